@@ -1,0 +1,41 @@
+// The client state handed to the page: display settings plus the open checklist.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/checklist.h"
+#include "records/settings.h"
+
+namespace tickwell {
+
+struct ClientState {
+  std::string theme = "light";
+  bool focus_mode = false;
+  bool show_shortcuts = false;
+  bool show_status = true;
+  std::string status_theme = "paper-light";
+  bool welcome_hint_shown = false;
+  // recentFiles [], migrationComplete false, pendingLaunchDocument "" always.
+  bool has_document = false;
+  std::string checklist_name;
+  std::string document_path;
+  std::int64_t document_created_at = 0;
+  std::int64_t document_updated_at = 0;
+  std::vector<Task> tasks;
+  bool operator==(const ClientState&) const = default;
+};
+
+ClientState default_client_state();
+ClientState build_client_state(const Settings& settings,
+                               const std::optional<std::filesystem::path>& path,
+                               const std::optional<Document>& document);
+// The fifteen keys in order.
+Json client_state_to_json(const ClientState& state);
+// Compact JSON text of the same (for the script bridge), built directly.
+std::string format_client_state_compact(const ClientState& state);
+
+}  // namespace tickwell

@@ -1,0 +1,42 @@
+// The settings record, its sanitiser, the recent-documents list and settings.json.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/record_file.h"
+
+namespace tickwell {
+
+inline constexpr int MAX_RECENT_DOCUMENTS = 12;
+inline constexpr const char* STATUS_THEMES[] = {"paper-light", "pda-blue", "dos-green",
+                                                "inverse-dark", "hyperpop-pink"};
+
+struct Settings {
+  std::string theme = "light";
+  bool focus_mode = false;
+  bool show_shortcuts = false;
+  bool show_status = true;
+  std::string status_theme = "paper-light";
+  bool welcome_hint_shown = false;
+  std::vector<std::string> recent_files;
+  bool migration_complete = false;
+  std::string pending_launch_document;
+  bool operator==(const Settings&) const = default;
+};
+
+Settings default_settings();
+Settings sanitize_settings(const Json& value);
+std::vector<std::string> normalize_recent_files(const Json& value);
+std::vector<std::string> prepend_recent_file(const std::vector<std::string>& list,
+                                             std::string_view path);
+Json settings_to_json(const Settings& settings);  // keys in the record's order
+
+// Defaults when the file is missing or unreadable; never fails.
+Settings load_settings_file(const std::filesystem::path& path);
+// Throws std::runtime_error naming the path when it cannot be written.
+void save_settings_file(const std::filesystem::path& path, const Settings& settings);
+
+}  // namespace tickwell

@@ -1,0 +1,73 @@
+// Path text rules (plain functions over a path style) and the native file
+// system questions the rest of the program asks.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "storage/platform.h"
+
+namespace tickwell {
+
+namespace fs = std::filesystem;
+
+// The platform's path form of a text: on Windows "/" becomes "\"; repeated
+// separators collapse (a leading pair that starts a network path stays); "."
+// components and a trailing separator go; ".." stays. Nothing is made absolute.
+std::string normalize_path_text(PathStyle style, std::string_view text);
+
+// Equal texts; on Windows without regard to letter case.
+bool paths_equal(PathStyle style, std::string_view a, std::string_view b);
+
+// The last component of a path text ("" for none).
+std::string file_name_text(PathStyle style, std::string_view path);
+// The path text without its last component ("" when it has one component only).
+std::string parent_path_text(PathStyle style, std::string_view path);
+// A file name up to its last "." when that "." is neither first nor last;
+// otherwise the whole name. Takes a path text and looks at its last component.
+std::string path_stem(PathStyle style, std::string_view path);
+// Whether a file name ends in ".tkwl": any letter case on Windows, exactly elsewhere.
+bool is_checklist_file_name(Platform platform, std::string_view name);
+// "\r\n" on Windows, "\n" elsewhere.
+std::string_view line_ending(Platform platform);
+
+// What home expansion needs to know of the system.
+struct HomeLookup {
+  std::function<std::optional<std::string>()> current_home;
+  std::function<std::optional<std::string>(std::string_view user)> user_home;
+};
+// "~" or "~user" as first component replaced by that home folder; other texts
+// unchanged. nullopt when the home folder cannot be found.
+std::optional<std::string> expand_home_text(PathStyle style, std::string_view text,
+                                            const HomeLookup& lookup);
+
+// Native forms of the above.
+const HomeLookup& native_home_lookup();
+// The current user's home folder; throws std::runtime_error when there is none.
+fs::path home_dir();
+// Home expansion of a text taken as a native path (normalised first);
+// throws std::runtime_error naming the text when the expansion cannot be made.
+fs::path expand_home(std::string_view text);
+// Absolute, links followed as far as the path exists, "." and ".." resolved.
+// Never throws; on a failure returns the lexically absolute form.
+fs::path resolved_path(const fs::path& path);
+// An entry of any kind is there; a test that cannot be made counts as absent.
+bool path_exists(const fs::path& path) noexcept;
+// Whether two paths name the same file (same device and inode); false when
+// either cannot be examined.
+bool same_file(const fs::path& a, const fs::path& b) noexcept;
+// The stem of a native path (see path_stem).
+std::string stem_of(const fs::path& path);
+
+// Whole-file reading; nullopt when the file cannot be opened or read (a folder included).
+std::optional<std::string> read_file_bytes(const fs::path& path);
+// Crash-safe replacement of a file's content: parent folders are created, the
+// bytes go to a temporary file in the same folder, are flushed to disk and
+// renamed over the target. On failure the old file is unchanged, no temporary
+// file is left, and std::runtime_error says what failed with the path.
+void write_file_atomically(const fs::path& path, std::string_view bytes);
+
+}  // namespace tickwell

@@ -1,0 +1,207 @@
+// Path text rules for both path styles, and the portable native helpers built
+// on them.
+#include "storage/paths.h"
+
+#include <unicode/ustring.h>
+#include <unicode/utypes.h>
+
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+namespace tickwell {
+
+namespace {
+
+bool is_separator(PathStyle style, char c) {
+  return c == '/' || (style == PathStyle::windows && c == '\\');
+}
+
+char separator(PathStyle style) { return style == PathStyle::windows ? '\\' : '/'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// A path text taken apart: the anchor (drive and root, or the leading pair of
+// a network path) and the components that follow it, "." and empty ones gone.
+struct SplitPath {
+  std::string anchor;
+  std::vector<std::string_view> parts;
+};
+
+SplitPath split_path(PathStyle style, std::string_view text) {
+  SplitPath out;
+  std::size_t i = 0;
+  if (style == PathStyle::windows) {
+    if (text.size() >= 2 && is_ascii_letter(text[0]) && text[1] == ':') {
+      out.anchor.assign(text.substr(0, 2));
+      i = 2;
+    }
+  }
+  std::size_t leading = 0;
+  while (i + leading < text.size() && is_separator(style, text[i + leading])) ++leading;
+  if (leading > 0) {
+    // Exactly two leading separators start a network path (or, in the posix
+    // style, an implementation-defined root); both are kept, as Python does.
+    const bool pair = leading == 2 && out.anchor.empty();
+    out.anchor.append(pair ? 2 : 1, separator(style));
+    i += leading;
+  }
+  while (i < text.size()) {
+    std::size_t end = i;
+    while (end < text.size() && !is_separator(style, text[end])) ++end;
+    std::string_view part = text.substr(i, end - i);
+    if (!part.empty() && part != ".") out.parts.push_back(part);
+    i = end + 1;
+  }
+  return out;
+}
+
+std::string join_parts(PathStyle style, const std::string& anchor,
+                       const std::vector<std::string_view>& parts, std::size_t count) {
+  std::string out = anchor;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k > 0) out.push_back(separator(style));
+    out.append(parts[k]);
+  }
+  return out;
+}
+
+// Full Unicode lower case (as Python's str.lower), used for Windows' letter
+// case rules; a text that is not valid UTF-8 is lowered in its ASCII letters only.
+std::string lower_text(std::string_view text) {
+  std::string ascii(text);
+  for (char& c : ascii) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  bool plain = true;
+  for (char c : text) plain = plain && static_cast<unsigned char>(c) < 0x80;
+  if (plain) return ascii;
+
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t wide_len = 0;
+  u_strFromUTF8(nullptr, 0, &wide_len, text.data(), static_cast<int32_t>(text.size()), &status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return ascii;
+  std::u16string wide(static_cast<std::size_t>(wide_len), u'\0');
+  status = U_ZERO_ERROR;
+  u_strFromUTF8(wide.data(), wide_len, nullptr, text.data(), static_cast<int32_t>(text.size()),
+                &status);
+  if (U_FAILURE(status)) return ascii;
+  std::u16string lowered(wide.size() * 3 + 1, u'\0');
+  status = U_ZERO_ERROR;
+  const int32_t lowered_len =
+      u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()), wide.data(), wide_len,
+                   "", &status);
+  if (U_FAILURE(status)) return ascii;
+  std::string out(static_cast<std::size_t>(lowered_len) * 3 + 1, '\0');
+  int32_t out_len = 0;
+  status = U_ZERO_ERROR;
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, lowered.data(),
+              lowered_len, &status);
+  if (U_FAILURE(status)) return ascii;
+  out.resize(static_cast<std::size_t>(out_len));
+  return out;
+}
+
+}  // namespace
+
+std::string normalize_path_text(PathStyle style, std::string_view text) {
+  const SplitPath split = split_path(style, text);
+  std::string out = join_parts(style, split.anchor, split.parts, split.parts.size());
+  return out.empty() ? std::string(".") : out;
+}
+
+bool paths_equal(PathStyle style, std::string_view a, std::string_view b) {
+  const std::string na = normalize_path_text(style, a);
+  const std::string nb = normalize_path_text(style, b);
+  if (style == PathStyle::posix) return na == nb;
+  return na == nb || lower_text(na) == lower_text(nb);
+}
+
+std::string file_name_text(PathStyle style, std::string_view path) {
+  const SplitPath split = split_path(style, path);
+  return split.parts.empty() ? std::string() : std::string(split.parts.back());
+}
+
+std::string parent_path_text(PathStyle style, std::string_view path) {
+  const SplitPath split = split_path(style, path);
+  if (split.parts.empty()) return split.anchor;
+  return join_parts(style, split.anchor, split.parts, split.parts.size() - 1);
+}
+
+std::string path_stem(PathStyle style, std::string_view path) {
+  std::string name = file_name_text(style, path);
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return name;
+  name.resize(dot);
+  return name;
+}
+
+bool is_checklist_file_name(Platform platform, std::string_view name) {
+  const std::string_view ext = ".tkwl";
+  if (platform != Platform::windows) return name.ends_with(ext);
+  return lower_text(name).ends_with(ext);
+}
+
+std::string_view line_ending(Platform platform) {
+  return platform == Platform::windows ? "\r\n" : "\n";
+}
+
+std::optional<std::string> expand_home_text(PathStyle style, std::string_view text,
+                                            const HomeLookup& lookup) {
+  if (text.empty() || text[0] != '~') return std::string(text);
+  std::size_t end = 1;
+  while (end < text.size() && !is_separator(style, text[end])) ++end;
+  const std::string_view user = text.substr(1, end - 1);
+  std::optional<std::string> home =
+      user.empty() ? (lookup.current_home ? lookup.current_home() : std::nullopt)
+                   : (lookup.user_home ? lookup.user_home(user) : std::nullopt);
+  if (!home || home->empty()) return std::nullopt;
+  // A home folder given with a trailing separator would double it.
+  std::string base = *home;
+  while (base.size() > 1 && is_separator(style, base.back())) base.pop_back();
+  const std::string_view rest = text.substr(end);
+  if (base.size() == 1 && is_separator(style, base[0]) && !rest.empty()) return std::string(rest);
+  return base + std::string(rest);
+}
+
+fs::path home_dir() {
+  std::optional<std::string> home =
+      native_home_lookup().current_home ? native_home_lookup().current_home() : std::nullopt;
+  if (!home || home->empty()) {
+    throw std::runtime_error("cannot find the home folder of the current user");
+  }
+  return fs::path(*home);
+}
+
+fs::path expand_home(std::string_view text) {
+  const PathStyle style = native_path_style();
+  const std::string normal = normalize_path_text(style, text);
+  std::optional<std::string> expanded = expand_home_text(style, normal, native_home_lookup());
+  if (!expanded) {
+    throw std::runtime_error("cannot expand " + std::string(text) +
+                             ": no home folder found for it");
+  }
+  return fs::path(normalize_path_text(style, *expanded));
+}
+
+fs::path resolved_path(const fs::path& path) {
+  std::error_code ec;
+  fs::path absolute = path.empty() ? fs::current_path(ec) : fs::absolute(path, ec);
+  if (ec) absolute = path;
+  fs::path resolved = fs::weakly_canonical(absolute, ec);
+  if (ec) resolved = absolute.lexically_normal();
+  // weakly_canonical keeps a trailing separator of the input; the path form has none.
+  return fs::path(normalize_path_text(native_path_style(), resolved.native()));
+}
+
+bool path_exists(const fs::path& path) noexcept {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  return !ec && fs::exists(status);
+}
+
+std::string stem_of(const fs::path& path) {
+  return path_stem(native_path_style(), path.native());
+}
+
+}  // namespace tickwell

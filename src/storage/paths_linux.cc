@@ -1,0 +1,177 @@
+// The POSIX side of paths.h: home folders from the environment and the user
+// database, file identity, whole-file reading and crash-safe writing.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "storage/paths.h"
+
+namespace tickwell {
+
+namespace {
+
+std::optional<std::string> home_from_passwd(bool by_name, uid_t uid, const std::string& name) {
+  long hint = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::size_t size = hint > 0 ? static_cast<std::size_t>(hint) : 16384;
+  // Grows the buffer while the entry does not fit, up to a bound.
+  for (int attempt = 0; attempt < 8; ++attempt, size *= 2) {
+    std::vector<char> buffer(size);
+    passwd entry{};
+    passwd* found = nullptr;
+    const int rc = by_name ? getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found)
+                           : getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
+    if (rc == ERANGE) continue;
+    if (rc != 0 || found == nullptr || found->pw_dir == nullptr || found->pw_dir[0] == '\0') {
+      return std::nullopt;
+    }
+    return std::string(found->pw_dir);
+  }
+  return std::nullopt;
+}
+
+std::string reason(int err) { return std::generic_category().message(err); }
+
+[[noreturn]] void fail(const std::string& what, const fs::path& path, int err) {
+  throw std::runtime_error(what + " " + path.string() + ": " + reason(err));
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A name for the temporary file that no one else picks by chance.
+std::string temporary_name(const std::string& target_name) {
+  static thread_local std::mt19937_64 engine{std::random_device{}() ^
+                                             static_cast<std::uint64_t>(::getpid())};
+  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string token;
+  for (int i = 0; i < 10; ++i) token.push_back(digits[engine() % 36]);
+  return "." + target_name + "." + token + ".tmp";
+}
+
+}  // namespace
+
+const HomeLookup& native_home_lookup() {
+  static const HomeLookup lookup{
+      [] () -> std::optional<std::string> {
+        const char* env = std::getenv("HOME");
+        if (env != nullptr && env[0] != '\0') return std::string(env);
+        return home_from_passwd(false, ::getuid(), std::string());
+      },
+      [](std::string_view user) -> std::optional<std::string> {
+        return home_from_passwd(true, 0, std::string(user));
+      }};
+  return lookup;
+}
+
+bool same_file(const fs::path& a, const fs::path& b) noexcept {
+  struct stat sa{};
+  struct stat sb{};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<std::string> read_file_bytes(const fs::path& path) {
+  // O_NONBLOCK keeps a FIFO under the name from stalling the program; only
+  // regular files are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+void write_file_atomically(const fs::path& requested, std::string_view bytes) {
+  fs::path path = requested;
+  // A link in the target's place keeps pointing where it did: the content
+  // is replaced at the file it leads to.
+  struct stat link_st{};
+  if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+    std::error_code ec;
+    fs::path target = fs::weakly_canonical(path, ec);
+    if (!ec) path = target;
+  }
+
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) fail("cannot create folder", folder, ec.value());
+
+  struct stat old_st{};
+  const bool existed = ::stat(path.c_str(), &old_st) == 0;
+  if (existed && S_ISDIR(old_st.st_mode)) fail("cannot write", path, EISDIR);
+
+  const std::string name = path.filename().string();
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = folder / temporary_name(name);
+    // 0666 lets the umask decide the bits of a new file, as for any other.
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) fail("cannot write", path, errno);
+  }
+  if (fd < 0) fail("cannot write", path, EEXIST);
+
+  auto abandon = [&](int err) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(temporary.c_str());
+    fail("cannot write", path, err);
+  };
+  if (existed && ::fchmod(fd, old_st.st_mode & 07777) != 0) abandon(errno);
+  if (!write_all(fd, bytes)) abandon(errno);
+  if (::fsync(fd) != 0) abandon(errno);
+  const int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) abandon(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) abandon(errno);
+
+  // The rename itself reaches the disk only with the folder's own flush.
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) fail("cannot flush folder", folder, errno);
+  const int synced = ::fsync(dir_fd);
+  const int sync_err = errno;
+  ::close(dir_fd);
+  // Some file systems cannot flush a folder (EINVAL); the data is written.
+  if (synced != 0 && sync_err != EINVAL) fail("cannot flush folder", folder, sync_err);
+}
+
+}  // namespace tickwell

@@ -3,9 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "storage/paths.h"
 #include "storage/platform.h"
 
 namespace tickwell {
@@ -38,5 +42,46 @@ bool is_packaged_run();
 // directory except the checklists folder, never following a link out of it.
 // Throws std::runtime_error naming the folder that cannot be created.
 void ensure_storage(bool reset_data);
+
+// The rules behind the native functions above, as plain functions of the
+// facts they depend on, so that every platform's rules can be checked anywhere.
+//
+// Run modes. A run is packaged when the running executable (links resolved)
+// lies in PREFIX/bin/ and PREFIX/share/tickwell/ui is a folder: its resource
+// root is PREFIX/share/tickwell and its install root the executable's folder.
+// Any other run is a development run: install root and resource root are the
+// source folder fixed at build time (TICKWELL_SOURCE_DIR), links resolved.
+struct RunMode {
+  bool packaged = false;
+  std::string install_root;
+  std::string resource_root;
+};
+RunMode decide_run_mode(PathStyle style, std::string_view executable, std::string_view source_dir,
+                        const std::function<bool(const std::string&)>& is_folder);
+
+struct LocationFacts {
+  Platform platform = Platform::other;
+  HomeLookup home;                           // the current user's and others' home folders
+  std::optional<std::string> xdg_data_home;  // nullopt when the variable is unset
+  std::function<bool(const std::string&)> is_folder;
+  RunMode run;
+};
+// What the native functions use: this process's platform, environment and run.
+LocationFacts native_location_facts();
+
+// Path texts in the facts' platform style. Those that need the home folder
+// throw std::runtime_error when it cannot be found (or XDG_DATA_HOME cannot
+// be expanded).
+std::string local_app_data_dir(const LocationFacts& facts);
+std::string app_data_dir(const LocationFacts& facts);
+std::string profile_dir(const LocationFacts& facts);
+std::string settings_path(const LocationFacts& facts);
+std::string legacy_state_path(const LocationFacts& facts);
+std::string install_root_dir(const LocationFacts& facts);
+std::string checklist_documents_dir(const LocationFacts& facts);
+std::string documents_root_dir(const LocationFacts& facts);
+std::string legacy_checklist_documents_dir(const LocationFacts& facts);
+std::string resource_path(const LocationFacts& facts,
+                          std::initializer_list<std::string_view> components);
 
 }  // namespace tickwell

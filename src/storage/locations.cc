@@ -1,0 +1,57 @@
+// The native locations and the preparation (or reset) of storage at start.
+#include "storage/locations.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "storage/tree_removal.h"
+
+namespace tickwell {
+
+fs::path local_app_data_dir() { return local_app_data_dir(native_location_facts()); }
+fs::path app_data_dir() { return app_data_dir(native_location_facts()); }
+fs::path profile_dir() { return profile_dir(native_location_facts()); }
+fs::path settings_path() { return settings_path(native_location_facts()); }
+fs::path legacy_state_path() { return legacy_state_path(native_location_facts()); }
+fs::path install_root_dir() { return install_root_dir(native_location_facts()); }
+fs::path checklist_documents_dir() { return checklist_documents_dir(native_location_facts()); }
+fs::path documents_root_dir() { return documents_root_dir(native_location_facts()); }
+fs::path legacy_checklist_documents_dir() {
+  return legacy_checklist_documents_dir(native_location_facts());
+}
+fs::path resource_path(std::initializer_list<std::string_view> components) {
+  return resource_path(native_location_facts(), components);
+}
+bool is_packaged_run() { return native_location_facts().run.packaged; }
+
+namespace {
+
+void create_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) {
+    throw std::runtime_error("cannot create folder " + folder.string() + ": " + ec.message());
+  }
+}
+
+}  // namespace
+
+void ensure_storage(bool reset_data) {
+  const LocationFacts facts = native_location_facts();
+  const fs::path app = app_data_dir(facts);
+  const fs::path profile = profile_dir(facts);
+  const fs::path checklists = checklist_documents_dir(facts);
+
+  if (reset_data) {
+    std::vector<std::string> keep;
+    if (checklists.parent_path() == app) keep.push_back(checklists.filename().string());
+    // Failures are left alone on purpose: whatever resists removal stays and
+    // the start goes on.
+    remove_folder_entries_except(app, keep);
+  }
+  create_folder(profile);
+  create_folder(checklists);
+}
+
+}  // namespace tickwell

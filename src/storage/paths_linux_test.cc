@@ -1,0 +1,200 @@
+// The native side of paths.h on a real file system: home folder, resolved
+// form, existence, file identity, reading and crash-safe writing.
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "storage/paths.h"
+#include "storage/test_support.h"
+
+namespace tickwell {
+namespace {
+
+using testing::file_text;
+using testing::put_file;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+std::vector<std::string> entries_of(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(HomeDir, FromHomeVariableElseUserDatabase) {
+  {
+    ScopedEnv home("HOME", "/somewhere/me");
+    EXPECT_EQ(fs::path("/somewhere/me"), home_dir());
+    EXPECT_EQ(fs::path("/somewhere/me/a/b"), expand_home("~//a/./b/"));
+    EXPECT_EQ(fs::path("/x/~"), expand_home("/x/~"));
+  }
+  for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    ScopedEnv home("HOME", value);
+    const passwd* pw = ::getpwuid(::getuid());
+    ASSERT_NE(nullptr, pw);
+    EXPECT_EQ(fs::path(pw->pw_dir), home_dir());
+    EXPECT_EQ(fs::path(pw->pw_dir) / "x", expand_home("~" + std::string(pw->pw_name) + "/x"));
+  }
+}
+
+TEST(ExpandHome, UnknownUserNamesTheText) {
+  try {
+    expand_home("~no-such-user-tickwell/x");
+    FAIL() << "expected a failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("~no-such-user-tickwell/x"));
+  }
+}
+
+TEST(ResolvedPath, AbsoluteLinksFollowedDotsResolved) {
+  TempDir tmp;
+  const fs::path root = fs::canonical(tmp.path());
+  fs::create_directories(root / "real" / "sub");
+  fs::create_directory_symlink(root / "real", root / "link");
+  const fs::path old_cwd = fs::current_path();
+  fs::current_path(root);
+  struct Case {
+    fs::path in;
+    fs::path want;
+  };
+  const Case cases[] = {
+      {"link/sub", root / "real" / "sub"},
+      {root / "link" / "sub" / "..", root / "real"},
+      {root / "link" / "missing" / ".." / "x" / "", root / "real" / "x"},
+      {"./real/./sub/", root / "real" / "sub"},
+      {"", root},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in.string());
+    EXPECT_EQ(c.want, resolved_path(c.in));
+  }
+  fs::current_path(old_cwd);
+}
+
+TEST(PathExists, AnyEntryCountsAndNothingThrows) {
+  TempDir tmp;
+  const fs::path root = tmp.path();
+  put_file(root / "file", "x");
+  fs::create_directory(root / "dir");
+  fs::create_symlink(root / "gone", root / "dangling");
+  EXPECT_TRUE(path_exists(root / "file"));
+  EXPECT_TRUE(path_exists(root / "dir"));
+  EXPECT_TRUE(path_exists(root / "dangling"));
+  EXPECT_FALSE(path_exists(root / "missing"));
+  EXPECT_FALSE(path_exists(root / "file" / "below"));
+  EXPECT_FALSE(path_exists(root / std::string(5000, 'n')));
+}
+
+TEST(SameFile, ByIdentityNotByName) {
+  TempDir tmp;
+  const fs::path root = tmp.path();
+  put_file(root / "a", "same");
+  put_file(root / "b", "same");
+  fs::create_hard_link(root / "a", root / "hard");
+  fs::create_symlink(root / "a", root / "soft");
+  EXPECT_TRUE(same_file(root / "a", root / "hard"));
+  EXPECT_TRUE(same_file(root / "soft", root / "a"));
+  EXPECT_TRUE(same_file(root / "a", root / "." / "a"));
+  EXPECT_FALSE(same_file(root / "a", root / "b"));
+  EXPECT_FALSE(same_file(root / "a", root / "missing"));
+}
+
+TEST(ReadFileBytes, WholeRegularFilesOnly) {
+  TempDir tmp;
+  const fs::path root = tmp.path();
+  const std::string bytes("line\r\n\0\xff", 8);
+  put_file(root / "file", bytes);
+  put_file(root / "empty", "");
+  ASSERT_EQ(0, ::mkfifo((root / "fifo").c_str(), 0600));
+  EXPECT_EQ(bytes, read_file_bytes(root / "file"));
+  EXPECT_EQ("", read_file_bytes(root / "empty"));
+  EXPECT_EQ(std::nullopt, read_file_bytes(root / "missing"));
+  EXPECT_EQ(std::nullopt, read_file_bytes(root));
+  EXPECT_EQ(std::nullopt, read_file_bytes(root / "fifo"));  // must not wait for a writer
+}
+
+TEST(WriteFileAtomically, CreatesAndReplacesLeavingNoTemporaryFile) {
+  TempDir tmp;
+  const fs::path target = tmp.path() / "new" / "deeper" / "list.tkwl";
+  write_file_atomically(target, "first");
+  EXPECT_EQ("first", file_text(target));
+  const std::string big(3 << 20, 'z');
+  write_file_atomically(target, big);
+  EXPECT_EQ(big, file_text(target));
+  write_file_atomically(target, "");
+  EXPECT_EQ("", file_text(target));
+  EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(target.parent_path()));
+}
+
+TEST(WriteFileAtomically, KeepsPermissionsAndLinks) {
+  TempDir tmp;
+  const fs::path root = tmp.path();
+  const mode_t old_mask = ::umask(022);
+  write_file_atomically(root / "fresh", "x");
+  put_file(root / "kept", "old");
+  ::chmod((root / "kept").c_str(), 0640);
+  write_file_atomically(root / "kept", "new");
+  ::umask(old_mask);
+  struct stat st{};
+  ASSERT_EQ(0, ::stat((root / "fresh").c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777);
+  ASSERT_EQ(0, ::stat((root / "kept").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_EQ("new", file_text(root / "kept"));
+
+  // A checklist kept elsewhere through a link stays linked.
+  put_file(root / "elsewhere" / "real.tkwl", "old");
+  fs::create_symlink(root / "elsewhere" / "real.tkwl", root / "link.tkwl");
+  write_file_atomically(root / "link.tkwl", "through");
+  EXPECT_TRUE(fs::is_symlink(root / "link.tkwl"));
+  EXPECT_EQ("through", file_text(root / "elsewhere" / "real.tkwl"));
+  EXPECT_EQ(std::vector<std::string>{"real.tkwl"}, entries_of(root / "elsewhere"));
+}
+
+void expect_write_fails(const fs::path& target, const std::string& bytes, const fs::path& named) {
+  try {
+    write_file_atomically(target, bytes);
+    ADD_FAILURE() << "expected a failure writing " << target;
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(named.string())) << e.what();
+  }
+}
+
+TEST(WriteFileAtomically, FailuresLeaveOldContentAndNoTemporaryFile) {
+  TempDir tmp;
+  const fs::path root = tmp.path();
+  put_file(root / "plain", "x");
+  // A regular file where a parent folder should be.
+  expect_write_fails(root / "plain" / "sub" / "a.tkwl", "data", root / "plain");
+  // A folder in the target's place.
+  fs::create_directories(root / "taken.tkwl" / "inside");
+  expect_write_fails(root / "taken.tkwl", "data", root / "taken.tkwl");
+  EXPECT_TRUE(fs::is_directory(root / "taken.tkwl" / "inside"));
+
+  // A write that fails half-way (the file size limit holds for root too).
+  put_file(root / "list.tkwl", "old content");
+  struct sigaction ignore{};
+  struct sigaction previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  expect_write_fails(root / "list.tkwl", std::string(100000, 'n'), root / "list.tkwl");
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ("old content", file_text(root / "list.tkwl"));
+
+  EXPECT_EQ((std::vector<std::string>{"list.tkwl", "plain", "taken.tkwl"}), entries_of(root));
+}
+
+}  // namespace
+}  // namespace tickwell

@@ -88,15 +88,14 @@ std::string lower_text(std::string_view text) {
   if (U_FAILURE(status)) return ascii;
   std::u16string lowered(wide.size() * 3 + 1, u'\0');
   status = U_ZERO_ERROR;
-  const int32_t lowered_len =
-      u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()), wide.data(), wide_len,
-                   "", &status);
+  const int32_t lowered_len = u_strToLower(lowered.data(), static_cast<int32_t>(lowered.size()),
+                                           wide.data(), wide_len, "", &status);
   if (U_FAILURE(status)) return ascii;
   std::string out(static_cast<std::size_t>(lowered_len) * 3 + 1, '\0');
   int32_t out_len = 0;
   status = U_ZERO_ERROR;
-  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, lowered.data(),
-              lowered_len, &status);
+  u_strToUTF8(out.data(), static_cast<int32_t>(out.size()), &out_len, lowered.data(), lowered_len,
+              &status);
   if (U_FAILURE(status)) return ascii;
   out.resize(static_cast<std::size_t>(out_len));
   return out;
@@ -200,8 +199,6 @@ bool path_exists(const fs::path& path) noexcept {
   return !ec && fs::exists(status);
 }
 
-std::string stem_of(const fs::path& path) {
-  return path_stem(native_path_style(), path.native());
-}
+std::string stem_of(const fs::path& path) { return path_stem(native_path_style(), path.native()); }
 
 }  // namespace tickwell

@@ -73,21 +73,20 @@ std::string temporary_name(const std::string& target_name) {
 }  // namespace
 
 const HomeLookup& native_home_lookup() {
-  static const HomeLookup lookup{
-      [] () -> std::optional<std::string> {
-        const char* env = std::getenv("HOME");
-        if (env != nullptr && env[0] != '\0') return std::string(env);
-        return home_from_passwd(false, ::getuid(), std::string());
-      },
-      [](std::string_view user) -> std::optional<std::string> {
-        return home_from_passwd(true, 0, std::string(user));
-      }};
+  static const HomeLookup lookup{[]() -> std::optional<std::string> {
+                                   const char* env = std::getenv("HOME");
+                                   if (env != nullptr && env[0] != '\0') return std::string(env);
+                                   return home_from_passwd(false, ::getuid(), std::string());
+                                 },
+                                 [](std::string_view user) -> std::optional<std::string> {
+                                   return home_from_passwd(true, 0, std::string(user));
+                                 }};
   return lookup;
 }
 
 bool same_file(const fs::path& a, const fs::path& b) noexcept {
-  struct stat sa{};
-  struct stat sb{};
+  struct stat sa {};
+  struct stat sb {};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -97,7 +96,7 @@ std::optional<std::string> read_file_bytes(const fs::path& path) {
   // regular files are read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
-  struct stat st{};
+  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return std::nullopt;
@@ -123,7 +122,7 @@ void write_file_atomically(const fs::path& requested, std::string_view bytes) {
   fs::path path = requested;
   // A link in the target's place keeps pointing where it did: the content
   // is replaced at the file it leads to.
-  struct stat link_st{};
+  struct stat link_st {};
   if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
     std::error_code ec;
     fs::path target = fs::weakly_canonical(path, ec);
@@ -136,7 +135,7 @@ void write_file_atomically(const fs::path& requested, std::string_view bytes) {
   fs::create_directories(folder, ec);
   if (ec) fail("cannot create folder", folder, ec.value());
 
-  struct stat old_st{};
+  struct stat old_st {};
   const bool existed = ::stat(path.c_str(), &old_st) == 0;
   if (existed && S_ISDIR(old_st.st_mode)) fail("cannot write", path, EISDIR);
 

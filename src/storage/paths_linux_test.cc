@@ -34,7 +34,8 @@ TEST(HomeDir, FromHomeVariableElseUserDatabase) {
     EXPECT_EQ(fs::path("/somewhere/me/a/b"), expand_home("~//a/./b/"));
     EXPECT_EQ(fs::path("/x/~"), expand_home("/x/~"));
   }
-  for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>("")}) {
+  for (std::optional<std::string> value :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
     ScopedEnv home("HOME", value);
     const passwd* pw = ::getpwuid(::getuid());
     ASSERT_NE(nullptr, pw);
@@ -141,7 +142,7 @@ TEST(WriteFileAtomically, KeepsPermissionsAndLinks) {
   ::chmod((root / "kept").c_str(), 0640);
   write_file_atomically(root / "kept", "new");
   ::umask(old_mask);
-  struct stat st{};
+  struct stat st {};
   ASSERT_EQ(0, ::stat((root / "fresh").c_str(), &st));
   EXPECT_EQ(0644u, st.st_mode & 07777);
   ASSERT_EQ(0, ::stat((root / "kept").c_str(), &st));
@@ -179,8 +180,8 @@ TEST(WriteFileAtomically, FailuresLeaveOldContentAndNoTemporaryFile) {
 
   // A write that fails half-way (the file size limit holds for root too).
   put_file(root / "list.tkwl", "old content");
-  struct sigaction ignore{};
-  struct sigaction previous{};
+  struct sigaction ignore {};
+  struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGXFSZ, &ignore, &previous);
   rlimit old_limit{};

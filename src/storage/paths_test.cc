@@ -105,8 +105,8 @@ TEST(ChecklistFileName, ExtensionCaseOnlyIgnoredOnWindows) {
     bool want;
   };
   const Case cases[] = {
-      {Platform::windows, "a.TKWL", true},   {Platform::other, "a.TKWL", false},
-      {Platform::macos, "a.Tkwl", false},    {Platform::macos, "a.tkwl", true},
+      {Platform::windows, "a.TKWL", true},    {Platform::other, "a.TKWL", false},
+      {Platform::macos, "a.Tkwl", false},     {Platform::macos, "a.tkwl", true},
       {Platform::other, "a.tkwl.bak", false}, {Platform::windows, "a.tkw", false},
       {Platform::other, "tkwl", false},
   };

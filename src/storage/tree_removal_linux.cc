@@ -35,8 +35,7 @@ void remove_entry_at(int parent_fd, const std::string& name) {
   if (::unlinkat(parent_fd, name.c_str(), 0) == 0) return;
   // Linux answers EISDIR for a folder; other systems EPERM.
   if (errno != EISDIR && errno != EPERM) return;
-  const int fd =
-      ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   const int list_fd = ::dup(fd);
   if (list_fd >= 0) {

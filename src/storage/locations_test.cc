@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "storage/test_support.h"
@@ -159,6 +160,34 @@ TEST(ResourcePath, AppendsComponentsToTheResourceRoot) {
   EXPECT_FALSE(is_packaged_run());
   EXPECT_EQ(resolved_path(TICKWELL_SOURCE_DIR) / "ui", resource_path({"ui"}));
   EXPECT_EQ(resolved_path(TICKWELL_SOURCE_DIR), install_root_dir());
+}
+
+std::string run_probe(const fs::path& program) {
+  std::string out;
+  FILE* pipe = ::popen(program.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+TEST(RunModeDecision, InstalledCopyOfTheProgramIsPackaged) {
+  TempDir tmp;
+  const fs::path prefix = fs::canonical(tmp.path()) / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "tickwell" / "ui");
+  fs::copy_file(RUN_MODE_PROBE, prefix / "bin" / "tickwell");
+  // Started through a link elsewhere, the program still finds its layout.
+  fs::create_symlink(prefix / "bin" / "tickwell", tmp.path() / "launcher");
+  const std::string packaged = "packaged=1\nui=" + (prefix / "share" / "tickwell" / "ui").string() +
+                               "\ninstall=" + (prefix / "bin").string() + "\n";
+  EXPECT_EQ(packaged, run_probe(tmp.path() / "launcher"));
+
+  fs::remove(prefix / "share" / "tickwell" / "ui");
+  const fs::path source = resolved_path(TICKWELL_SOURCE_DIR);
+  EXPECT_EQ("packaged=0\nui=" + (source / "ui").string() + "\ninstall=" + source.string() + "\n",
+            run_probe(prefix / "bin" / "tickwell"));
 }
 
 // Storage preparation with its own HOME and XDG_DATA_HOME.

@@ -54,7 +54,8 @@ fs::path expand_home(std::string_view text);
 // Absolute, links followed as far as the path exists, "." and ".." resolved.
 // Never throws; on a failure returns the lexically absolute form.
 fs::path resolved_path(const fs::path& path);
-// An entry of any kind is there; a test that cannot be made counts as absent.
+// An entry of any kind is there (a link whose target is missing included); a
+// test that cannot be made counts as absent.
 bool path_exists(const fs::path& path) noexcept;
 // Whether two paths name the same file (same device and inode); false when
 // either cannot be examined.
@@ -62,12 +63,15 @@ bool same_file(const fs::path& a, const fs::path& b) noexcept;
 // The stem of a native path (see path_stem).
 std::string stem_of(const fs::path& path);
 
-// Whole-file reading; nullopt when the file cannot be opened or read (a folder included).
+// Whole-file reading; nullopt when the file cannot be opened or read (a folder,
+// or anything else that is not a regular file, included).
 std::optional<std::string> read_file_bytes(const fs::path& path);
 // Crash-safe replacement of a file's content: parent folders are created, the
 // bytes go to a temporary file in the same folder, are flushed to disk and
-// renamed over the target. On failure the old file is unchanged, no temporary
-// file is left, and std::runtime_error says what failed with the path.
+// renamed over the target (a link in the target's place is kept and its target
+// written; an existing file keeps its permission bits). On failure the old
+// file is unchanged, no temporary file is left, and std::runtime_error says
+// what failed with the path.
 void write_file_atomically(const fs::path& path, std::string_view bytes);
 
 }  // namespace tickwell

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "records/record_file.h"
@@ -31,9 +32,29 @@ struct Document {
   bool operator==(const Document&) const = default;
 };
 
+// Task trees are cut below this depth when sanitised (top-level tasks are at
+// depth 1): deeper children are dropped. No readable file reaches it, since a
+// task at depth 500 lies beyond the reader's nesting limit; it keeps the
+// recursion over task trees (sanitising, writing, destroying) bounded for
+// values built elsewhere.
+inline constexpr int MAX_TASK_DEPTH = 500;
+
 // Never fail; any value gives a complete record.
 Task sanitize_task(const Json& value);
 Document sanitize_document(const Json& value);
+// The same with `now` as the current time.
+Document sanitize_document(const Json& value, std::int64_t now);
+// sanitize_document of an object holding these members (nullptr: absent) and
+// a "tasks" array whose sanitised tasks are `tasks`.
+Document sanitize_document_parts(const Json* name, const Json* title, const Json* created_at,
+                                 const Json* updated_at, std::vector<Task> tasks,
+                                 std::int64_t now);
+
+// The sanitised document of a record text, read straight into the records
+// without the generic value: equal to sanitize_document(parse_record_text(text)),
+// and nullopt exactly when that text is unreadable.
+std::optional<Document> parse_document_text(std::string_view text);
+std::optional<Document> parse_document_text(std::string_view text, std::int64_t now);
 
 Json task_to_json(const Task& task);
 Json document_to_json(const Document& document);  // with "version": 1 first

@@ -22,6 +22,11 @@ std::string safe_checklist_filename(std::string_view name);
 std::filesystem::path resolve_unique_checklist_path(
     const std::filesystem::path& folder, std::string_view name,
     const std::optional<std::filesystem::path>& current_path = std::nullopt);
+// The same with resolved forms compared by the rule of `style` (letter case
+// ignored in the windows style), so that each platform's rule can be tested.
+std::filesystem::path resolve_unique_checklist_path(
+    PathStyle style, const std::filesystem::path& folder, std::string_view name,
+    const std::optional<std::filesystem::path>& current_path);
 // resolve_unique_checklist_path in checklist_documents_dir().
 std::filesystem::path unique_checklist_path(std::string_view name);
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "records/record_file.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 
@@ -30,6 +32,14 @@ struct Settings {
 Settings default_settings();
 Settings sanitize_settings(const Json& value);
 std::vector<std::string> normalize_recent_files(const Json& value);
+// What normalising the list asks of the system, so that other platforms'
+// rules can be tested: the path style, home lookup and the existence test.
+struct RecentFileRules {
+  PathStyle style;
+  const HomeLookup* home;
+  std::function<bool(const std::string& path)> exists;
+};
+std::vector<std::string> normalize_recent_files(const Json& value, const RecentFileRules& rules);
 std::vector<std::string> prepend_recent_file(const std::vector<std::string>& list,
                                              std::string_view path);
 Json settings_to_json(const Settings& settings);  // keys in the record's order

@@ -1,0 +1,34 @@
+// The page's save payload (a client state sent back to save_state), read
+// straight from its JSON text into records.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "records/checklist.h"
+#include "records/settings.h"
+
+namespace tickwell {
+
+struct SavePayload {
+  Settings settings;                       // sanitize_settings of the whole state
+  // The members save_state reads, each when present (whatever its value).
+  std::optional<Json> document_path;       // "documentPath"
+  std::optional<Json> checklist_name;      // "checklistName"
+  std::optional<Json> document_created_at; // "documentCreatedAt"
+  std::optional<std::vector<Task>> tasks;  // "tasks", sanitised; not an array: no tasks
+};
+
+// The payload of a state value held as a generic JSON value (any value; a
+// non-object has no members and gives the default settings).
+SavePayload save_payload_of(const Json& state);
+// The same read from the state's JSON text without building the generic
+// value; nullopt when the text is not a record text (see parse_record_text).
+std::optional<SavePayload> parse_save_payload(std::string_view state_json);
+// The same for the text of the page's argument list, a JSON array whose first
+// element is the state (an empty array gives the payload of null); nullopt
+// when the text is not a JSON array.
+std::optional<SavePayload> parse_save_arguments(std::string_view arguments_json);
+
+}  // namespace tickwell

@@ -1,0 +1,76 @@
+// The loopback HTTP server that serves the page's files to the window.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "server/port_probe.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace tickwell {
+
+inline constexpr const char* DEFAULT_UI_HOST = "127.0.0.1";
+inline constexpr int DEFAULT_UI_PORT = 38421;
+// Tried in this order after the preferred port; fixed, whatever that port is.
+inline constexpr int FALLBACK_UI_PORTS[] = {38422, 38423, 38424};
+
+// What the port choice asks of the system (see port_probe.h for the native one).
+struct PortProbe {
+  std::function<bool(int port)> binds;  // false when the port cannot be bound
+  std::function<int()> system_port;     // a port the system assigns
+};
+
+// The preferred port when it binds, else the first fallback that binds, else
+// a system-assigned port. Errors of the probe other than a failed bind pass
+// through.
+int choose_port(int preferred_port, const PortProbe& probe);
+
+class LocalUiServer {
+ public:
+  // Opens no socket; `port()` is `preferred_port` until `start`.
+  explicit LocalUiServer(std::filesystem::path directory, std::string host = DEFAULT_UI_HOST,
+                         int preferred_port = DEFAULT_UI_PORT);
+  // Stops serving, as `stop` does.
+  ~LocalUiServer();
+  LocalUiServer(const LocalUiServer&) = delete;
+  LocalUiServer& operator=(const LocalUiServer&) = delete;
+
+  // Chooses the port and serves `directory` on a background thread; returns
+  // with the server listening. Call once. Throws std::runtime_error when the
+  // folder cannot be served, the port choice fails or the chosen port cannot
+  // be bound (another program took it since the probe).
+  void start();
+  // "http://" host ":" port, then `path` unchanged.
+  std::string url(std::string_view path = "/index.html") const;
+  // Ends serving and releases the port; waits for the serving loop (requests
+  // still open end within the one-second connection timeouts). Does nothing
+  // before `start` or when already stopped.
+  void stop();
+
+  // The port to serve on, as `start` chooses it: probes the real sockets.
+  int _choose_port() const;
+
+  const std::filesystem::path& directory() const { return directory_; }
+  const std::string& host() const { return host_; }
+  int preferred_port() const { return preferred_port_; }
+  int port() const { return port_; }
+  bool serving() const { return httpd_ != nullptr; }
+
+ private:
+  std::filesystem::path directory_;
+  std::string host_;
+  int preferred_port_;
+  int port_;
+  std::unique_ptr<httplib::Server> httpd_;
+  std::thread thread_;
+};
+
+}  // namespace tickwell

@@ -1,0 +1,308 @@
+// The page server on real loopback sockets: port choice, the URL, stopping,
+// the headers of every answer, and requests that try to leave the folder.
+#include "server/local_ui_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "server/port_probe.h"
+
+namespace tickwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A listening socket on 127.0.0.1 that keeps a port taken for the test.
+class HeldPort {
+ public:
+  explicit HeldPort(int port, bool reuse_port = false) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    int yes = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (reuse_port) ::setsockopt(fd_, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    held_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(fd_, 1) == 0;
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HeldPort() { ::close(fd_); }
+  bool held() const { return held_; }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+  int port_ = 0;
+};
+
+struct Answer {
+  int status = 0;
+  std::multimap<std::string, std::string> headers;
+  std::string body;
+  size_t count(const std::string& name) const { return headers.count(name); }
+  std::string header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? "" : it->second;
+  }
+};
+
+// Sends `request_line` (with Host and Connection: close) byte for byte, so
+// that no client library tidies the path first, and reads the whole answer.
+Answer exchange_raw(int port, const std::string& head) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  Answer answer;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return answer;
+  }
+  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+  std::string raw;
+  char buffer[4096];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) raw.append(buffer, n);
+  ::close(fd);
+  const size_t end = raw.find("\r\n\r\n");
+  if (end == std::string::npos || raw.size() < 12) return answer;
+  answer.status = std::stoi(raw.substr(9, 3));
+  answer.body = raw.substr(end + 4);
+  size_t line = raw.find("\r\n") + 2;
+  while (line < end) {
+    const size_t next = raw.find("\r\n", line);
+    const std::string text = raw.substr(line, next - line);
+    const size_t colon = text.find(':');
+    answer.headers.emplace(text.substr(0, colon), text.substr(text.find_first_not_of(' ', colon + 1)));
+    line = next + 2;
+  }
+  return answer;
+}
+
+Answer get(int port, const std::string& target) {
+  return exchange_raw(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// ui/ with an index page, a subfolder, links in and out; a secret beside ui/.
+class ServedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = fs::temp_directory_path() /
+            ("tickwell_server_" + std::to_string(::getpid()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(base_);
+    ui_ = base_ / "ui";
+    write_text(ui_ / "index.html", "<!doctype html><title>page</title>");
+    write_text(ui_ / "app.mjs", "export {};");
+    write_text(ui_ / "sub" / "index.html", "sub page");
+    write_text(base_ / "secret.txt", "SECRET");
+    fs::create_symlink(ui_ / "index.html", ui_ / "alias.html");
+    fs::create_symlink(base_ / "secret.txt", ui_ / "out.txt");
+    fs::create_symlink(base_, ui_ / "outdir");
+  }
+  void TearDown() override { fs::remove_all(base_); }
+
+  fs::path base_;
+  fs::path ui_;
+};
+
+int free_port() { return system_assigned_port("127.0.0.1"); }
+
+TEST(ChoosePort, TriesPreferredThenFixedFallbacksThenSystem) {
+  struct Case {
+    const char* name;
+    std::set<int> free;
+    int preferred;
+    int want;
+  };
+  const Case cases[] = {
+      {"preferred free", {38421, 38422}, 38421, 38421},
+      {"first fallback", {38422, 38423}, 38421, 38422},
+      {"last fallback", {38424}, 38421, 38424},
+      {"all taken", {}, 38421, 50000},
+      {"fallbacks stay fixed for another preferred port", {5001, 38423}, 5000, 38423},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> tried;
+    const PortProbe probe{
+        [&](int port) {
+          tried.push_back(port);
+          return c.free.count(port) > 0;
+        },
+        [] { return 50000; },
+    };
+    EXPECT_EQ(c.want, choose_port(c.preferred, probe));
+    std::vector<int> order = {c.preferred, 38422, 38423, 38424};
+    order.resize(tried.size());
+    EXPECT_EQ(order, tried);
+  }
+}
+
+TEST(PortProbe, HeldPortDoesNotBindFreeOneDoes) {
+  HeldPort held(0);
+  ASSERT_TRUE(held.held());
+  EXPECT_FALSE(port_binds("127.0.0.1", held.port()));
+  EXPECT_TRUE(port_binds("127.0.0.1", free_port()));
+  EXPECT_THROW(port_binds("not an address", 80), std::runtime_error);
+}
+
+TEST_F(ServedFolder, UrlNamesPreferredPortBeforeStartAndTakesAnyPath) {
+  LocalUiServer server(ui_, "127.0.0.1", 40111);
+  EXPECT_EQ("http://127.0.0.1:40111/index.html", server.url());
+  EXPECT_EQ("http://127.0.0.1:40111/a b?x=1#y", server.url("/a b?x=1#y"));
+  EXPECT_EQ(40111, server.port());
+  server.stop();  // before start: nothing to do
+  EXPECT_FALSE(server.serving());
+}
+
+TEST_F(ServedFolder, ServesOnPreferredPortAndStopsTwice) {
+  const int port = free_port();
+  LocalUiServer server(ui_, "127.0.0.1", port);
+  server.start();
+  EXPECT_EQ(port, server.port());
+  EXPECT_EQ("http://127.0.0.1:" + std::to_string(port) + "/index.html", server.url());
+  const Answer page = get(port, "/index.html");
+  EXPECT_EQ(200, page.status);
+  EXPECT_EQ("<!doctype html><title>page</title>", page.body);
+  EXPECT_EQ("text/html; charset=utf-8", page.header("Content-Type"));
+  EXPECT_EQ("text/javascript; charset=utf-8", get(port, "/app.mjs").header("Content-Type"));
+  EXPECT_EQ("sub page", get(port, "/sub/").body);
+  EXPECT_EQ(200, get(port, "/alias.html?v=2").status) << "a link that stays inside is served";
+
+  server.stop();
+  server.stop();
+  EXPECT_FALSE(server.serving());
+  EXPECT_TRUE(port_binds("127.0.0.1", port)) << "the port is released";
+  EXPECT_EQ(0, get(port, "/index.html").status);
+}
+
+TEST_F(ServedFolder, FallsBackWhenPreferredPortIsTaken) {
+  HeldPort preferred(0);
+  ASSERT_TRUE(preferred.held());
+  LocalUiServer server(ui_, "127.0.0.1", preferred.port());
+  server.start();
+  EXPECT_NE(preferred.port(), server.port());
+  EXPECT_EQ(200, get(server.port(), "/index.html").status);
+  // Another run of Tickwell may hold one of the fixed fallbacks meanwhile;
+  // whichever port was chosen, it is one that was free.
+  const std::set<int> fixed(std::begin(FALLBACK_UI_PORTS), std::end(FALLBACK_UI_PORTS));
+  const bool fixed_fallback = fixed.count(server.port()) > 0;
+  const bool system_port = server.port() >= 1024 && !fixed_fallback;
+  EXPECT_TRUE(fixed_fallback || system_port);
+}
+
+TEST_F(ServedFolder, AllCandidatesTakenGivesSystemPort) {
+  HeldPort preferred(0);
+  std::vector<std::unique_ptr<HeldPort>> fallbacks;
+  for (int port : FALLBACK_UI_PORTS) {
+    fallbacks.push_back(std::make_unique<HeldPort>(port));
+    // Held elsewhere is taken all the same, but could be freed at any moment.
+    if (!fallbacks.back()->held()) GTEST_SKIP() << "port " << port << " is in use elsewhere";
+  }
+  LocalUiServer server(ui_, "127.0.0.1", preferred.port());
+  server.start();
+  EXPECT_NE(preferred.port(), server.port());
+  for (int port : FALLBACK_UI_PORTS) EXPECT_NE(port, server.port());
+  EXPECT_EQ(200, get(server.port(), "/index.html").status);
+}
+
+TEST_F(ServedFolder, NoSecondBindOfTheServingPort) {
+  LocalUiServer server(ui_, "127.0.0.1", free_port());
+  server.start();
+  EXPECT_FALSE(port_binds("127.0.0.1", server.port()));
+  // A socket asking to share the port would succeed if the server had
+  // enabled port sharing (SO_REUSEPORT) for the same user.
+  HeldPort sharer(server.port(), /*reuse_port=*/true);
+  EXPECT_FALSE(sharer.held());
+}
+
+TEST_F(ServedFolder, EveryAnswerCarriesNoStoreOnceAndThePolicy) {
+  LocalUiServer server(ui_, "127.0.0.1", free_port());
+  server.start();
+  const int port = server.port();
+  struct Case {
+    const char* name;
+    std::string head;
+    int status;
+  };
+  const std::string tail = " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const Case cases[] = {
+      {"file", "GET /index.html" + tail, 200},
+      {"head", "HEAD /index.html" + tail, 200},
+      {"missing", "GET /nothing.js" + tail, 404},
+      {"refused by the guard", "GET /out.txt" + tail, 404},
+      {"other method", "POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 404},
+      {"malformed request", "NONSENSE\r\n\r\n", 400},
+      {"not modified asked", "GET /index.html HTTP/1.1\r\nHost: x\r\nIf-None-Match: \"x\"\r\nConnection: close\r\n\r\n", 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Answer answer = exchange_raw(port, c.head);
+    EXPECT_EQ(c.status, answer.status);
+    EXPECT_EQ(1u, answer.count("Cache-Control"));
+    EXPECT_EQ("no-store", answer.header("Cache-Control"));
+    EXPECT_EQ(1u, answer.count("Content-Security-Policy"));
+    EXPECT_EQ("default-src 'self'", answer.header("Content-Security-Policy"));
+  }
+}
+
+TEST_F(ServedFolder, NothingOutsideTheFolderIsServed) {
+  LocalUiServer server(ui_, "127.0.0.1", free_port());
+  server.start();
+  const std::string absolute_secret = (base_ / "secret.txt").string();
+  const char* targets[] = {
+      "/../secret.txt",
+      "/sub/../../secret.txt",
+      "/%2e%2e/secret.txt",
+      "/%2E%2E%2Fsecret.txt",
+      "/sub%2f..%2f..%2fsecret.txt",
+      "/nothing/../../secret.txt",
+      "/out.txt",
+      "/outdir/secret.txt",
+      "/outdir/ui/../secret.txt",
+      "/index.html%00.png",
+      "/%00/../../secret.txt",
+  };
+  for (const char* target : targets) {
+    SCOPED_TRACE(target);
+    const Answer answer = get(server.port(), target);
+    EXPECT_TRUE(answer.status == 400 || answer.status == 404) << answer.status;
+    EXPECT_THAT(answer.body, ::testing::Not(::testing::HasSubstr("SECRET")));
+  }
+  const Answer doubled = get(server.port(), "/" + absolute_secret);
+  EXPECT_EQ(404, doubled.status);
+  EXPECT_EQ(400, get(server.port(), "/index.html%00.png").status);
+}
+
+TEST_F(ServedFolder, StartFailsOnMissingFolderOrBadHost) {
+  LocalUiServer missing(base_ / "absent", "127.0.0.1", free_port());
+  EXPECT_THROW(missing.start(), std::runtime_error);
+  EXPECT_FALSE(missing.serving());
+  LocalUiServer bad_host(ui_, "no.such.host.invalid", free_port());
+  EXPECT_THROW(bad_host.start(), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tickwell

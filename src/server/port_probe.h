@@ -1,0 +1,27 @@
+// Asking the system which loopback ports can be bound, and the socket option
+// the page server's listening socket uses.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace tickwell {
+
+// Whether a fresh IPv4 TCP socket with address reuse (SO_REUSEADDR) binds to
+// (host, port). The socket never listens and is closed again. Returns false
+// when the bind fails (port in use, access denied); throws std::runtime_error
+// when the host names no IPv4 address, or the socket cannot be created or
+// the option cannot be set.
+bool port_binds(const std::string& host, int port);
+
+// A port the system assigns: a fresh IPv4 TCP socket without address reuse
+// is bound to (host, 0) and closed again. Throws std::runtime_error naming
+// the host when no port can be had.
+int system_assigned_port(const std::string& host);
+
+// Sets address reuse (SO_REUSEADDR, and not SO_REUSEPORT, so that a second
+// server cannot quietly share the port) on a socket the server creates.
+// Takes the socket as the system's handle.
+void set_address_reuse_only(int socket_handle);
+
+}  // namespace tickwell

@@ -3,14 +3,21 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 
+#include "desktop/recent_documents.h"
 #include "host/host_window.h"
+#include "records/checklist.h"
 #include "records/client_state.h"
 #include "records/record_file.h"
+#include "records/save_payload.h"
 #include "records/settings.h"
+#include "storage/platform.h"
 
 namespace tickwell {
 
@@ -22,16 +29,21 @@ inline constexpr int MIN_HEIGHT = 560;
 
 class ChecklistApi {
  public:
+  // Reads and writes no file.
   ChecklistApi(std::filesystem::path settings_file,
                std::optional<std::filesystem::path> requested_document, bool start_new_checklist);
 
   void bind_window(HostWindow* window);
 
-  // Page operations. nullptr stands for an argument the page left out.
+  // Page operations. nullptr stands for an argument the page left out. Each
+  // throws std::runtime_error naming the path when a folder cannot be created
+  // or a file cannot be written; the service stays usable for the next call.
   ClientState load_state();
+  // Throws std::runtime_error, writing nothing, when `state` is not an object.
   Json save_state(const Json& state);                   // {"ok": true}
   ClientState create_checklist(const Json* name = nullptr);
   ClientState rename_checklist(const Json* name, const Json* state = nullptr);
+  // Throws what the window's resize throws.
   Json sync_window_layout(const Json* show_shortcuts);  // {"ok": true|false}
 
   // Runs the page operation `operation` with `arguments_json`, the text of a
@@ -39,8 +51,54 @@ class ChecklistApi {
   // the result as compact JSON text. Throws std::exception with a message for
   // the page when the operation fails or is unknown.
   std::string call(std::string_view operation, std::string_view arguments_json);
+  // save_state with the page's state already read into its parts (as the
+  // bridge reads it straight from the call's text).
+  Json save_payload(SavePayload payload);
 
-  // ... internal operations and fields as the service needs them.
+  // Internal operations of the service and of the legacy migration. They are
+  // public so that tests can drive a stage on its own; the program calls only
+  // the page operations above.
+  Settings _load_settings_file() const;
+  void _save_settings_file();
+  std::optional<Document> _load_document_if_available(
+      const std::optional<std::filesystem::path>& document_path) const;
+  void _write_document_file(const std::filesystem::path& document_path,
+                            const Document& document);
+  void _remember_recent_document(const std::filesystem::path& document_path);
+  void _notify_recent_document(const std::filesystem::path& document_path);
+  std::pair<std::filesystem::path, Document> _create_document(const Json* name);
+  std::filesystem::path _resolve_launch_document();
+  void _move_legacy_checklists_to_portable_storage();
+  void _restore_last_resort_legacy_document();
+  void _migrate_legacy_state_if_needed();
+
+  // Where the Windows shell announcement goes (by default the native platform
+  // and shell), so that tests can see what would be announced.
+  void set_recent_documents_shell(Platform platform, RecentDocumentsShell* shell);
+  // How the folder move renames a file (by default std::filesystem::rename),
+  // so that tests can make a move fail as a read-only folder would.
+  using RenameFile = std::function<void(const std::filesystem::path& from,
+                                        const std::filesystem::path& to, std::error_code& ec)>;
+  void set_rename_file(RenameFile rename_file);
+
+  // The state of the run's checklist work (read by tests; changed only by the
+  // operations above).
+  std::filesystem::path settings_file;
+  std::optional<std::filesystem::path> requested_document;
+  bool start_new_checklist = false;
+  HostWindow* window = nullptr;
+  Settings settings;
+  std::optional<std::filesystem::path> current_document_path;
+  std::optional<ClientState> initial_state_cache;
+
+ private:
+  // The current document after an operation wrote it: remembered, announced,
+  // and described by a new cached client state.
+  const ClientState& open_document(const std::filesystem::path& path, const Document& document);
+
+  Platform announce_platform_;
+  RecentDocumentsShell* recent_documents_shell_;
+  RenameFile rename_file_;
 };
 
 }  // namespace tickwell

@@ -1,0 +1,62 @@
+// The script bridge's way in: a page operation by name, with the JSON text
+// of its argument array, answered with compact JSON text.
+#include <stdexcept>
+#include <string>
+
+#include "records/save_payload.h"
+#include "service/checklist_api.h"
+
+namespace tickwell {
+
+namespace {
+
+[[noreturn]] void fail_not_array(std::string_view operation) {
+  throw std::runtime_error("the arguments of " + std::string(operation) +
+                           " are not a JSON array");
+}
+
+// Whether the first element of a valid JSON array text is an object.
+bool first_argument_is_object(std::string_view arguments_json) {
+  bool inside = false;
+  for (const char c : arguments_json) {
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (!inside && c == '[') {
+      inside = true;
+      continue;
+    }
+    return inside && c == '{';
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string ChecklistApi::call(std::string_view operation, std::string_view arguments_json) {
+  if (operation == "save_state") {
+    // The state can hold a whole checklist: it is read straight into records.
+    std::optional<SavePayload> payload = parse_save_arguments(arguments_json);
+    if (!payload) fail_not_array(operation);
+    if (!first_argument_is_object(arguments_json)) {
+      throw std::runtime_error("save_state needs the checklist state as a JSON object");
+    }
+    return save_payload(std::move(*payload)).dump();
+  }
+
+  const std::optional<Json> arguments = parse_record_text(arguments_json);
+  if (!arguments || !arguments->is_array()) fail_not_array(operation);
+  // An argument the page leaves out is absent, and its default applies.
+  auto argument = [&](size_t index) -> const Json* {
+    return index < arguments->size() ? &(*arguments)[index] : nullptr;
+  };
+  if (operation == "load_state") return format_client_state_compact(load_state());
+  if (operation == "create_checklist") {
+    return format_client_state_compact(create_checklist(argument(0)));
+  }
+  if (operation == "rename_checklist") {
+    return format_client_state_compact(rename_checklist(argument(0), argument(1)));
+  }
+  if (operation == "sync_window_layout") return sync_window_layout(argument(0)).dump();
+  throw std::runtime_error("unknown operation " + std::string(operation));
+}
+
+}  // namespace tickwell

@@ -1,0 +1,205 @@
+// What the service's tests share: a fresh home and data folder per test, a
+// fake window, a fake shell, and a counter of whole-file writes.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "desktop/recent_documents.h"
+#include "host/host_window.h"
+#include "records/checklist.h"
+#include "records/record_file.h"
+#include "records/settings.h"
+#include "service/checklist_api.h"
+#include "storage/locations.h"
+
+namespace tickwell::testing {
+
+namespace fs = std::filesystem;
+
+inline void write_text(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("test setup cannot write " + path.string());
+}
+
+inline std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A checklist file holding `task_texts` as top-level tasks.
+inline void write_checklist(const fs::path& path, const std::vector<std::string>& task_texts = {},
+                            std::int64_t created_at = 1'700'000'000'000) {
+  Document document;
+  document.name = path.stem().string();
+  document.created_at = created_at;
+  document.updated_at = created_at;
+  for (const std::string& text : task_texts) {
+    Task task;
+    task.id = "id-" + text;
+    task.text = text;
+    document.tasks.push_back(task);
+  }
+  write_document_file(path, document);
+}
+
+inline std::vector<std::string> task_texts(const Document& document) {
+  std::vector<std::string> texts;
+  for (const Task& task : document.tasks) texts.push_back(task.text);
+  return texts;
+}
+
+// Sets a file's modification time `hours` before now.
+inline void set_age(const fs::path& path, int hours) {
+  fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+// Every test runs in a fresh folder with its own HOME and XDG_DATA_HOME, so
+// that the storage locations (worked out at every call) point inside it.
+class ServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tickwell-service-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    root = fs::canonical(pattern);
+    save_env("HOME", old_home_);
+    save_env("XDG_DATA_HOME", old_data_);
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    fs::create_directories(root / "home");
+    fs::create_directories(app_data_dir());
+    old_cwd_ = fs::current_path();
+  }
+
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    restore_env("HOME", old_home_);
+    restore_env("XDG_DATA_HOME", old_data_);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  fs::path checklists() const { return checklist_documents_dir(); }
+  // A place named in a test table: "C/x" lies in the checklists folder, "L/x"
+  // in the legacy checklists folder, anything else below the test's root.
+  fs::path at(std::string_view where) const {
+    if (where.starts_with("C/")) return checklists() / where.substr(2);
+    if (where.starts_with("L/")) return legacy() / where.substr(2);
+    return root / where;
+  }
+  fs::path legacy() const { return legacy_checklist_documents_dir(); }
+  Settings stored_settings() const { return load_settings_file(settings_path()); }
+
+  void store_settings(const Settings& settings) const {
+    save_settings_file(settings_path(), settings);
+  }
+  // Settings as after an earlier start, so that the state import stays quiet.
+  void store_migrated_settings() const {
+    Settings settings = default_settings();
+    settings.migration_complete = true;
+    store_settings(settings);
+  }
+
+  fs::path root;
+
+ private:
+  static void save_env(const char* name, std::optional<std::string>& slot) {
+    const char* value = std::getenv(name);
+    if (value != nullptr) slot = value;
+  }
+  static void restore_env(const char* name, const std::optional<std::string>& slot) {
+    if (slot) {
+      ::setenv(name, slot->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::optional<std::string> old_home_;
+  std::optional<std::string> old_data_;
+  fs::path old_cwd_;
+};
+
+// Counts the times a file is replaced or written, by watching its folder.
+class FileWriteCounter {
+ public:
+  explicit FileWriteCounter(const fs::path& file) : name_(file.filename().string()) {
+    fs::create_directories(file.parent_path());
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0 || ::inotify_add_watch(fd_, file.parent_path().c_str(),
+                                       IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+      throw std::runtime_error("cannot watch " + file.parent_path().string());
+    }
+  }
+  ~FileWriteCounter() { ::close(fd_); }
+  FileWriteCounter(const FileWriteCounter&) = delete;
+  FileWriteCounter& operator=(const FileWriteCounter&) = delete;
+
+  // Writes of the file since the last call.
+  int take() {
+    int count = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name_ == event->name) ++count;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return count;
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+class FakeWindow : public HostWindow {
+ public:
+  FakeWindow(std::optional<double> width, std::optional<double> height)
+      : width_(width), height_(height) {}
+  std::optional<double> width() override { return width_; }
+  std::optional<double> height() override { return height_; }
+  void resize(int width, int height) override {
+    if (fail_resize) throw std::runtime_error("cannot resize the window");
+    resizes.emplace_back(width, height);
+    width_ = width;
+    height_ = height;
+  }
+  std::vector<std::pair<int, int>> resizes;
+  bool fail_resize = false;
+
+ private:
+  std::optional<double> width_;
+  std::optional<double> height_;
+};
+
+class RecordingShell : public RecentDocumentsShell {
+ public:
+  void add_path(const std::u16string& path) override {
+    paths.push_back(fs::path(path).string());
+  }
+  std::vector<std::string> paths;
+};
+
+}  // namespace tickwell::testing

@@ -90,9 +90,10 @@ std::vector<std::string> normalize_recent_files(const Json& value, const RecentF
     if (!element.is_string()) continue;
     const auto& text = *element.get_ptr<const std::string*>();
     if (is_blank(text)) continue;
-    const std::optional<std::string> entry =
+    std::optional<std::string> entry =
         expand_home_text(rules.style, normalize_path_text(rules.style, text), *rules.home);
     if (!entry) continue;  // an unknown user or no home folder
+    entry = normalize_path_text(rules.style, *entry);
     std::u16string key = case_fold(*entry);
     if (std::find(folded.begin(), folded.end(), key) != folded.end()) continue;
     if (!rules.exists(*entry)) continue;

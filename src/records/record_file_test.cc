@@ -1,0 +1,140 @@
+// The strict reader and the exact writer of record files.
+#include "records/record_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "records/values.h"
+#include "storage/test_support.h"
+
+namespace tickwell {
+namespace {
+
+using testing::TempDir;
+
+TEST(ParseRecordText, AcceptsAndRefuses) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool readable;
+  };
+  const Case cases[] = {
+      {"object", R"({"a": [1, -2, 3.5e1, true, false, null, "x"]})", true},
+      {"any top-level value", " 42 ", true},
+      {"NaN and infinities", "[NaN, Infinity, -Infinity]", true},
+      {"white space only", "  \n", false},
+      {"empty", "", false},
+      {"byte-order mark", "\xEF\xBB\xBF{}", false},
+      {"trailing comma in object", R"({"a": 1,})", false},
+      {"trailing comma in array", "[1,]", false},
+      {"text after the value", "{} x", false},
+      {"two values", "1 2", false},
+      {"single quotes", "{'a': 1}", false},
+      {"leading zero", "01", false},
+      {"bare fraction point", "1.", false},
+      {"plus sign", "+1", false},
+      {"-NaN", "-NaN", false},
+      {"lower-case nan", "nan", false},
+      {"raw control character in string", "\"a\tb\"", false},
+      {"unknown escape", R"("\x41")", false},
+      {"short \\u escape", R"("\u12")", false},
+      {"unterminated string", "\"abc", false},
+      {"overlong slash", "\"\xC0\xAF\"", false},
+      {"overlong three-byte", "\"\xE0\x80\xAF\"", false},
+      {"encoded surrogate", "\"\xED\xA0\x80\"", false},
+      {"beyond U+10FFFF", "\"\xF4\x90\x80\x80\"", false},
+      {"lone continuation byte", "\"\x80\"", false},
+      {"truncated sequence", "\"\xE2\x82\"", false},
+      {"valid multi-byte", "\"caf\xC3\xA9 \xF0\x9F\x9A\x80\"", true},
+      {"nul escape", R"("a\u0000b")", true},
+      {"missing colon", R"({"a" 1})", false},
+      {"non-string key", "{1: 2}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.readable, parse_record_text(c.text).has_value());
+  }
+}
+
+TEST(ParseRecordText, ReadsValuesAsPythonDoes) {
+  const Json value = *parse_record_text(
+      R"({"a": 1, "b": 2, "a": 3, "big": 123456789012345678901234567890, )"
+      R"("small": -99999999999999999999, "f": 42.9, "e": 1e2, "huge": 1e999, "tiny": 1e-999,)"
+      R"("esc": "\"\\\/\b\f\n\r\t\u00e9\ud83d\ude80"})");
+  // The last repeated key wins and keeps its first place.
+  EXPECT_EQ(R"({"a":3,"b":2,"big":9223372036854775807,"small":-9223372036854775808,)"
+            R"("f":42.9,"e":100.0,"huge":Infinity,"tiny":0.0,)"
+            R"("esc":"\"\\/\b\f\n\r\té🚀"})",
+            coerce_text(value));
+  EXPECT_TRUE(value["big"].is_number_integer());
+  EXPECT_TRUE(value["e"].is_number_float());
+}
+
+TEST(ParseRecordText, IndexesManyRepeatedKeys) {
+  std::string text = "{";
+  for (int i = 0; i < 200; ++i) text += "\"k" + std::to_string(i % 50) + "\": " + std::to_string(i) + ",";
+  text += "\"end\": 0}";
+  const Json value = *parse_record_text(text);
+  ASSERT_EQ(51u, value.size());
+  EXPECT_EQ("k0", value.begin().key());
+  EXPECT_EQ(150, value["k0"]);
+  EXPECT_EQ(199, value["k49"]);
+}
+
+TEST(ParseRecordText, KeepsLoneSurrogatesAndWritesThemBack) {
+  const std::string text = R"(["\ud800", "a\udc00b", "\ud83d\u0041", "\ud83d\ude80"])";
+  const Json value = *parse_record_text(text);
+  EXPECT_EQ("\xED\xA0\x80", value[0]);
+  EXPECT_EQ("a\xED\xB0\x80"
+            "b",
+            value[1]);
+  EXPECT_EQ("\xED\xA0\xBD"
+            "A",
+            value[2]);
+  EXPECT_EQ("\xF0\x9F\x9A\x80", value[3]);
+  EXPECT_EQ("[\n  \"\\ud800\",\n  \"a\\udc00b\",\n  \"\\ud83dA\",\n  \"\\ud83d\\ude80\"\n]",
+            format_record(value, Platform::other));
+}
+
+TEST(ParseRecordText, NestingLimit) {
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  EXPECT_TRUE(parse_record_text(nested(1000)).has_value());
+  EXPECT_FALSE(parse_record_text(nested(1001)).has_value());
+  // Far deeper texts are refused without exhausting the stack.
+  EXPECT_FALSE(parse_record_text(std::string(10'000'000, '[')).has_value());
+  EXPECT_FALSE(parse_record_text(nested(100'000)).has_value());
+}
+
+TEST(FormatRecord, LayoutAndLineEndings) {
+  const Json value = *parse_record_text(
+      R"({"a": [], "b": {}, "c": [1, {"d": "caf\u00e9 /"}], "e": null, "f": -0.0, "g": 1e16})");
+  EXPECT_EQ(
+      "{\n  \"a\": [],\n  \"b\": {},\n  \"c\": [\n    1,\n    {\n      \"d\": \"caf\\u00e9 /\"\n"
+      "    }\n  ],\n  \"e\": null,\n  \"f\": -0.0,\n  \"g\": 1e+16\n}",
+      format_record(value, Platform::other));
+  EXPECT_EQ("{\r\n  \"a\": [\r\n    1\r\n  ]\r\n}",
+            format_record(*parse_record_text(R"({"a": [1]})"), Platform::windows));
+  EXPECT_EQ("[]", format_record(Json::array(), Platform::macos));
+  EXPECT_EQ("\"\\u007f\\u001f\\ufffd\"", format_record(Json("\x7F\x1F\xFF"), Platform::other));
+}
+
+TEST(RecordFile, WritesAndReadsBack) {
+  TempDir tmp;
+  const auto path = tmp.path() / "sub" / "settings.json";
+  const Json value = {{"x", "\xF0\x9F\x9A\x80"}, {"n", std::numeric_limits<std::int64_t>::min()}};
+  write_record_file(path, value);
+  EXPECT_EQ(format_record(value), testing::file_text(path));
+  EXPECT_EQ(value, read_record_file(path));
+  EXPECT_FALSE(read_record_file(tmp.path() / "missing.json").has_value());
+  EXPECT_FALSE(read_record_file(tmp.path()).has_value());  // a folder
+  testing::put_file(tmp.path() / "bad.json", "{\"a\": 1,}");
+  EXPECT_FALSE(read_record_file(tmp.path() / "bad.json").has_value());
+}
+
+}  // namespace
+}  // namespace tickwell

@@ -1,0 +1,49 @@
+// Showing a message to the user when Tickwell cannot start: a message box
+// on Windows, an AppleScript dialog on macOS, standard error elsewhere and
+// whenever the dialog cannot be shown.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/platform.h"
+
+namespace tickwell {
+
+// MessageBoxW style: the error icon and a single OK button.
+inline constexpr unsigned ERROR_DIALOG_STYLE = 0x10;
+
+// What showing the message needs of the system.
+class DialogSystem {
+ public:
+  virtual ~DialogSystem() = default;
+  // Windows: a modal message box without owner window; returns once it is
+  // closed. false when the call cannot be made at all.
+  virtual bool message_box(std::string_view text, std::string_view caption, unsigned style) = 0;
+  // Runs `argv[0]` found on the search path with the program's own standard
+  // output and error, and waits. nullopt when it cannot be started, else its
+  // exit status (a status other than 0 for an abnormal end).
+  virtual std::optional<int> run_command(const std::vector<std::string>& argv) = 0;
+  virtual void write_error(std::string_view text) = 0;
+};
+
+// The system's own; lives for the whole process.
+DialogSystem& native_dialog_system();
+
+// `text` inside a double-quoted AppleScript string: backslashes doubled
+// first, then a backslash put before every double quote. Line breaks stay.
+std::string escape_applescript_text(std::string_view text);
+// The one-line script that shows `message` in a dialog titled "Tickwell".
+std::string applescript_dialog_line(std::string_view message);
+
+// Shows `message` as `platform` does it, through `system`; on other systems,
+// and when the message box cannot be called or osascript cannot run or ends
+// with a non-zero status, writes the message and one line break to standard
+// error instead. Never throws.
+void show_error_dialog(Platform platform, std::string_view message, DialogSystem& system) noexcept;
+// The same for this system.
+void show_error_dialog(std::string_view message) noexcept;
+
+}  // namespace tickwell

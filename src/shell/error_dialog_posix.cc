@@ -1,0 +1,50 @@
+// The dialog's system calls on Linux and macOS: running a command found on
+// the search path, and standard error. There is no message box here.
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "shell/error_dialog.h"
+
+extern char** environ;
+
+namespace tickwell {
+namespace {
+
+class PosixDialogSystem final : public DialogSystem {
+ public:
+  bool message_box(std::string_view, std::string_view, unsigned) override { return false; }
+
+  std::optional<int> run_command(const std::vector<std::string>& argv) override {
+    std::vector<char*> pointers;
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, pointers[0], nullptr, nullptr, pointers.data(), environ) != 0) {
+      return std::nullopt;
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR) return std::nullopt;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return -1;
+  }
+
+  void write_error(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  }
+};
+
+}  // namespace
+
+DialogSystem& native_dialog_system() {
+  static PosixDialogSystem system;
+  return system;
+}
+
+}  // namespace tickwell

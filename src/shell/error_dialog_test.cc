@@ -1,0 +1,128 @@
+// The start-up dialog per platform, with a fake system, and its AppleScript.
+#include "shell/error_dialog.h"
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace tickwell {
+namespace {
+
+class FakeDialogSystem : public DialogSystem {
+ public:
+  bool message_box_works = true;
+  std::optional<int> command_status = 0;
+  bool command_throws = false;
+
+  std::vector<std::string> calls;
+  std::string box_text, box_caption;
+  unsigned box_style = 0;
+  std::vector<std::string> command;
+  std::string written;
+
+  bool message_box(std::string_view text, std::string_view caption, unsigned style) override {
+    calls.push_back("message_box");
+    box_text = text;
+    box_caption = caption;
+    box_style = style;
+    return message_box_works;
+  }
+  std::optional<int> run_command(const std::vector<std::string>& argv) override {
+    calls.push_back("run_command");
+    command = argv;
+    if (command_throws) throw std::runtime_error("no fork");
+    return command_status;
+  }
+  void write_error(std::string_view text) override {
+    calls.push_back("write_error");
+    written += text;
+  }
+};
+
+TEST(AppleScript, EscapesBackslashesThenQuotes) {
+  struct Case {
+    const char* text;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {R"(say "hi")", R"(say \"hi\")"},
+      {R"(C:\x)", R"(C:\\x)"},
+      // A backslash before a quote: doubled first, then the quote escaped.
+      {R"(a\"b)", R"(a\\\"b)"},
+      {"two\n\nlines", "two\n\nlines"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.want, escape_applescript_text(c.text));
+  }
+  EXPECT_EQ(R"(display dialog "a \"b\" \\c" with title "Tickwell" buttons {"OK"} default button "OK")",
+            applescript_dialog_line(R"(a "b" \c)"));
+}
+
+TEST(ShowErrorDialog, WindowsMessageBox) {
+  FakeDialogSystem system;
+  show_error_dialog(Platform::windows, "Tickwell could not start.\n\nx", system);
+  EXPECT_EQ(std::vector<std::string>{"message_box"}, system.calls);
+  EXPECT_EQ("Tickwell could not start.\n\nx", system.box_text);
+  EXPECT_EQ("Tickwell", system.box_caption);
+  EXPECT_EQ(16u, system.box_style);
+}
+
+TEST(ShowErrorDialog, MacOsRunsOsascript) {
+  FakeDialogSystem system;
+  show_error_dialog(Platform::macos, "bad \"path\"\nhere", system);
+  EXPECT_EQ(std::vector<std::string>{"run_command"}, system.calls);
+  const std::vector<std::string> want = {
+      "osascript", "-e",
+      "display dialog \"bad \\\"path\\\"\nhere\" with title \"Tickwell\" buttons {\"OK\"} "
+      "default button \"OK\""};
+  EXPECT_EQ(want, system.command);
+  EXPECT_EQ("", system.written);
+}
+
+TEST(ShowErrorDialog, FallsBackToStandardError) {
+  struct Case {
+    const char* name;
+    Platform platform;
+    bool box_works;
+    std::optional<int> status;
+    bool throws;
+  };
+  const Case cases[] = {
+      {"other system", Platform::other, true, 0, false},
+      {"no message box", Platform::windows, false, 0, false},
+      {"osascript missing", Platform::macos, true, std::nullopt, false},
+      {"osascript failed", Platform::macos, true, 1, false},
+      {"cannot start a process", Platform::macos, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDialogSystem system;
+    system.message_box_works = c.box_works;
+    system.command_status = c.status;
+    system.command_throws = c.throws;
+    show_error_dialog(c.platform, "line one\nline two", system);
+    EXPECT_EQ("line one\nline two\n", system.written);
+    EXPECT_EQ("write_error", system.calls.back());
+    if (c.platform == Platform::other) {
+      EXPECT_EQ(1u, system.calls.size());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tickwell
+
+namespace tickwell {
+namespace {
+
+TEST(NativeDialogSystem, RunsCommandsFromTheSearchPath) {
+  DialogSystem& system = native_dialog_system();
+  EXPECT_EQ(0, system.run_command({"true"}));
+  EXPECT_EQ(3, system.run_command({"sh", "-c", "exit 3"}));
+  EXPECT_EQ(std::nullopt, system.run_command({"tickwell-no-such-command"}));
+}
+
+}  // namespace
+}  // namespace tickwell

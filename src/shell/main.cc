@@ -1,0 +1,28 @@
+// Tickwell's entry point: the real steps of a start, run by run_start.
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "shell/app_run.h"
+#include "shell/error_dialog.h"
+#include "shell/startup_failure.h"
+#include "storage/locations.h"
+#include "storage/paths.h"
+
+int main(int argc, char** argv) {
+  using namespace tickwell;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+  if (program.empty()) program = "tickwell";
+  const StartSteps steps{
+      [](bool reset_data) { ensure_storage(reset_data); },
+      [](std::string_view text) { return expand_home(text); },
+      [](const std::optional<std::filesystem::path>& requested_document,
+         bool start_new_checklist) {
+        return run_application(requested_document, start_new_checklist);
+      },
+      [](std::string_view message) { show_error_dialog(message); },
+  };
+  return run_start(args, program, std::cout, std::cerr, steps);
+}

@@ -1,0 +1,107 @@
+// The one table of keys: the key handling looks actions up here and the
+// shortcuts panel is drawn from it, so the two never disagree.
+//
+// scope: 'edit' while typing in a task, 'row' while a task is selected
+// (Escape), 'task' for both, 'page' anywhere but in the page's other text
+// fields (the filter, the name), 'global' anywhere.
+
+export const KEYMAP = [
+  { group: 'Write', action: 'new_below', keys: ['Enter'], scope: 'edit', label: 'New task below (splits at the cursor)' },
+  { group: 'Write', action: 'new_child', keys: ['Shift+Enter'], scope: 'task', label: 'New subtask' },
+  { group: 'Write', action: 'edit', keys: ['Enter'], scope: 'row', label: 'Edit the selected task' },
+  { group: 'Write', action: 'select', keys: ['Escape'], scope: 'edit', label: 'Stop editing, select the task' },
+  { group: 'Write', action: 'delete_if_empty', keys: ['Backspace'], scope: 'edit', label: 'Delete an empty task' },
+  { group: 'Write', action: 'delete', keys: ['Ctrl+Shift+Backspace'], scope: 'task', label: 'Delete the task and its subtasks' },
+  { group: 'Write', action: 'delete', keys: ['Delete'], scope: 'row', label: 'Delete the selected task' },
+  { group: 'Write', action: 'undo', keys: ['Ctrl+Z'], scope: 'page', label: 'Undo' },
+  { group: 'Write', action: 'redo', keys: ['Ctrl+Shift+Z', 'Ctrl+Y'], scope: 'page', label: 'Redo' },
+
+  { group: 'Arrange', action: 'indent', keys: ['Tab'], scope: 'edit', label: 'Indent (make a subtask)' },
+  { group: 'Arrange', action: 'outdent', keys: ['Shift+Tab'], scope: 'edit', label: 'Outdent' },
+  { group: 'Arrange', action: 'move_up', keys: ['Ctrl+Shift+ArrowUp'], scope: 'task', label: 'Move up' },
+  { group: 'Arrange', action: 'move_down', keys: ['Ctrl+Shift+ArrowDown'], scope: 'task', label: 'Move down' },
+  { group: 'Arrange', action: 'toggle_collapse', keys: ['Ctrl+.'], scope: 'task', label: 'Collapse or expand the task' },
+  { group: 'Arrange', action: 'toggle_all', keys: ['Ctrl+Shift+.'], scope: 'page', label: 'Collapse or expand all' },
+  { group: 'Arrange', action: 'copy_markdown', keys: ['Ctrl+Shift+C'], scope: 'task', label: 'Copy the branch as a Markdown checklist' },
+
+  { group: 'Tick', action: 'toggle_done', keys: ['Ctrl+Enter'], scope: 'task', label: 'Mark done or not done' },
+  { group: 'Tick', action: 'toggle_done', keys: ['Space'], scope: 'row', label: 'Mark the selected task done or not done' },
+  { group: 'Tick', action: 'progress_digit', keys: ['Alt+1 … Alt+9'], scope: 'task', label: 'Progress 10% … 90%', display_only: true },
+  { group: 'Tick', action: 'progress_0', keys: ['Alt+0'], scope: 'task', label: 'Progress 0%' },
+  { group: 'Tick', action: 'progress_100', keys: ['Alt+Shift+0'], scope: 'task', label: 'Progress 100%' },
+  { group: 'Tick', action: 'progress_up', keys: ['Alt+='], scope: 'task', label: 'Progress +10%' },
+  { group: 'Tick', action: 'progress_down', keys: ['Alt+-'], scope: 'task', label: 'Progress −10%' },
+  { group: 'Tick', action: 'reset_branch', keys: ['Alt+R'], scope: 'task', label: 'Reset the branch to not done' },
+  { group: 'Tick', action: 'reset_all', keys: ['Alt+Shift+R'], scope: 'page', label: 'Reset the whole list to not done' },
+
+  { group: 'Move around', action: 'prev', keys: ['ArrowUp'], scope: 'task', label: 'Previous task' },
+  { group: 'Move around', action: 'next', keys: ['ArrowDown'], scope: 'task', label: 'Next task' },
+  { group: 'Move around', action: 'first', keys: ['Home'], scope: 'row', label: 'First task' },
+  { group: 'Move around', action: 'last', keys: ['End'], scope: 'row', label: 'Last task' },
+  { group: 'Move around', action: 'collapse_or_parent', keys: ['ArrowLeft'], scope: 'row', label: 'Collapse, or go to the parent' },
+  { group: 'Move around', action: 'expand_or_child', keys: ['ArrowRight'], scope: 'row', label: 'Expand, or go to the first subtask' },
+  { group: 'Move around', action: 'filter', keys: ['Ctrl+F'], scope: 'global', label: 'Filter tasks as you type' },
+  { group: 'Move around', action: 'hide_done', keys: ['Ctrl+H'], scope: 'global', label: 'Hide or show completed tasks' },
+
+  { group: 'Checklist and view', action: 'new_checklist', keys: ['Ctrl+N'], scope: 'global', label: 'New checklist' },
+  { group: 'Checklist and view', action: 'rename', keys: ['F2'], scope: 'global', label: 'Rename the checklist' },
+  { group: 'Checklist and view', action: 'shortcuts', keys: ['Ctrl+/', 'F1'], scope: 'global', label: 'Show or hide these shortcuts' },
+  { group: 'Checklist and view', action: 'focus_mode', keys: ['Ctrl+Shift+F'], scope: 'global', label: 'Focus mode' },
+  { group: 'Checklist and view', action: 'theme', keys: ['Ctrl+Shift+L'], scope: 'global', label: 'Light or dark theme' },
+  { group: 'Checklist and view', action: 'status', keys: ['Ctrl+Shift+S'], scope: 'global', label: 'Show or hide the status bar' },
+  { group: 'Checklist and view', action: 'status_theme', keys: ['Ctrl+Shift+T'], scope: 'global', label: 'Next status bar style' },
+];
+
+const CODE_KEYS = {
+  Period: '.', Comma: ',', Slash: '/', Equal: '=', Minus: '-', Backquote: '`',
+  BracketLeft: '[', BracketRight: ']', Semicolon: ';', Quote: "'", Backslash: '\\',
+  NumpadAdd: '=', NumpadSubtract: '-',
+};
+
+// The combo of a keyboard event as the table writes it ("Ctrl+Shift+ArrowUp",
+// "Alt+1", "Space"). Digits and punctuation come from the key's position, so
+// that Shift or Alt turning "0" into ")" or "º" does not change the combo.
+export function combo_of(e) {
+  let key;
+  if (/^Digit\d$/.test(e.code) || /^Numpad\d$/.test(e.code)) key = e.code.slice(-1);
+  else if (CODE_KEYS[e.code]) key = CODE_KEYS[e.code];
+  else if (e.key === ' ') key = 'Space';
+  else if (e.key && e.key.length === 1) key = /^[a-z]$/i.test(e.key) ? e.key.toUpperCase() : e.key;
+  else if (/^Key[A-Z]$/.test(e.code) && (e.ctrlKey || e.altKey || e.metaKey)) key = e.code.slice(3);
+  else key = e.key;
+  const mods = [];
+  if (e.ctrlKey || e.metaKey) mods.push('Ctrl');
+  if (e.altKey) mods.push('Alt');
+  if (e.shiftKey) mods.push('Shift');
+  return [...mods, key].join('+');
+}
+
+const SCOPES = {
+  edit: ['edit', 'task', 'page', 'global'],
+  row: ['row', 'task', 'page', 'global'],
+  other: ['page', 'global'],
+  field: ['global'],
+};
+
+// The action for `combo` where the focus is (`where`: 'edit', 'row', 'field'
+// for another text field, or 'other'), or null. Alt+1 … Alt+9 give { action: 'progress', value }.
+export function action_for(combo, where) {
+  const digit = /^Alt\+([1-9])$/.exec(combo);
+  if (digit && (where === 'edit' || where === 'row')) return { action: 'progress', value: Number(digit[1]) * 10 };
+  const scopes = SCOPES[where] || SCOPES.other;
+  for (const entry of KEYMAP) {
+    if (entry.display_only || !scopes.includes(entry.scope)) continue;
+    if (entry.keys.includes(combo)) return { action: entry.action };
+  }
+  return null;
+}
+
+// The table grouped for the shortcuts panel, each action's keys joined.
+export function shortcut_groups() {
+  const groups = new Map();
+  for (const entry of KEYMAP) {
+    if (!groups.has(entry.group)) groups.set(entry.group, []);
+    groups.get(entry.group).push({ keys: entry.keys, label: entry.label });
+  }
+  return [...groups].map(([name, items]) => ({ name, items }));
+}

@@ -1,0 +1,115 @@
+// Sends every change to the program as it happens, with at most one save in
+// flight: changes made meanwhile wait, and only the newest state goes next.
+// A failed save keeps its error and is retried until one succeeds.
+
+export const RETRY_DELAYS_MS = [500, 1000, 2000, 4000, 8000];
+
+export class SaveQueue {
+  // send(state) returns a Promise of the save's result, which must be an
+  // object with `ok` true. snapshot() gives the state to send now.
+  // on_change() is told whenever status() may have changed.
+  constructor({ send, snapshot, on_change = () => {}, retry_delays = RETRY_DELAYS_MS,
+                set_timer = setTimeout, clear_timer = clearTimeout }) {
+    this.send = send;
+    this.snapshot = snapshot;
+    this.on_change = on_change;
+    this.retry_delays = retry_delays;
+    this.set_timer = set_timer;
+    this.clear_timer = clear_timer;
+    this.version = 0;        // changes made so far
+    this.saved_version = 0;  // the newest change known to be on disk
+    this.in_flight = false;
+    this.error = null;       // message of the last failed save, until one succeeds
+    this.failures = 0;
+    this.timer = null;
+    this.waiters = [];
+  }
+
+  // Tells the queue that the state changed.
+  changed() {
+    this.version++;
+    this.pump();
+    this.on_change();
+  }
+
+  // 'saved' only when the newest change is on disk; 'saving' while one is on
+  // its way; 'failed' while the last attempt failed (see `error`).
+  status() {
+    if (this.error !== null) return 'failed';
+    if (this.in_flight || this.saved_version !== this.version) return 'saving';
+    return 'saved';
+  }
+
+  // Resolves when the newest change is on disk; rejects with the error of a
+  // failing save. Used before switching to another checklist.
+  settle() {
+    if (this.status() === 'saved') return Promise.resolve();
+    if (this.error !== null && !this.in_flight) return Promise.reject(new Error(this.error));
+    return new Promise((resolve, reject) => this.waiters.push({ resolve, reject }));
+  }
+
+  // Starts over for another checklist, whose state is on disk already.
+  reset() {
+    if (this.timer !== null) this.clear_timer(this.timer);
+    this.timer = null;
+    this.error = null;
+    this.failures = 0;
+    this.saved_version = this.version;
+    this.on_change();
+  }
+
+  pump() {
+    if (this.in_flight || this.timer !== null || this.saved_version === this.version) return;
+    const version = this.version;
+    let state;
+    try {
+      state = this.snapshot();
+    } catch (e) {
+      this.fail(e);
+      return;
+    }
+    this.in_flight = true;
+    let sent;
+    try {
+      sent = Promise.resolve(this.send(state));
+    } catch (e) {
+      sent = Promise.reject(e);
+    }
+    sent.then((result) => {
+      if (!result || result.ok !== true) throw new Error('The checklist was not saved.');
+      this.in_flight = false;
+      this.saved_version = Math.max(this.saved_version, version);
+      this.error = null;
+      this.failures = 0;
+      this.after();
+    }).catch((e) => {
+      this.in_flight = false;
+      this.fail(e);
+    });
+  }
+
+  fail(e) {
+    this.error = (e && e.message) || String(e) || 'The checklist could not be saved.';
+    const delay = this.retry_delays[Math.min(this.failures, this.retry_delays.length - 1)];
+    this.failures++;
+    this.timer = this.set_timer(() => {
+      this.timer = null;
+      this.pump();
+      this.on_change();
+    }, delay);
+    this.after();
+  }
+
+  after() {
+    this.pump();
+    const status = this.status();
+    if (status === 'saved' || (status === 'failed' && !this.in_flight)) {
+      const waiters = this.waiters.splice(0);
+      for (const w of waiters) {
+        if (status === 'saved') w.resolve();
+        else w.reject(new Error(this.error));
+      }
+    }
+    this.on_change();
+  }
+}

@@ -1,0 +1,347 @@
+// The task tree as immutable values: every operation returns new roots and
+// shares the untouched branches with the old ones, so undo keeps old roots
+// and subtree figures are cached per task object.
+
+// Each task object carries a page-only key under a symbol: JSON and the
+// structured clone leave it out, so it never reaches a checklist file, and
+// it follows a task through edits even when stored ids are empty or repeated.
+export const KEY = Symbol('tickwell.key');
+
+let next_key = 1;
+
+const ID_ALPHABET = 'abcdefghijklmnopqrstuvwxyz0123456789';
+
+export function new_id() {
+  const bytes = new Uint8Array(12);
+  globalThis.crypto.getRandomValues(bytes);
+  let id = '';
+  // 252 is the largest multiple of 36 below 256: rejecting above it keeps
+  // every character equally likely.
+  for (let i = 0; i < bytes.length; i++) {
+    let b = bytes[i];
+    while (b >= 252) b = globalThis.crypto.getRandomValues(new Uint8Array(1))[0];
+    id += ID_ALPHABET[b % 36];
+  }
+  return id;
+}
+
+export function new_task(text = '', now = Date.now()) {
+  return { id: new_id(), text, done: false, progress: 0, created_at: now,
+           collapsed: false, children: [], [KEY]: next_key++ };
+}
+
+// Copies tasks received from the program, giving each a key. Fields are
+// taken as they come (the program has sanitised them); missing ones get
+// the record's defaults so the page never trips over a hand-made file.
+export function adopt(tasks) {
+  if (!Array.isArray(tasks)) return [];
+  return tasks.filter((t) => t && typeof t === 'object').map((t) => {
+    const children = adopt(t.children);
+    return {
+      id: typeof t.id === 'string' ? t.id : '',
+      text: typeof t.text === 'string' ? t.text : '',
+      done: t.done === true,
+      progress: Number.isInteger(t.progress) ? Math.min(100, Math.max(0, t.progress)) : 0,
+      created_at: Number.isInteger(t.created_at) && t.created_at >= 0 ? t.created_at : 0,
+      collapsed: t.collapsed === true && children.length > 0,
+      children,
+      [KEY]: next_key++,
+    };
+  });
+}
+
+// Gives pasted tasks (made without keys) their keys, deeply.
+export function with_keys(tasks) {
+  return tasks.map((t) => ({ ...t, children: with_keys(t.children || []), [KEY]: next_key++ }));
+}
+
+// Path of the task with `key`, as child indexes from the roots; null when absent.
+export function locate(roots, key) {
+  const path = [];
+  const walk = (list) => {
+    for (let i = 0; i < list.length; i++) {
+      path.push(i);
+      if (list[i][KEY] === key) return true;
+      if (list[i].children.length && walk(list[i].children)) return true;
+      path.pop();
+    }
+    return false;
+  };
+  return walk(roots) ? path : null;
+}
+
+export function node_at(roots, path) {
+  let list = roots;
+  let node = null;
+  for (const i of path) {
+    node = list[i];
+    if (!node) return null;
+    list = node.children;
+  }
+  return node;
+}
+
+// Replaces the list of children at `parent_path` ([] for the roots) with
+// fn(list), copying only the tasks on the way down.
+function update_list(roots, parent_path, fn) {
+  if (parent_path.length === 0) return fn(roots);
+  const [i, ...rest] = parent_path;
+  const copy = roots.slice();
+  const node = copy[i];
+  const children = update_list(node.children, rest, fn);
+  copy[i] = { ...node, children, collapsed: children.length ? node.collapsed : false };
+  return copy;
+}
+
+function update_node(roots, path, fn) {
+  const parent = path.slice(0, -1);
+  const i = path[path.length - 1];
+  return update_list(roots, parent, (list) => {
+    const copy = list.slice();
+    copy[i] = fn(copy[i]);
+    return copy;
+  });
+}
+
+function with_key(roots, key, fn) {
+  const path = locate(roots, key);
+  return path ? fn(path) : roots;
+}
+
+export function set_fields(roots, key, fields) {
+  return with_key(roots, key, (path) => update_node(roots, path, (n) => {
+    const next = { ...n, ...fields };
+    if (!next.children.length) next.collapsed = false;
+    return next;
+  }));
+}
+
+export function set_text(roots, key, text) {
+  return set_fields(roots, key, { text });
+}
+
+export function toggle_done(roots, key) {
+  const path = locate(roots, key);
+  if (!path) return roots;
+  return update_node(roots, path, (n) => ({ ...n, done: !n.done }));
+}
+
+export function set_progress(roots, key, progress) {
+  const p = Math.min(100, Math.max(0, Math.round(progress)));
+  return set_fields(roots, key, { progress: p });
+}
+
+export function set_collapsed(roots, key, collapsed) {
+  return set_fields(roots, key, { collapsed });
+}
+
+// Collapses or expands every task that has children.
+export function set_all_collapsed(roots, collapsed) {
+  const walk = (list) => {
+    let changed = false;
+    const out = list.map((n) => {
+      if (!n.children.length) return n;
+      const children = walk(n.children);
+      if (children === n.children && n.collapsed === collapsed) return n;
+      changed = true;
+      return { ...n, collapsed, children };
+    });
+    return changed ? out : list;
+  };
+  return walk(roots);
+}
+
+// Inserts `nodes` next to the task with `key`: 'before', 'after', 'first'
+// child or 'last' child. Without a key (or a key not found) they go at
+// the end of the roots.
+export function insert(roots, key, where, nodes) {
+  const path = key == null ? null : locate(roots, key);
+  if (!path) return [...roots, ...nodes];
+  if (where === 'first' || where === 'last') {
+    return update_node(roots, path, (n) => ({
+      ...n,
+      collapsed: false,
+      children: where === 'first' ? [...nodes, ...n.children] : [...n.children, ...nodes],
+    }));
+  }
+  const at = path[path.length - 1] + (where === 'after' ? 1 : 0);
+  return update_list(roots, path.slice(0, -1), (list) => [...list.slice(0, at), ...nodes, ...list.slice(at)]);
+}
+
+// Removes the task with `key` and its subtree.
+export function remove(roots, key) {
+  const path = locate(roots, key);
+  if (!path) return roots;
+  const i = path[path.length - 1];
+  return update_list(roots, path.slice(0, -1), (list) => [...list.slice(0, i), ...list.slice(i + 1)]);
+}
+
+// Makes the task the last child of its previous sibling; unchanged when
+// it is the first of its siblings.
+export function indent(roots, key) {
+  const path = locate(roots, key);
+  if (!path || path[path.length - 1] === 0) return roots;
+  const i = path[path.length - 1];
+  return update_list(roots, path.slice(0, -1), (list) => {
+    const copy = list.slice();
+    const node = copy[i];
+    const prev = copy[i - 1];
+    copy[i - 1] = { ...prev, collapsed: false, children: [...prev.children, node] };
+    copy.splice(i, 1);
+    return copy;
+  });
+}
+
+// Makes the task the next sibling of its parent, taking its following
+// siblings along as its last children (so the order read top to bottom
+// stays the same). Unchanged at the top level.
+export function outdent(roots, key) {
+  const path = locate(roots, key);
+  if (!path || path.length < 2) return roots;
+  const i = path[path.length - 1];
+  const parent_path = path.slice(0, -1);
+  const p = parent_path[parent_path.length - 1];
+  return update_list(roots, parent_path.slice(0, -1), (list) => {
+    const copy = list.slice();
+    const parent = copy[p];
+    const node = parent.children[i];
+    const followers = parent.children.slice(i + 1);
+    const kept = parent.children.slice(0, i);
+    copy[p] = { ...parent, children: kept, collapsed: kept.length ? parent.collapsed : false };
+    const moved = followers.length
+      ? { ...node, collapsed: false, children: [...node.children, ...followers] }
+      : node;
+    copy.splice(p + 1, 0, moved);
+    return copy;
+  });
+}
+
+// Moves the task one place up (-1) or down (+1) among its siblings; at the
+// edge of its siblings it stays where it is.
+export function move(roots, key, delta) {
+  const path = locate(roots, key);
+  if (!path) return roots;
+  const i = path[path.length - 1];
+  const j = i + delta;
+  return update_list(roots, path.slice(0, -1), (list) => {
+    if (j < 0 || j >= list.length) return list;
+    const copy = list.slice();
+    [copy[i], copy[j]] = [copy[j], copy[i]];
+    return copy;
+  });
+}
+
+function contains(node, key) {
+  if (node[KEY] === key) return true;
+  return node.children.some((c) => contains(c, key));
+}
+
+// Moves the task with `key` 'before' or 'after' the task `target`, or
+// into it as its 'last' child. A drop onto itself or into its own
+// subtree changes nothing.
+export function move_to(roots, key, target, where) {
+  const path = locate(roots, key);
+  if (!path || key === target) return roots;
+  const node = node_at(roots, path);
+  if (contains(node, target)) return roots;
+  const without = remove(roots, key);
+  if (!locate(without, target)) return roots;
+  return insert(without, target, where, [node]);
+}
+
+// Sets `done` false in the subtree of `key`, or in the whole list when
+// `key` is null. Progress is left alone: done and progress are separate.
+export function reset_done(roots, key) {
+  const clear = (list) => {
+    let changed = false;
+    const out = list.map((n) => {
+      const children = clear(n.children);
+      if (!n.done && children === n.children) return n;
+      changed = true;
+      return { ...n, done: false, children };
+    });
+    return changed ? out : list;
+  };
+  if (key == null) return clear(roots);
+  const path = locate(roots, key);
+  if (!path) return roots;
+  return update_node(roots, path, (n) => clear([n])[0]);
+}
+
+const count_cache = new WeakMap();
+
+// Done and total counts of the tasks below `node` (itself not counted),
+// with the sum of their progress. Cached per task object: an edit makes
+// new objects only on its path, so the rest stays cached.
+export function subtree_counts(node) {
+  let c = count_cache.get(node);
+  if (c) return c;
+  c = { done: 0, total: 0, progress: 0 };
+  for (const child of node.children) {
+    const sub = subtree_counts(child);
+    c.done += sub.done + (child.done ? 1 : 0);
+    c.total += sub.total + 1;
+    c.progress += sub.progress + child.progress;
+  }
+  count_cache.set(node, c);
+  return c;
+}
+
+const hidden_cache = new WeakMap();
+
+// How many tasks below `node` hiding done tasks hides: each done task with
+// its whole subtree.
+function hidden_count(node) {
+  let h = hidden_cache.get(node);
+  if (h !== undefined) return h;
+  h = 0;
+  for (const c of node.children) h += c.done ? 1 + subtree_counts(c).total : hidden_count(c);
+  hidden_cache.set(node, h);
+  return h;
+}
+
+export function totals(roots) {
+  return subtree_counts({ children: roots });
+}
+
+// The rows on screen, top to bottom. Each row: { node, key, depth, path,
+// parent_key }. A collapsed task hides its children. With `hide_done`, done
+// tasks and their subtrees are left out and counted in `hidden`. With a
+// `filter` text, a task shows when its text holds it (ignoring case) or a
+// descendant's does, or it is the task with key `keep` (the one being
+// edited); collapsed branches open while filtering so that every match shows.
+export function flatten(roots, { filter = '', hide_done = false, keep = null } = {}) {
+  const rows = [];
+  const needle = filter.trim().toLocaleLowerCase();
+  const matches = new Map();
+  const match = (n) => {
+    let m = matches.get(n);
+    if (m !== undefined) return m;
+    m = n[KEY] === keep || n.text.toLocaleLowerCase().includes(needle);
+    for (const c of n.children) {
+      if (hide_done && c.done) continue;
+      if (match(c)) m = true;
+    }
+    matches.set(n, m);
+    return m;
+  };
+  const walk = (list, depth, parent_path, parent_key) => {
+    for (let i = 0; i < list.length; i++) {
+      const n = list[i];
+      if (hide_done && n.done) continue;
+      if (needle && !match(n)) continue;
+      const path = parent_path.concat(i);
+      rows.push({ node: n, key: n[KEY], depth, path, parent_key });
+      if (n.children.length && (!n.collapsed || needle)) walk(n.children, depth + 1, path, n[KEY]);
+    }
+  };
+  walk(roots, 1, [], null);
+  return { rows, hidden: hide_done ? hidden_count({ children: roots }) : 0 };
+}
+
+// Strips the page's keys, giving plain task records (for tests and copies).
+export function plain(tasks) {
+  return tasks.map((t) => ({ id: t.id, text: t.text, done: t.done, progress: t.progress,
+                             created_at: t.created_at, collapsed: t.collapsed,
+                             children: plain(t.children) }));
+}

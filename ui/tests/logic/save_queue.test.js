@@ -1,0 +1,98 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { SaveQueue } from '../../js/save_queue.js';
+
+// A save queue over a controllable send: each call waits until the test
+// settles it; timers are run by hand.
+function rig({ retry_delays = [100, 200] } = {}) {
+  const r = { state: 0, sent: [], pending: [], timers: [], statuses: [] };
+  r.queue = new SaveQueue({
+    send: (s) => {
+      r.sent.push(s);
+      return new Promise((resolve, reject) => r.pending.push({ resolve, reject }));
+    },
+    snapshot: () => r.state,
+    on_change: () => r.statuses.push(r.queue.status()),
+    retry_delays,
+    set_timer: (fn, ms) => { r.timers.push({ fn, ms }); return r.timers.length; },
+    clear_timer: () => {},
+  });
+  r.edit = (v) => { r.state = v; r.queue.changed(); };
+  r.ok = async () => { r.pending.shift().resolve({ ok: true }); await flush(); };
+  r.fail = async (msg) => { r.pending.shift().reject(new Error(msg)); await flush(); };
+  r.tick = async () => { r.timers.shift().fn(); await flush(); };
+  return r;
+}
+const flush = () => new Promise((res) => setImmediate(res));
+
+test('one save in flight, the newest state next', async () => {
+  const r = rig();
+  assert.equal(r.queue.status(), 'saved');
+  r.edit(1);
+  r.edit(2);
+  r.edit(3);
+  assert.deepEqual(r.sent, [1], 'one in flight');
+  assert.equal(r.queue.status(), 'saving');
+  await r.ok();
+  assert.deepEqual(r.sent, [1, 3], 'the newest state, once');
+  assert.equal(r.queue.status(), 'saving', 'not saved while the newest is on its way');
+  await r.ok();
+  assert.equal(r.queue.status(), 'saved');
+  assert.deepEqual(r.sent, [1, 3]);
+});
+
+test('a failed save is kept, shown and retried, and never reported saved', async () => {
+  const r = rig();
+  r.edit(1);
+  await r.fail('disk full');
+  assert.equal(r.queue.status(), 'failed');
+  assert.equal(r.queue.error, 'disk full');
+  r.edit(2); // waits for the retry rather than hammering a failing disk
+  assert.deepEqual(r.sent, [1]);
+  assert.equal(r.timers[0].ms, 100);
+  await r.tick();
+  assert.deepEqual(r.sent, [1, 2], 'the retry sends the newest state');
+  assert.equal(r.queue.status(), 'failed', 'still failed while the retry is out');
+  await r.fail('disk full');
+  assert.equal(r.timers[0].ms, 200, 'backs off');
+  await r.tick();
+  await r.ok();
+  assert.equal(r.queue.status(), 'saved');
+  assert.equal(r.queue.error, null);
+  assert.ok(!r.statuses.slice(0, r.statuses.lastIndexOf('failed')).includes('saved'),
+            'never said saved between the failure and the successful retry');
+});
+
+test('a result without ok true is a failure, as is a throwing send', async () => {
+  for (const bad of [undefined, { ok: false }, 'ok']) {
+    const r = rig();
+    r.edit(1);
+    r.pending.shift().resolve(bad);
+    await flush();
+    assert.equal(r.queue.status(), 'failed', JSON.stringify(bad));
+  }
+  const q = new SaveQueue({ send: () => { throw new Error('bridge gone'); }, snapshot: () => 1,
+                            set_timer: () => 1, clear_timer: () => {} });
+  q.changed();
+  await flush();
+  assert.equal(q.error, 'bridge gone');
+});
+
+test('settle waits for the newest change, and rejects while saves fail', async () => {
+  const r = rig();
+  r.edit(1);
+  let settled = false;
+  const p = r.queue.settle().then(() => { settled = true; });
+  r.edit(2);
+  await r.ok();
+  assert.equal(settled, false, 'the newest change is not on disk yet');
+  await r.ok();
+  await p;
+  assert.equal(settled, true);
+
+  r.edit(3);
+  const q = assert.rejects(r.queue.settle(), /read-only/);
+  await r.fail('read-only');
+  await q;
+  await assert.rejects(r.queue.settle(), /read-only/);
+});

@@ -1,0 +1,154 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import * as tree from '../../js/tree.js';
+
+// Builds a tree from an outline: "a(b,c(d)),e" gives a with children b and
+// c, c with child d, and e. Text is the name; ids equal texts.
+function outline(src) {
+  let i = 0;
+  const list = () => {
+    const out = [];
+    while (i < src.length && src[i] !== ')') {
+      let name = '';
+      while (i < src.length && !'(),'.includes(src[i])) name += src[i++];
+      const t = { id: name, text: name, done: false, progress: 0, created_at: 1, collapsed: false, children: [] };
+      if (src[i] === '(') { i++; t.children = list(); i++; }
+      out.push(t);
+      if (src[i] === ',') i++;
+    }
+    return out;
+  };
+  return tree.adopt(list());
+}
+
+function shape(roots) {
+  return roots.map((n) => n.text + (n.children.length ? `(${shape(n.children)})` : '')).join(',');
+}
+
+function key_of(roots, text) {
+  const find = (list) => {
+    for (const n of list) {
+      if (n.text === text) return n[tree.KEY];
+      const k = find(n.children);
+      if (k !== null) return k;
+    }
+    return null;
+  };
+  return find(roots);
+}
+
+test('structure edits', () => {
+  const cases = [
+    // [start, op, task, want]
+    ['a,b,c', 'indent', 'b', 'a(b),c'],
+    ['a,b,c', 'indent', 'a', 'a,b,c'],
+    ['a(x),b', 'indent', 'b', 'a(x,b)'],
+    ['a(b,c,d)', 'outdent', 'c', 'a(b),c(d)'],
+    ['a(b(c))', 'outdent', 'c', 'a(b,c)'],
+    ['a,b', 'outdent', 'a', 'a,b'],
+    ['a,b,c', 'up', 'b', 'b,a,c'],
+    ['a,b,c', 'up', 'a', 'a,b,c'],
+    ['a,b,c', 'down', 'c', 'a,b,c'],
+    ['a(b,c),d', 'down', 'b', 'a(c,b),d'],
+    ['a(b(c)),d', 'remove', 'b', 'a,d'],
+    ['a,b', 'remove', 'zz', 'a,b'],
+  ];
+  for (const [start, op, task, want] of cases) {
+    const roots = outline(start);
+    const key = key_of(roots, task);
+    const fn = { indent: tree.indent, outdent: tree.outdent, remove: tree.remove,
+                 up: (r, k) => tree.move(r, k, -1), down: (r, k) => tree.move(r, k, 1) }[op];
+    assert.equal(shape(fn(roots, key)), want, `${op} ${task} in ${start}`);
+  }
+});
+
+test('edits leave the old tree and untouched branches as they were', () => {
+  const roots = outline('a(b),c(d)');
+  const before = JSON.stringify(tree.plain(roots));
+  const next = tree.set_text(roots, key_of(roots, 'b'), 'B');
+  assert.equal(JSON.stringify(tree.plain(roots)), before);
+  assert.equal(next[1], roots[1], 'the other branch is shared');
+  assert.equal(next[0].children[0].text, 'B');
+  assert.equal(next[0].children[0].id, 'b', 'id kept');
+});
+
+test('collapsed is never left on a task without children', () => {
+  let roots = outline('a(b)');
+  roots = tree.set_collapsed(roots, key_of(roots, 'a'), true);
+  assert.equal(roots[0].collapsed, true);
+  assert.equal(tree.remove(roots, key_of(roots, 'b'))[0].collapsed, false);
+  const leaf = outline('a');
+  assert.equal(tree.set_collapsed(leaf, key_of(leaf, 'a'), true)[0].collapsed, false);
+  // Indenting under a collapsed task opens it, so the moved task stays in view.
+  const r2 = tree.set_all_collapsed(outline('a(x),b'), true);
+  assert.equal(r2[0].collapsed, true);
+  assert.equal(tree.indent(r2, key_of(r2, 'b'))[0].collapsed, false);
+});
+
+test('move_to places before, after and inside, never into its own subtree', () => {
+  const cases = [
+    ['a,b,c', 'c', 'a', 'before', 'c,a,b'],
+    ['a,b,c', 'a', 'c', 'after', 'b,c,a'],
+    ['a,b(x),c', 'a', 'b', 'last', 'b(x,a),c'],
+    ['a(b(c))', 'a', 'c', 'after', 'a(b(c))'],
+    ['a,b', 'a', 'a', 'after', 'a,b'],
+  ];
+  for (const [start, task, target, where, want] of cases) {
+    const roots = outline(start);
+    assert.equal(shape(tree.move_to(roots, key_of(roots, task), key_of(roots, target), where)), want,
+                 `${task} ${where} ${target} in ${start}`);
+  }
+});
+
+test('flatten: collapse, hide done with its count, filter keeps ancestors', () => {
+  let roots = outline('a(b(c),d),e,f(g)');
+  roots = tree.set_collapsed(roots, key_of(roots, 'f'), true);
+  const texts = (r) => r.rows.map((x) => x.node.text + x.depth).join(' ');
+  assert.equal(texts(tree.flatten(roots)), 'a1 b2 c3 d2 e1 f1');
+
+  let done = tree.toggle_done(roots, key_of(roots, 'b'));
+  done = tree.toggle_done(done, key_of(done, 'e'));
+  const hidden = tree.flatten(done, { hide_done: true });
+  assert.equal(texts(hidden), 'a1 d2 f1');
+  assert.equal(hidden.hidden, 3, 'b with its child c, and e');
+
+  // A match inside a collapsed branch shows, with its ancestors.
+  assert.equal(texts(tree.flatten(roots, { filter: 'G' })), 'f1 g2');
+  assert.equal(texts(tree.flatten(roots, { filter: 'c' })), 'a1 b2 c3');
+  assert.equal(texts(tree.flatten(roots, { filter: 'zz', keep: key_of(roots, 'd') })), 'a1 d2');
+});
+
+test('counts and reset leave progress alone', () => {
+  let roots = outline('a(b,c(d))');
+  roots = tree.toggle_done(roots, key_of(roots, 'b'));
+  roots = tree.toggle_done(roots, key_of(roots, 'd'));
+  roots = tree.set_progress(roots, key_of(roots, 'd'), 40);
+  roots = tree.set_progress(roots, key_of(roots, 'a'), 250);
+  assert.deepEqual(tree.subtree_counts(roots[0]), { done: 2, total: 3, progress: 40 });
+  assert.equal(roots[0].progress, 100, 'clamped');
+
+  const branch = tree.reset_done(roots, key_of(roots, 'c'));
+  assert.equal(tree.subtree_counts(branch[0]).done, 1, 'only the branch of c');
+  const all = tree.reset_done(roots, null);
+  assert.equal(tree.totals(all).done, 0);
+  assert.equal(all[0].children[1].children[0].progress, 40);
+  assert.equal(tree.reset_done(all, null), all, 'nothing to reset gives the same tree');
+});
+
+test('adopt copies what it gets and fills what is missing', () => {
+  const got = tree.adopt([{ id: 'x', text: 'T', done: true, progress: 7, created_at: 5, collapsed: true, children: [] },
+                          { text: 3 }, null]);
+  assert.deepEqual(tree.plain(got), [
+    { id: 'x', text: 'T', done: true, progress: 7, created_at: 5, collapsed: false, children: [] },
+    { id: '', text: '', done: false, progress: 0, created_at: 0, collapsed: false, children: [] },
+  ]);
+  assert.equal(JSON.stringify(got).includes('tickwell'), false, 'the page key does not serialise');
+});
+
+test('new tasks get fresh ids and the time now', () => {
+  const ids = new Set();
+  for (let i = 0; i < 2000; i++) ids.add(tree.new_task().id);
+  assert.equal(ids.size, 2000);
+  for (const id of ids) assert.match(id, /^[a-z0-9]{12}$/);
+  assert.equal(tree.new_task('x', 1234).created_at, 1234);
+});

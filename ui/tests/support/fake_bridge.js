@@ -1,0 +1,89 @@
+// An in-memory stand-in for Tickwell's script bridge, for the page tests,
+// the page benchmark and the screenshots. Injected before the page's own
+// scripts; window.__fake lets a test look inside and steer it.
+/* global window */
+function installFakeBridge(config) {
+  const copy = (v) => JSON.parse(JSON.stringify(v));
+  const names = new Set(config.existing_names || []);
+  const path_of = (name) => `/home/user/Checklists/${name}.tkwl`;
+  const unique = (name) => {
+    if (!names.has(name)) return name;
+    for (let i = 1; ; i++) if (!names.has(`${name} ${i}`)) return `${name} ${i}`;
+  };
+  const now = () => Date.now();
+  const base = {
+    theme: 'light', focusMode: false, showShortcuts: false, showStatus: true,
+    statusTheme: 'paper-light', welcomeHintShown: true, recentFiles: [],
+    migrationComplete: false, pendingLaunchDocument: '', hasDocument: true,
+    checklistName: 'Checklist', documentPath: path_of('Checklist'),
+    documentCreatedAt: 1700000000000, documentUpdatedAt: 1700000000000, tasks: [],
+  };
+  const fake = {
+    state: Object.assign({}, base, config.state || {}),
+    saves: [],          // every state passed to save_state, as sent
+    calls: [],          // [operation, ...arguments] of every call
+    layout: [],         // arguments of sync_window_layout
+    wrong_paths: [],    // saves that named another file than the open one
+    fail_saves: config.fail_saves || null, // message to fail saves with
+    save_delay_ms: config.save_delay_ms ?? 5,
+    fail_load: config.fail_load || null,
+    in_flight: 0,
+    max_in_flight: 0,
+  };
+  names.add(fake.state.checklistName);
+  const later = (ms, fn) => new Promise((resolve, reject) => {
+    setTimeout(() => { try { resolve(fn()); } catch (e) { reject(e); } }, ms);
+  });
+  window.__fake = fake;
+  window.tickwell = {
+    load_state() {
+      fake.calls.push(['load_state']);
+      if (fake.fail_load) return Promise.reject(new Error(fake.fail_load));
+      return Promise.resolve(copy(fake.state));
+    },
+    save_state(state) {
+      const sent = copy(state);
+      fake.calls.push(['save_state']);
+      fake.saves.push(sent);
+      fake.in_flight++;
+      fake.max_in_flight = Math.max(fake.max_in_flight, fake.in_flight);
+      return later(fake.save_delay_ms, () => {
+        fake.in_flight--;
+        if (fake.fail_saves) throw new Error(fake.fail_saves);
+        if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
+        Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
+        return { ok: true };
+      });
+    },
+    create_checklist(name) {
+      fake.calls.push(['create_checklist', name]);
+      return later(5, () => {
+        const n = unique(String(name || 'Checklist').trim() || 'Checklist');
+        names.add(n);
+        fake.state = Object.assign({}, fake.state, {
+          checklistName: n, documentPath: path_of(n), documentCreatedAt: now(),
+          documentUpdatedAt: now(), tasks: [],
+        });
+        return copy(fake.state);
+      });
+    },
+    rename_checklist(name, state) {
+      fake.calls.push(['rename_checklist', name, copy(state)]);
+      return later(5, () => {
+        if (state && state.documentPath !== fake.state.documentPath) fake.wrong_paths.push(state.documentPath);
+        names.delete(fake.state.checklistName);
+        const n = unique(String(name).trim());
+        names.add(n);
+        fake.state = Object.assign({}, fake.state, state ? { tasks: copy(state.tasks) } : {}, {
+          checklistName: n, documentPath: path_of(n), documentUpdatedAt: now(),
+        });
+        return copy(fake.state);
+      });
+    },
+    sync_window_layout(show) {
+      fake.calls.push(['sync_window_layout', show]);
+      fake.layout.push(show);
+      return Promise.resolve({ ok: true });
+    },
+  };
+}

@@ -62,10 +62,13 @@ inline void write_checklist(const fs::path& path, const std::vector<std::string>
   write_document_file(path, document);
 }
 
-inline std::vector<std::string> task_texts(const Document& document) {
+inline std::vector<std::string> task_texts(const std::vector<Task>& tasks) {
   std::vector<std::string> texts;
-  for (const Task& task : document.tasks) texts.push_back(task.text);
+  for (const Task& task : tasks) texts.push_back(task.text);
   return texts;
+}
+inline std::vector<std::string> task_texts(const Document& document) {
+  return task_texts(document.tasks);
 }
 
 // Sets a file's modification time `hours` before now.

@@ -1,0 +1,74 @@
+// The web view host: a native window that shows the page and carries the
+// page's calls over the script bridge. One implementation per platform
+// (web_view_host_gtk.cc here); tests use a fake.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/host_window.h"
+
+namespace tickwell {
+
+// Process-wide switches, set once before any window exists. All off in
+// Tickwell: links that would leave the page stay unopened, downloads are
+// refused, and developer tools never open.
+struct HostSwitches {
+  bool open_external_links = false;
+  bool allow_downloads = false;
+  bool open_devtools_in_debug = false;
+  bool operator==(const HostSwitches&) const = default;
+};
+
+// Runs one page operation: `operation` is its name, `arguments_json` the JSON
+// text of the array of arguments the page passed. Returns the JSON text of the
+// result; throws std::exception whose message the page receives as the
+// failure's description.
+using BridgeHandler =
+    std::function<std::string(std::string_view operation, std::string_view arguments_json)>;
+
+struct WindowParams {
+  std::string title;
+  std::string url;
+  int width = 0;
+  int height = 0;
+  int min_width = 0;
+  int min_height = 0;
+  std::string background_color;  // "#rrggbb"
+  bool text_select = true;
+  bool zoomable = false;
+  BridgeHandler bridge;
+};
+
+struct LoopOptions {
+  bool debug = false;
+  bool private_mode = false;     // false: browser storage persists between runs
+  std::string storage_path;      // the browser profile folder
+};
+
+class WebViewHost {
+ public:
+  virtual ~WebViewHost() = default;
+
+  virtual void set_switches(const HostSwitches& switches) = 0;
+
+  // Creates the main window (shown when the loop starts). The host owns it;
+  // it lives until the host is destroyed. Only the server origin of
+  // `params.url` may use the bridge.
+  virtual HostWindow& create_window(const WindowParams& params) = 0;
+
+  // Adds a handler called once `window` has been shown (the host's shown event).
+  virtual void on_shown(HostWindow& window, std::function<void(HostWindow&)> handler) = 0;
+
+  // Shows the window, loads its URL and serves bridge calls, one at a time,
+  // until the window has closed; SIGINT and SIGTERM close it as a close would.
+  // Throws std::runtime_error when the host cannot start (no display).
+  virtual void run(const LoopOptions& options) = 0;
+};
+
+// The platform's host; defined once per platform file.
+std::unique_ptr<WebViewHost> make_web_view_host();
+
+}  // namespace tickwell

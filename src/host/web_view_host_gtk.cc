@@ -1,0 +1,398 @@
+// The web view host on Linux and other desktop systems: a GTK 3 window with a
+// WebKitGTK web view, the script bridge, and the loop until the window closes.
+#include <clocale>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "host/bridge_script.h"
+#include "host/origin.h"
+#include "host/web_view_host.h"
+#include "storage/platform.h"
+
+namespace tickwell {
+
+namespace {
+
+// A page whose web process keeps crashing is not reloaded forever.
+constexpr int MAX_CRASH_RELOADS = 3;
+
+// Context menu entries that could only open a window or start a download,
+// neither of which the window allows, and the inspector.
+constexpr WebKitContextMenuAction REMOVED_MENU_ACTIONS[] = {
+    WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
+};
+
+std::string text_of(JSCValue* value) {
+  gchar* text = jsc_value_to_string(value);
+  std::string result = text != nullptr ? text : "";
+  g_free(text);
+  return result;
+}
+
+// The string property `name` of a bridge message; nullopt when it is missing
+// or not a string.
+std::optional<std::string> string_property(JSCValue* message, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(message, name);
+  std::optional<std::string> result;
+  if (value != nullptr && jsc_value_is_string(value)) result = text_of(value);
+  if (value != nullptr) g_object_unref(value);
+  return result;
+}
+
+class GtkHostWindow : public HostWindow {
+ public:
+  explicit GtkHostWindow(WindowParams params) : params_(std::move(params)) {}
+
+  ~GtkHostWindow() override {
+    if (window_ != nullptr) gtk_widget_destroy(window_);
+  }
+
+  std::optional<double> width() override { return size().first; }
+  std::optional<double> height() override { return size().second; }
+
+  void resize(int width, int height) override {
+    if (width < 1 || height < 1) {
+      throw std::runtime_error("cannot resize the window to " + std::to_string(width) + " x " +
+                               std::to_string(height));
+    }
+    if (closed_) throw std::runtime_error("cannot resize the window: it has closed");
+    if (window_ == nullptr) {
+      params_.width = width;
+      params_.height = height;
+      return;
+    }
+    gtk_window_resize(GTK_WINDOW(window_), width, height);
+  }
+
+  void add_shown_handler(std::function<void(HostWindow&)> handler) {
+    shown_handlers_.push_back(std::move(handler));
+  }
+
+  // Builds the window and its web view in `context` and starts loading the page.
+  void open(WebKitWebContext* context, const LoopOptions& options) {
+    page_pattern_ = origin_pattern(params_.url).value_or("");
+    if (page_pattern_.empty()) {
+      throw std::runtime_error("cannot show " + params_.url + ": not an http address");
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string signal = std::string("script-message-with-reply-received::") + BRIDGE_HANDLER_NAME;
+    g_signal_connect(content, signal.c_str(), G_CALLBACK(on_bridge_message), this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        content, BRIDGE_HANDLER_NAME, nullptr);
+    const char* allow_list[] = {page_pattern_.c_str(), nullptr};
+    WebKitUserScript* script = webkit_user_script_new(
+        bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+
+    // Software rendering draws this page well and takes far less memory than
+    // the compositor.
+    WebKitSettings* settings = webkit_settings_new_with_settings(
+        "enable-developer-extras", options.debug ? TRUE : FALSE,
+        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+        "javascript-can-open-windows-automatically", FALSE,
+        "enable-back-forward-navigation-gestures", FALSE,
+        "enable-page-cache", FALSE,
+        nullptr);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                         "user-content-manager", content, "settings", settings,
+                                         nullptr));
+    g_object_unref(content);
+    g_object_unref(settings);
+
+    GdkRGBA background;
+    if (gdk_rgba_parse(&background, params_.background_color.c_str())) {
+      webkit_web_view_set_background_color(view_, &background);
+    }
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                     this);
+    if (!params_.zoomable) {
+      g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
+      g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
+    }
+
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window_), params_.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window_), params_.width, params_.height);
+    GdkGeometry geometry{};
+    geometry.min_width = params_.min_width;
+    geometry.min_height = params_.min_height;
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+    webkit_web_view_load_uri(view_, params_.url.c_str());
+    gtk_widget_show_all(window_);
+    if (close_requested_) close();
+  }
+
+  // Closes the window as the window manager's close button would.
+  // Closes the window as the window manager's close button would; before the
+  // window is open, as soon as it opens.
+  void close() {
+    if (window_ != nullptr) {
+      gtk_window_close(GTK_WINDOW(window_));
+    } else {
+      close_requested_ = true;
+    }
+  }
+
+  bool closed() const { return closed_; }
+
+ private:
+  std::pair<std::optional<double>, std::optional<double>> size() {
+    if (closed_) return {std::nullopt, std::nullopt};
+    if (window_ == nullptr) return {params_.width, params_.height};
+    int width = 0;
+    int height = 0;
+    gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+    return {width, height};
+  }
+
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    self->answer(message, reply);
+    return TRUE;
+  }
+
+  // Runs one page operation and replies before returning: the main thread
+  // delivers messages one after another, so calls reach the service one at a
+  // time.
+  void answer(JSCValue* message, WebKitScriptMessageReply* reply) {
+    const char* page = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    if (page == nullptr || !same_origin(page, params_.url)) {
+      webkit_script_message_reply_return_error_message(reply,
+                                                       "this page may not call Tickwell");
+      return;
+    }
+    std::optional<std::string> operation;
+    std::optional<std::string> arguments;
+    if (jsc_value_is_object(message)) {
+      operation = string_property(message, "op");
+      arguments = string_property(message, "args");
+    }
+    if (!operation || !arguments) {
+      webkit_script_message_reply_return_error_message(
+          reply, "malformed call: expected {op, args} with the arguments as JSON text");
+      return;
+    }
+    std::string failure;
+    try {
+      std::string result = params_.bridge(*operation, *arguments);
+      JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), result.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      return;
+    } catch (const std::exception& error) {
+      failure = error.what();
+    } catch (...) {
+      failure = *operation + " failed";
+    }
+    webkit_script_message_reply_return_error_message(reply, failure.c_str());
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    switch (type) {
+      case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (target != nullptr && navigation_allowed(self->params_.url, target)) {
+          webkit_policy_decision_use(decision);
+        } else {
+          webkit_policy_decision_ignore(decision);
+        }
+        return TRUE;
+      }
+      case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+        // A response the view cannot show would become a download.
+        if (!webkit_response_policy_decision_is_mime_type_supported(
+                WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
+          webkit_policy_decision_ignore(decision);
+          return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+  }
+
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+    std::vector<WebKitContextMenuItem*> removed;
+    for (GList* item = webkit_context_menu_get_items(menu); item != nullptr; item = item->next) {
+      auto* entry = static_cast<WebKitContextMenuItem*>(item->data);
+      WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(entry);
+      for (WebKitContextMenuAction unwanted : REMOVED_MENU_ACTIONS) {
+        if (action == unwanted) removed.push_back(entry);
+      }
+    }
+    for (WebKitContextMenuItem* entry : removed) webkit_context_menu_remove(menu, entry);
+    return FALSE;
+  }
+
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    if (self->closed_ || self->crash_reloads_ >= MAX_CRASH_RELOADS) return;
+    ++self->crash_reloads_;
+    webkit_web_view_load_uri(view, self->params_.url.c_str());
+  }
+
+  static void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
+    if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+  }
+
+  // Control with the wheel zooms in many web views; here it does nothing.
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer) {
+    return (event->state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
+  }
+
+  static void on_map(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (self->shown_) return;
+    self->shown_ = true;
+    for (auto& handler : self->shown_handlers_) handler(*self);
+  }
+
+  static void on_destroy(GtkWidget*, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    self->window_ = nullptr;
+    self->view_ = nullptr;
+    self->closed_ = true;
+    if (gtk_main_level() > 0) gtk_main_quit();
+  }
+
+  WindowParams params_;
+  std::string page_pattern_;
+  std::vector<std::function<void(HostWindow&)>> shown_handlers_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  bool shown_ = false;
+  bool closed_ = false;
+  bool close_requested_ = false;
+  int crash_reloads_ = 0;
+};
+
+class GtkWebViewHost : public WebViewHost {
+ public:
+  // The interrupt handlers are in place from the start, so that SIGINT and
+  // SIGTERM never kill the run midway: they close the window once the loop
+  // runs, and the run ends as after a close.
+  GtkWebViewHost() {
+    interrupt_sources_[0] = g_unix_signal_add(SIGINT, on_interrupt, this);
+    interrupt_sources_[1] = g_unix_signal_add(SIGTERM, on_interrupt, this);
+  }
+
+  ~GtkWebViewHost() override {
+    for (guint source : interrupt_sources_) g_source_remove(source);
+    window_.reset();
+    if (context_ != nullptr) g_object_unref(context_);
+  }
+
+  void set_switches(const HostSwitches& switches) override { switches_ = switches; }
+
+  HostWindow& create_window(const WindowParams& params) override {
+    if (window_) throw std::runtime_error("cannot create a second main window");
+    window_ = std::make_unique<GtkHostWindow>(params);
+    return *window_;
+  }
+
+  void on_shown(HostWindow& window, std::function<void(HostWindow&)> handler) override {
+    if (&window != window_.get()) throw std::runtime_error("the shown event needs the main window");
+    window_->add_shown_handler(std::move(handler));
+  }
+
+  void run(const LoopOptions& options) override {
+    if (!window_) throw std::runtime_error("cannot run the window loop: no window was created");
+    init_gtk();
+
+    WebKitWebsiteDataManager* data =
+        options.private_mode
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", options.storage_path.c_str(),
+                                              "base-cache-directory",
+                                              options.storage_path.c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+    // One local page, every response "no-store": memory caches would only hold
+    // what is never asked for again.
+    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    if (!switches_.allow_downloads) {
+      g_signal_connect(context_, "download-started", G_CALLBACK(on_download_started), nullptr);
+    }
+
+    window_->open(context_, options);
+    if (!window_->closed()) gtk_main();
+  }
+
+ private:
+  static void init_gtk() {
+    static bool initialised = false;
+    if (initialised) return;
+    // GTK would set every locale category from the environment; numbers keep
+    // the C form so that no locale changes how JSON is read or written.
+    gtk_disable_setlocale();
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    if (g_get_prgname() == nullptr) g_set_prgname("tickwell");
+    g_set_application_name(APP_NAME);
+    if (!gtk_init_check(nullptr, nullptr)) {
+      const char* display = g_getenv("DISPLAY");
+      throw std::runtime_error(std::string("cannot open the display ") +
+                               (display != nullptr ? display : "(DISPLAY is not set)"));
+    }
+    initialised = true;
+  }
+
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+    webkit_download_cancel(download);
+  }
+
+  static gboolean on_interrupt(gpointer data) {
+    auto* self = static_cast<GtkWebViewHost*>(data);
+    if (self->window_) self->window_->close();
+    return G_SOURCE_CONTINUE;
+  }
+
+  HostSwitches switches_;
+  std::unique_ptr<GtkHostWindow> window_;
+  WebKitWebContext* context_ = nullptr;
+  guint interrupt_sources_[2] = {0, 0};
+};
+
+}  // namespace
+
+std::unique_ptr<WebViewHost> make_web_view_host() { return std::make_unique<GtkWebViewHost>(); }
+
+}  // namespace tickwell

@@ -71,6 +71,12 @@ inline std::vector<std::string> task_texts(const Document& document) {
   return task_texts(document.tasks);
 }
 
+inline size_t count_files(const fs::path& folder) {
+  size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++count;
+  return count;
+}
+
 // Sets a file's modification time `hours` before now.
 inline void set_age(const fs::path& path, int hours) {
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));

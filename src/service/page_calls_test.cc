@@ -1,0 +1,159 @@
+// The page's calls through the script bridge, and the window's width.
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "records/client_state.h"
+#include "service/checklist_api.h"
+#include "service/service_test_support.h"
+#include "storage/locations.h"
+
+namespace tickwell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeWindow;
+using testing::task_texts;
+using testing::write_checklist;
+
+using PageCallTest = testing::ServiceTest;
+
+TEST(SyncWindowLayout, TargetWidthFollowsTruthiness) {
+  struct Case {
+    const char* argument;  // JSON text; nullptr: left out
+    int width;
+  };
+  const Case cases[] = {
+      {"true", EXPANDED_WIDTH}, {"\"false\"", EXPANDED_WIDTH}, {"1", EXPANDED_WIDTH},
+      {"[0]", EXPANDED_WIDTH},  {"false", COMPACT_WIDTH},      {"0", COMPACT_WIDTH},
+      {"0.0", COMPACT_WIDTH},   {"\"\"", COMPACT_WIDTH},       {"null", COMPACT_WIDTH},
+      {"[]", COMPACT_WIDTH},    {"{}", COMPACT_WIDTH},         {nullptr, COMPACT_WIDTH},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument ? c.argument : "left out");
+    ChecklistApi api("unused/settings.json", std::nullopt, false);
+    FakeWindow window(700, 800);
+    api.bind_window(&window);
+    const std::optional<Json> argument =
+        c.argument ? parse_record_text(c.argument) : std::optional<Json>();
+    EXPECT_EQ(Json({{"ok", true}}), api.sync_window_layout(argument ? &*argument : nullptr));
+    EXPECT_EQ((std::vector<std::pair<int, int>>{{c.width, 800}}), window.resizes);
+  }
+}
+
+TEST(SyncWindowLayout, ReadsSizesAndResizesOnlyWhenTheWidthDiffers) {
+  const double NaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    std::optional<double> width;
+    std::optional<double> height;
+    bool show;
+    std::vector<std::pair<int, int>> resizes;
+  };
+  const Case cases[] = {
+      {"dragged wide, shortcuts off", 700, 640, false, {{COMPACT_WIDTH, 640}}},
+      {"already at the target", COMPACT_WIDTH, 640, false, {}},
+      {"a fraction is cut toward zero", 1080.9, 640, true, {}},
+      {"height fraction cut too", 540, 640.7, true, {{EXPANDED_WIDTH, 640}}},
+      {"width unreadable: no resize", std::nullopt, 640, true, {}},
+      {"width not a number: no resize", NaN, 640, false, {}},
+      {"height unreadable: the default height", 540, std::nullopt, true,
+       {{EXPANDED_WIDTH, DEFAULT_HEIGHT}}},
+      {"height infinite: the default height", 540, INFINITY, true,
+       {{EXPANDED_WIDTH, DEFAULT_HEIGHT}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChecklistApi api("unused/settings.json", std::nullopt, false);
+    FakeWindow window(c.width, c.height);
+    api.bind_window(&window);
+    const Json show(c.show);
+    EXPECT_EQ(Json({{"ok", true}}), api.sync_window_layout(&show));
+    EXPECT_EQ(c.resizes, window.resizes);
+  }
+}
+
+TEST(SyncWindowLayout, WithoutWindowOrWithAFailingResize) {
+  ChecklistApi api("unused/settings.json", std::nullopt, false);
+  const Json show(true);
+  EXPECT_EQ(Json({{"ok", false}}), api.sync_window_layout(&show));
+
+  FakeWindow window(540, 900);
+  window.fail_resize = true;
+  api.bind_window(&window);
+  EXPECT_THROW(api.sync_window_layout(&show), std::runtime_error);
+  // The failure is the call's alone: the next one works.
+  window.fail_resize = false;
+  EXPECT_EQ(R"({"ok":true})", api.call("sync_window_layout", "[true]"));
+  EXPECT_EQ((std::vector<std::pair<int, int>>{{EXPANDED_WIDTH, 900}}), window.resizes);
+}
+
+TEST_F(PageCallTest, OperationsAnswerWithCompactJson) {
+  store_migrated_settings();
+  write_checklist(at("C/Plan.tkwl"), {"a"});
+  ChecklistApi api(settings_path(), at("C/Plan.tkwl"), false);
+
+  const std::string loaded = api.call("load_state", "[]");
+  const ClientState state = api.load_state();
+  EXPECT_EQ(format_client_state_compact(state), loaded);
+  EXPECT_EQ(client_state_to_json(state), parse_record_text(loaded));
+  EXPECT_EQ(std::string::npos, loaded.find('\n'));
+
+  // A save read straight from the call's text does what save_state does.
+  Json page = client_state_to_json(state);
+  page["tasks"] = Json::array({{{"text", "from the page"}, {"progress", "40"}}});
+  page["theme"] = "dark";
+  EXPECT_EQ(R"({"ok":true})", api.call("save_state", "[" + page.dump() + "]"));
+  const ClientState saved = api.load_state();
+  EXPECT_EQ("dark", saved.theme);
+  ASSERT_EQ(1u, saved.tasks.size());
+  EXPECT_EQ(40, saved.tasks[0].progress);
+  EXPECT_EQ(saved.tasks, load_document_if_available(at("C/Plan.tkwl"))->tasks);
+
+  EXPECT_EQ(at("C/Checklist.tkwl").string(),
+            parse_record_text(api.call("create_checklist", "[]"))->at("documentPath"));
+  EXPECT_EQ(at("C/Trip.tkwl").string(),
+            parse_record_text(api.call("create_checklist", "[\"Trip\"]"))->at("documentPath"));
+  const Json renamed = *parse_record_text(
+      api.call("rename_checklist", R"(["Voyage", {"tasks": [{"text": "x"}]}])"));
+  EXPECT_EQ(at("C/Voyage.tkwl").string(), renamed["documentPath"]);
+  EXPECT_EQ("Voyage", renamed["checklistName"]);
+  EXPECT_EQ("x", renamed["tasks"][0]["text"]);
+  EXPECT_EQ(R"({"ok":false})", api.call("sync_window_layout", "[true]"));
+}
+
+TEST_F(PageCallTest, BadCallsFailWithAMessageAndChangeNothing) {
+  store_migrated_settings();
+  ChecklistApi api(settings_path(), std::nullopt, false);
+  const ClientState state = api.load_state();
+  struct Case {
+    const char* operation;
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"delete_everything", "[]", "unknown operation delete_everything"},
+      {"load_state", "{}", "not a JSON array"},
+      {"create_checklist", "[\"a\",]", "not a JSON array"},
+      {"save_state", "not json", "not a JSON array"},
+      {"save_state", "[]", "needs the checklist state as a JSON object"},
+      {"save_state", " [ 5 ]", "needs the checklist state as a JSON object"},
+      {"save_state", "[null, {}]", "needs the checklist state as a JSON object"},
+  };
+  testing::FileWriteCounter writes(settings_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " " + c.arguments);
+    try {
+      api.call(c.operation, c.arguments);
+      ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.message)) << e.what();
+    }
+  }
+  EXPECT_EQ(0, writes.take());
+  EXPECT_EQ(state, api.load_state());
+}
+
+}  // namespace
+}  // namespace tickwell

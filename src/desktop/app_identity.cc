@@ -20,8 +20,8 @@ void set_windows_app_id(Platform platform, const std::function<bool()>& is_packa
 }
 
 void set_windows_app_id() noexcept {
-  set_windows_app_id(native_platform(), [] { return is_packaged_run(); },
-                     native_windows_shell_calls());
+  set_windows_app_id(
+      native_platform(), [] { return is_packaged_run(); }, native_windows_shell_calls());
 }
 
 }  // namespace tickwell

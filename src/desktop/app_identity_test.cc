@@ -1,11 +1,11 @@
 // The Windows identity and window icon rules, with a fake shell and window.
 #include "desktop/app_identity.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "desktop/window_icon.h"
 
@@ -79,16 +79,24 @@ TEST(SetWindowsAppId, OnlyInWindowsDevelopmentRuns) {
     SCOPED_TRACE(c.name);
     FakeShell shell;
     int packaged_asked = 0;
-    set_windows_app_id(c.platform, [&] { ++packaged_asked; return c.packaged; }, &shell);
+    set_windows_app_id(
+        c.platform,
+        [&] {
+          ++packaged_asked;
+          return c.packaged;
+        },
+        &shell);
     EXPECT_EQ(c.called ? 1u : 0u, shell.calls.size());
     EXPECT_EQ(c.called ? u"app.tickwell.desktop" : u"", shell.app_id);
     EXPECT_EQ(c.platform == Platform::windows ? 1 : 0, packaged_asked);
   }
   // A run mode that cannot be worked out is no reason to stop the run.
   FakeShell shell;
-  set_windows_app_id(Platform::windows, []() -> bool { throw std::runtime_error("x"); }, &shell);
+  set_windows_app_id(
+      Platform::windows, []() -> bool { throw std::runtime_error("x"); }, &shell);
   EXPECT_TRUE(shell.calls.empty());
-  set_windows_app_id(Platform::windows, [] { return false; }, nullptr);
+  set_windows_app_id(
+      Platform::windows, [] { return false; }, nullptr);
 }
 
 struct IconFixture {

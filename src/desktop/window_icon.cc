@@ -18,14 +18,12 @@ void apply_windows_window_icon(HostWindow& window, const WindowIconSystem& syste
     if (!system.exists(icon)) return;
     const std::optional<std::uint64_t> handle = window.native_handle();
     if (!handle || *handle == 0) return;
-    const std::uint64_t image = system.calls->load_image(
-        std::filesystem::absolute(icon).u16string(), IMAGE_ICON, 0, 0,
-        LR_LOADFROMFILE | LR_DEFAULTSIZE);
+    const std::uint64_t image =
+        system.calls->load_image(std::filesystem::absolute(icon).u16string(), IMAGE_ICON, 0, 0,
+                                 LR_LOADFROMFILE | LR_DEFAULTSIZE);
     if (image == 0) return;
-    system.calls->send_message(*handle, WM_SETICON, ICON_SMALL,
-                               image);
-    system.calls->send_message(*handle, WM_SETICON, ICON_BIG,
-                               image);
+    system.calls->send_message(*handle, WM_SETICON, ICON_SMALL, image);
+    system.calls->send_message(*handle, WM_SETICON, ICON_BIG, image);
     if (system.kept_icons != nullptr) system.kept_icons->push_back(image);
   } catch (...) {
     // The window keeps the icon the host gave it; nothing to report.
@@ -35,7 +33,9 @@ void apply_windows_window_icon(HostWindow& window, const WindowIconSystem& syste
 void apply_windows_window_icon(HostWindow& window) noexcept {
   const WindowIconSystem system{
       native_platform(),
-      [] { return resource_path({"assets", "tickwell.ico"}); },
+      [] {
+        return resource_path({"assets", "tickwell.ico"});
+      },
       [](const std::filesystem::path& path) { return path_exists(path); },
       native_windows_shell_calls(),
       &_loaded_icons(),

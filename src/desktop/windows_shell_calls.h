@@ -16,8 +16,8 @@ class WindowsShellCalls {
   virtual void set_app_user_model_id(const std::u16string& app_id) = 0;
   // user32's LoadImageW without a module instance; returns the handle as an
   // integer, 0 for a null handle. May throw.
-  virtual std::uint64_t load_image(const std::u16string& name, unsigned type, int width,
-                                   int height, unsigned flags) = 0;
+  virtual std::uint64_t load_image(const std::u16string& name, unsigned type, int width, int height,
+                                   unsigned flags) = 0;
   // user32's SendMessageW; its result is not needed. May throw.
   virtual void send_message(std::uint64_t window, unsigned message, std::uint64_t wparam,
                             std::uint64_t lparam) = 0;

@@ -29,7 +29,8 @@ class NativeWindowsShellCalls final : public WindowsShellCalls {
         send_message_(find_function<SendMessageFunction>(L"user32.dll", "SendMessageW")) {}
 
   void set_app_user_model_id(const std::u16string& app_id) override {
-    if (set_app_id_ == nullptr) throw std::runtime_error("SetCurrentProcessExplicitAppUserModelID is missing");
+    if (set_app_id_ == nullptr)
+      throw std::runtime_error("SetCurrentProcessExplicitAppUserModelID is missing");
     const std::wstring wide(app_id.begin(), app_id.end());
     set_app_id_(wide.c_str());
   }

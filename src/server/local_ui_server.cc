@@ -25,8 +25,7 @@ int choose_port(int preferred_port, const PortProbe& probe) {
   return probe.system_port();
 }
 
-LocalUiServer::LocalUiServer(std::filesystem::path directory, std::string host,
-                             int preferred_port)
+LocalUiServer::LocalUiServer(std::filesystem::path directory, std::string host, int preferred_port)
     : directory_(std::move(directory)),
       host_(std::move(host)),
       preferred_port_(preferred_port),
@@ -49,7 +48,8 @@ void LocalUiServer::start() {
   server->set_address_family(AF_INET);
   // Without it each small response waits for the peer's delayed ACK.
   server->set_tcp_nodelay(true);
-  server->set_socket_options([](auto socket) { set_address_reuse_only(socket); });
+  server->set_socket_options(
+      [](auto socket) { set_address_reuse_only(static_cast<std::uintptr_t>(socket)); });
   server->set_keep_alive_timeout(CONNECTION_TIMEOUT_SECONDS);
   server->set_read_timeout(CONNECTION_TIMEOUT_SECONDS, 0);
   if (!server->bind_to_port(host_, port_)) {

@@ -3,6 +3,8 @@
 #include "server/local_ui_server.h"
 
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -12,9 +14,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "server/port_probe.h"
 
@@ -89,14 +88,16 @@ Answer exchange_raw(int port, const std::string& head) {
     const size_t next = raw.find("\r\n", line);
     const std::string text = raw.substr(line, next - line);
     const size_t colon = text.find(':');
-    answer.headers.emplace(text.substr(0, colon), text.substr(text.find_first_not_of(' ', colon + 1)));
+    answer.headers.emplace(text.substr(0, colon),
+                           text.substr(text.find_first_not_of(' ', colon + 1)));
     line = next + 2;
   }
   return answer;
 }
 
 Answer get(int port, const std::string& target) {
-  return exchange_raw(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+  return exchange_raw(
+      port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
 void write_text(const fs::path& path, const std::string& text) {
@@ -253,9 +254,13 @@ TEST_F(ServedFolder, EveryAnswerCarriesNoStoreOnceAndThePolicy) {
       {"head", "HEAD /index.html" + tail, 200},
       {"missing", "GET /nothing.js" + tail, 404},
       {"refused by the guard", "GET /out.txt" + tail, 404},
-      {"other method", "POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 404},
+      {"other method",
+       "POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+       404},
       {"malformed request", "NONSENSE\r\n\r\n", 400},
-      {"not modified asked", "GET /index.html HTTP/1.1\r\nHost: x\r\nIf-None-Match: \"x\"\r\nConnection: close\r\n\r\n", 200},
+      {"not modified asked",
+       "GET /index.html HTTP/1.1\r\nHost: x\r\nIf-None-Match: \"x\"\r\nConnection: close\r\n\r\n",
+       200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

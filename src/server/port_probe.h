@@ -2,13 +2,14 @@
 // the page server's listening socket uses.
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <string>
 
 namespace tickwell {
 
-// Whether a fresh IPv4 TCP socket with address reuse (SO_REUSEADDR) binds to
-// (host, port). The socket never listens and is closed again. Returns false
+// Whether a fresh IPv4 TCP socket with address reuse (SO_REUSEADDR; exclusive
+// use on Windows, see port_probe_win.cc) binds to (host, port). The socket
+// never listens and is closed again. Returns false
 // when the bind fails (port in use, access denied); throws std::runtime_error
 // when the host names no IPv4 address, or the socket cannot be created or
 // the option cannot be set.
@@ -20,8 +21,9 @@ bool port_binds(const std::string& host, int port);
 int system_assigned_port(const std::string& host);
 
 // Sets address reuse (SO_REUSEADDR, and not SO_REUSEPORT, so that a second
-// server cannot quietly share the port) on a socket the server creates.
-// Takes the socket as the system's handle.
-void set_address_reuse_only(int socket_handle);
+// server cannot quietly share the port) on a socket the server creates; on
+// Windows, where SO_REUSEADDR would let others take the port over, exclusive
+// use instead. Takes the socket as the system's handle.
+void set_address_reuse_only(std::uintptr_t socket_handle);
 
 }  // namespace tickwell

@@ -83,11 +83,11 @@ int system_assigned_port(const std::string& host) {
   return ntohs(bound.sin_port);
 }
 
-void set_address_reuse_only(int socket_handle) {
+void set_address_reuse_only(std::uintptr_t socket_handle) {
   int yes = 1;
   // Without the option a restart may wait for the old port to leave TIME_WAIT;
   // that is all a failure here costs, so it is not reported.
-  ::setsockopt(socket_handle, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  ::setsockopt(static_cast<int>(socket_handle), SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
 }
 
 }  // namespace tickwell

@@ -1,10 +1,10 @@
 // The command line read as the usual parsers read it.
 #include "shell/command_line.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tickwell {
 namespace {
@@ -73,7 +73,8 @@ TEST(ParseCommandLine, HelpWhereverItIsReached) {
              "  checklist        Optional .tkwl checklist file to open.\n",
              "  -h, --help       show this help message and exit\n",
              "  --new-checklist  Create and open a new numbered checklist file.\n",
-             "  --reset-data     Delete the saved app settings and browser profile before launch.\n",
+             "  --reset-data     Delete the saved app settings and browser profile before "
+             "launch.\n",
          }) {
       EXPECT_NE(std::string::npos, parsed.text.find(part)) << part;
     }

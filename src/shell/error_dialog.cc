@@ -23,8 +23,7 @@ std::string applescript_dialog_line(std::string_view message) {
          std::string(APP_NAME) + "\" buttons {\"OK\"} default button \"OK\"";
 }
 
-void show_error_dialog(Platform platform, std::string_view message,
-                       DialogSystem& system) noexcept {
+void show_error_dialog(Platform platform, std::string_view message, DialogSystem& system) noexcept {
   try {
     if (platform == Platform::windows) {
       if (system.message_box(message, APP_NAME, ERROR_DIALOG_STYLE)) return;

@@ -1,9 +1,9 @@
 // The start-up dialog per platform, with a fake system, and its AppleScript.
 #include "shell/error_dialog.h"
 
-#include <stdexcept>
-
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace tickwell {
 namespace {
@@ -56,8 +56,9 @@ TEST(AppleScript, EscapesBackslashesThenQuotes) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.want, escape_applescript_text(c.text));
   }
-  EXPECT_EQ(R"(display dialog "a \"b\" \\c" with title "Tickwell" buttons {"OK"} default button "OK")",
-            applescript_dialog_line(R"(a "b" \c)"));
+  EXPECT_EQ(
+      R"(display dialog "a \"b\" \\c" with title "Tickwell" buttons {"OK"} default button "OK")",
+      applescript_dialog_line(R"(a "b" \c)"));
 }
 
 TEST(ShowErrorDialog, WindowsMessageBox) {

@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
   const StartSteps steps{
       [](bool reset_data) { ensure_storage(reset_data); },
       [](std::string_view text) { return expand_home(text); },
-      [](const std::optional<std::filesystem::path>& requested_document,
-         bool start_new_checklist) {
+      [](const std::optional<std::filesystem::path>& requested_document, bool start_new_checklist) {
         return run_application(requested_document, start_new_checklist);
       },
       [](std::string_view message) { show_error_dialog(message); },

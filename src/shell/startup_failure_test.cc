@@ -2,11 +2,11 @@
 // application run, and the failure message.
 #include "shell/startup_failure.h"
 
+#include <gtest/gtest.h>
+
 #include <sstream>
 #include <stdexcept>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tickwell {
 namespace {
@@ -25,7 +25,8 @@ struct Recorder {
     return StartSteps{
         [this](bool reset) {
           calls.push_back(reset ? "ensure_storage(reset)" : "ensure_storage");
-          if (fail_at == "storage") throw std::runtime_error("cannot create /ro/Tickwell: Read-only file system");
+          if (fail_at == "storage")
+            throw std::runtime_error("cannot create /ro/Tickwell: Read-only file system");
         },
         [this](std::string_view text) {
           calls.push_back("expand_home");

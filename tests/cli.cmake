@@ -1,7 +1,7 @@
 # The built program from the command line: help, usage errors, the reset and
 # the start-up failure message, each case with a fresh HOME and XDG_DATA_HOME.
 if(TARGET tickwell)
-  foreach(case help usage_errors reset_data storage_failure)
+  foreach(case help usage_errors reset_data storage_failure unknown_user)
     add_test(NAME cli.${case}
              COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_test.py" $<TARGET_FILE:tickwell> ${case})
     set_tests_properties(cli.${case} PROPERTIES LABELS cli TIMEOUT 120)

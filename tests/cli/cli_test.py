@@ -127,6 +127,17 @@ def case_storage_failure(f):
     check((f.data / "Tickwell").read_text() == "not a folder", "the file was touched")
 
 
+def case_unknown_user(f):
+    # Storage is prepared first; the home of an unknown user then ends the start.
+    result = f.run(["~tickwell_no_such_user/plans.tkwl"])
+    check(result.returncode != 0, "the start succeeded")
+    check(result.stderr.startswith(FAILURE_HEAD), f"no start-up failure message: {result.stderr!r}")
+    middle = result.stderr[len(FAILURE_HEAD):-len(FAILURE_TAIL)]
+    check("~tickwell_no_such_user" in middle, f"the failure does not name the path: {middle!r}")
+    check((f.app / "Profile").is_dir() and (f.app / "Tickwells").is_dir(),
+          "the prepared folders are missing")
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":

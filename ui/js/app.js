@@ -144,6 +144,7 @@ export class App {
   commit(roots, { merge = null, cursor = this.cursor, mode = this.mode, caret = null } = {}) {
     if (roots === this.roots) return false;
     if (!this.editable()) return false;
+    this.clear_alert();
     this.history.record({ roots: this.roots, cursor: this.cursor }, merge);
     this.roots = roots;
     this.draft_key = null;
@@ -163,8 +164,11 @@ export class App {
   // Rebuilds the rows from the tree, keeping the cursor on screen.
   refresh() {
     const before = this.cursor !== null ? this.index.get(this.cursor) : undefined;
+    // While filtering, the task being worked on in the list stays shown even
+    // when it stops matching; leaving it lets it go.
+    const in_list = this.$('list').contains(this.doc.activeElement);
     const { rows, hidden } = tree.flatten(this.roots, {
-      filter: this.filter, hide_done: this.hide_done, keep: this.filter ? this.cursor : null,
+      filter: this.filter, hide_done: this.hide_done, keep: this.filter && in_list ? this.cursor : null,
     });
     this.rows = rows;
     this.hidden = hidden;
@@ -278,6 +282,7 @@ export class App {
   type_text(key, value) {
     const path = tree.locate(this.roots, key);
     if (!path || !this.editable()) return;
+    this.clear_alert();
     const roots = tree.set_text(this.roots, key, value);
     this.history.record({ roots: this.roots, cursor: this.cursor }, `text:${key}`);
     this.roots = roots;
@@ -309,6 +314,11 @@ export class App {
       ? event.target : null;
     let roots = this.roots;
     let rest = '';
+    if (input && input.value !== '' && input.selectionStart === 0 && input.selectionEnd === 0) {
+      // At the very start: an empty task above, the text staying where it is.
+      const t = tree.new_task('');
+      return this.commit(tree.insert(roots, row.key, 'before', [t]), { caret: 'start' });
+    }
     if (input && input.selectionStart !== null && input.selectionEnd < input.value.length) {
       rest = input.value.slice(input.selectionEnd);
       roots = tree.set_text(roots, row.key, input.value.slice(0, input.selectionStart));

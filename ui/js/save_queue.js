@@ -9,7 +9,7 @@ export class SaveQueue {
   // object with `ok` true. snapshot() gives the state to send now.
   // on_change() is told whenever status() may have changed.
   constructor({ send, snapshot, on_change = () => {}, retry_delays = RETRY_DELAYS_MS,
-                set_timer = setTimeout, clear_timer = clearTimeout }) {
+                set_timer = (fn, ms) => setTimeout(fn, ms), clear_timer = (id) => clearTimeout(id) }) {
     this.send = send;
     this.snapshot = snapshot;
     this.on_change = on_change;

@@ -1,0 +1,385 @@
+// The page in headless Chromium against the fake bridge: keyboard flows,
+// saving, settings, safety of shown text, new checklist and rename.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch, open_page, UI_ROOT } from '../support/browser.mjs';
+import { serve } from '../support/static_server.mjs';
+import { T, rows, saved, outline, focused_text } from '../support/page_helpers.mjs';
+
+let browser;
+let server;
+const opened = [];
+
+before(async () => {
+  server = await serve(UI_ROOT);
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function open(config, options) {
+  const o = await open_page(browser, server.url, config, options);
+  opened.push(o);
+  return o;
+}
+
+// No page errors and nothing the content security policy refused.
+async function clean(o) {
+  const csp = await o.page.evaluate(() => window.__csp || []);
+  assert.deepEqual(csp, [], 'CSP violations');
+  assert.deepEqual(o.problems, [], 'page errors');
+  await o.context.close();
+}
+
+test('an empty checklist: type the first task, Enter saves it and opens the next', async () => {
+  const o = await open({ state: { tasks: [] } });
+  const { page } = o;
+  assert.equal(await focused_text(page), '', 'the cursor is in a new first task');
+  assert.equal((await page.evaluate(() => window.__fake.saves.length)), 0, 'nothing saved before an edit');
+  const t0 = Date.now();
+  await page.keyboard.type('Buy milk');
+  await page.keyboard.press('Enter');
+  assert.equal(await focused_text(page), '', 'the next task is open');
+  await page.keyboard.type('Call Sam');
+  const state = await saved(page);
+  assert.equal(outline(state.tasks), 'Buy milk,Call Sam');
+  const [a, b] = state.tasks;
+  assert.notEqual(a.id, b.id);
+  assert.match(a.id, /^[a-z0-9]{12}$/);
+  assert.ok(a.created_at >= t0 - 1000 && a.created_at <= Date.now() + 1000);
+  assert.equal(state.documentPath, '/home/user/Checklists/Checklist.tkwl');
+  assert.deepEqual(Object.keys(state), ['theme', 'focusMode', 'showShortcuts', 'showStatus', 'statusTheme',
+    'welcomeHintShown', 'recentFiles', 'migrationComplete', 'pendingLaunchDocument', 'hasDocument',
+    'checklistName', 'documentPath', 'documentCreatedAt', 'documentUpdatedAt', 'tasks']);
+  await clean(o);
+});
+
+test('structure from the keyboard, with undo and redo of each step', async () => {
+  const o = await open({ state: { tasks: [T('a', 'a'), T('b', 'b'), T('c', 'c')] } });
+  const { page } = o;
+  const k = (key) => page.keyboard.press(key);
+  await k('ArrowDown');                 // cursor on b
+  await k('Tab');
+  assert.equal(outline((await saved(page)).tasks), 'a(b),c');
+  await k('ArrowDown');
+  await k('Tab');
+  await k('Tab');                       // c under b: the first Tab makes it a's child
+  assert.equal(outline((await saved(page)).tasks), 'a(b(c))');
+  await k('Shift+Tab');
+  await k('Shift+Tab');
+  assert.equal(outline((await saved(page)).tasks), 'a(b),c');
+  await k('Control+Shift+ArrowUp');     // c above a
+  assert.equal(outline((await saved(page)).tasks), 'c,a(b)');
+  await k('Control+Enter');
+  await k('Alt+4');
+  await k('Alt+=');
+  assert.equal(outline((await saved(page)).tasks), '+c%50,a(b)');
+  await k('Alt+Shift+0');
+  assert.equal(outline((await saved(page)).tasks), '+c%100,a(b)');
+  await k('Alt+0');
+  await k('Control+Shift+Backspace');   // delete c
+  assert.equal(outline((await saved(page)).tasks), 'a(b)');
+  assert.equal(await focused_text(page), 'a');
+
+  await k('Control+z');
+  assert.equal(outline((await saved(page)).tasks), '+c,a(b)');
+  await k('Control+z');
+  await k('Control+z');
+  assert.equal(outline((await saved(page)).tasks), '+c%50,a(b)');
+  await k('Control+Shift+Z');
+  await k('Control+y');
+  assert.equal(outline((await saved(page)).tasks), '+c,a(b)');
+  await clean(o);
+});
+
+test('Enter splits at the cursor, Backspace removes an empty task, typing is one undo step', async () => {
+  const o = await open({ state: { tasks: [T('a', 'milkbread')] } });
+  const { page } = o;
+  await page.keyboard.press('End');
+  for (let i = 0; i < 5; i++) await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Enter');
+  assert.equal(outline((await saved(page)).tasks), 'milk,bread');
+  assert.equal(await focused_text(page), 'bread');
+  await page.keyboard.press('Enter');   // caret at the start: an empty task goes in between
+  assert.equal(outline((await saved(page)).tasks), 'milk,,bread');
+  assert.equal(await focused_text(page), 'bread');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Backspace');
+  assert.equal(outline((await saved(page)).tasks), 'milk,bread');
+  assert.equal(await focused_text(page), 'milk');
+  await page.keyboard.type(' and eggs');
+  assert.equal(outline((await saved(page)).tasks), 'milk and eggs,bread');
+  await page.keyboard.press('Control+z');
+  assert.equal(outline((await saved(page)).tasks), 'milk,bread', 'the whole run of typing undone at once');
+  assert.equal(await focused_text(page), 'milk');
+  await clean(o);
+});
+
+test('selected task: Space ticks, arrows collapse and expand, Ctrl+. folds', async () => {
+  const tasks = [T('p', 'parent', {}, [T('c1', 'one'), T('c2', 'two')]), T('q', 'last')];
+  const o = await open({ state: { tasks } });
+  const { page } = o;
+  await page.keyboard.press('Escape');
+  const item = await page.evaluate(() => {
+    const a = document.activeElement;
+    return [a.getAttribute('role'), a.getAttribute('aria-selected'), a.getAttribute('aria-expanded'), a.getAttribute('aria-level')];
+  });
+  assert.deepEqual(item, ['treeitem', 'true', 'true', '1']);
+  assert.equal(await page.getAttribute('#list', 'role'), 'tree');
+  await page.keyboard.press('ArrowLeft');
+  assert.deepEqual(await rows(page), ['parent@1', 'last@1']);
+  assert.equal(outline((await saved(page)).tasks), 'parent^(one,two),last');
+  await page.keyboard.press('ArrowRight');
+  await page.keyboard.press('ArrowRight');  // to the first child
+  await page.keyboard.press('Space');
+  assert.deepEqual(await rows(page), ['parent@1', '+one@2', 'two@2', 'last@1']);
+  assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-checked')), 'true');
+  assert.match(await page.textContent('.row.has-children .rollup'), /1\/2/);
+  await page.keyboard.press('ArrowLeft');   // to the parent
+  await page.keyboard.press('Control+.');
+  assert.deepEqual(await rows(page), ['parent@1', 'last@1']);
+  await page.keyboard.press('Control+Shift+.');  // all: something is open? no, so expand all
+  assert.deepEqual(await rows(page), ['parent@1', '+one@2', 'two@2', 'last@1']);
+  await page.keyboard.press('Alt+Shift+R');     // reset the whole list
+  assert.equal(outline((await saved(page)).tasks), 'parent(one,two),last');
+  await clean(o);
+});
+
+test('filter as you type keeps ancestors; hide completed counts and is remembered', async () => {
+  const tasks = [
+    T('h', 'home', {}, [T('p', 'paint fence', { done: true }), T('w', 'water plants')]),
+    T('s', 'shop', { collapsed: true }, [T('m', 'milk')]),
+    T('d', 'dentist', { done: true }),
+  ];
+  const o = await open({ state: { tasks } });
+  const { page } = o;
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('MILK');
+  assert.deepEqual(await rows(page), ['shop@1', 'milk@2'], 'a match in a collapsed branch shows');
+  assert.equal(await page.textContent('#filter-count'), '1 match');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await rows(page), ['home@1', '+paint fence@2', 'water plants@2', 'shop@1', '+dentist@1']);
+
+  await page.keyboard.press('Control+h');
+  assert.deepEqual(await rows(page), ['home@1', 'water plants@2', 'shop@1']);
+  assert.equal(await page.textContent('#hidden-note'), '2 completed tasks hidden');
+  await page.reload();
+  await page.waitForSelector('html[data-ready="true"]');
+  assert.deepEqual(await rows(page), ['home@1', 'water plants@2', 'shop@1'], 'kept in browser storage');
+  await page.click('#hide-done');
+  assert.equal((await rows(page)).length, 5);
+  await clean(o);
+});
+
+test('a pasted Markdown list becomes nested tasks, a branch copies out as Markdown', async () => {
+  const o = await open({ state: { tasks: [T('a', 'first')] } });
+  const { page } = o;
+  await page.keyboard.press('Enter');
+  await page.evaluate(() => {
+    const dt = new DataTransfer();
+    dt.setData('text/plain', '- [ ] trip\n  - [x] tickets\n  * bags\n    1. socks\n- [ ] back');
+    document.activeElement.dispatchEvent(new ClipboardEvent('paste', { clipboardData: dt, bubbles: true, cancelable: true }));
+  });
+  assert.equal(outline((await saved(page)).tasks), 'first,trip(+tickets,bags(socks)),back',
+               'the empty task the paste went into is replaced');
+  assert.equal(await focused_text(page), 'back');
+  await page.keyboard.press('Control+z');
+  assert.equal(outline((await saved(page)).tasks), 'first,');
+
+  await page.keyboard.press('Control+Shift+Z');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await focused_text(page), 'trip');
+  // The window hears the copy after the page's own handler has filled it.
+  await page.evaluate(() => window.addEventListener('copy', (e) => {
+    window.__copied = e.clipboardData.getData('text/plain');
+  }, { once: true }));
+  await page.keyboard.press('Control+Shift+C');
+  const copied = await page.waitForFunction(() => window.__copied).then((h) => h.jsonValue());
+  assert.equal(copied, '- [ ] trip\n  - [x] tickets\n  - [ ] bags\n    - [ ] socks\n');
+  await clean(o);
+});
+
+test('a burst of typing costs one or two saves, the last one holding the final text', async () => {
+  const o = await open({ state: { tasks: [T('a', '')] }, save_delay_ms: 400 });
+  const { page } = o;
+  await page.keyboard.type('the quick brown fox jumps');
+  const state = await saved(page);
+  const fake = await page.evaluate(() => ({ n: window.__fake.saves.length, max: window.__fake.max_in_flight,
+                                            last: window.__fake.saves.at(-1).tasks[0].text }));
+  assert.ok(fake.n >= 1 && fake.n <= 2, `${fake.n} saves`);
+  assert.equal(fake.max, 1, 'one save in flight at a time');
+  assert.equal(fake.last, 'the quick brown fox jumps');
+  assert.equal(state.tasks[0].text, 'the quick brown fox jumps');
+  await clean(o);
+});
+
+test('a failing save is shown with its message, kept, retried, and never called saved', async () => {
+  const o = await open({ state: { tasks: [T('a', 'a')] }, fail_saves: 'Disk is full' });
+  const { page } = o;
+  await page.evaluate(() => {
+    window.__said = [];
+    const el = document.getElementById('save-state');
+    new MutationObserver(() => window.__said.push(el.textContent)).observe(el, { childList: true, characterData: true, subtree: true });
+  });
+  await page.keyboard.type('bc');
+  await page.waitForFunction(() => window.__fake.saves.length >= 2, null, { timeout: 5000 });
+  assert.match(await page.textContent('#alert'), /Disk is full/);
+  assert.match(await page.textContent('#save-state'), /Not saved: Disk is full/);
+  assert.equal(await focused_text(page), 'abc', 'the edit stays');
+
+  // Switching checklists while changes are unsaved would leave them behind.
+  await page.keyboard.press('Control+n');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /not saved yet/.test(document.getElementById('alert').textContent));
+  assert.equal(await page.evaluate(() => window.__fake.calls.some((c) => c[0] === 'create_checklist')), false);
+
+  await page.evaluate(() => { window.__fake.fail_saves = null; });
+  await page.keyboard.type('d');
+  const state = await saved(page);
+  assert.equal(state.tasks[0].text, 'abcd');
+  const said = await page.evaluate(() => window.__said);
+  const first_failure = said.findIndex((s) => s.startsWith('Not saved'));
+  assert.ok(first_failure >= 0);
+  assert.ok(!said.slice(first_failure, -1).includes('Saved'), `said: ${said.join(' | ')}`);
+  assert.equal(await page.isHidden('#alert'), true, 'the alerts go once saved and edited on');
+  await clean(o);
+});
+
+test('settings: theme, status bar and its style, shortcuts panel resizing the window, welcome hint', async () => {
+  const o = await open({ state: { tasks: [T('a', 'a')], welcomeHintShown: false } });
+  const { page } = o;
+  assert.equal(await page.isVisible('#hint'), true);
+  assert.equal((await saved(page)).welcomeHintShown, true, 'shown once: remembered at once');
+
+  await page.keyboard.press('Control+Shift+L');
+  assert.equal(await page.getAttribute('html', 'data-theme'), 'dark');
+  assert.equal((await saved(page)).theme, 'dark');
+
+  await page.keyboard.press('Control+Shift+T');
+  assert.equal(await page.getAttribute('#status', 'data-status-theme'), 'pda-blue');
+  assert.equal((await saved(page)).statusTheme, 'pda-blue');
+  await page.keyboard.press('Control+Shift+S');
+  assert.equal(await page.isHidden('#status'), true);
+  assert.equal((await saved(page)).showStatus, false);
+
+  await page.keyboard.press('Control+/');
+  assert.equal(await page.isVisible('#shortcuts'), true);
+  assert.equal((await saved(page)).showShortcuts, true);
+  const panel = await page.textContent('#shortcuts');
+  for (const combo of ['Ctrl+Shift+ArrowUp', 'Alt+Shift+0', 'Ctrl+F', 'Ctrl+N', 'F2', 'Shift+Tab']) {
+    assert.ok(panel.includes(combo), `panel lists ${combo}`);
+  }
+  await page.click('#shortcuts-button');
+  assert.equal(await page.isHidden('#shortcuts'), true);
+  assert.deepEqual(await page.evaluate(() => window.__fake.layout), [true, false]);
+  assert.equal((await saved(page)).showShortcuts, false);
+
+  await page.keyboard.press('Control+Shift+F');
+  assert.equal(await page.isHidden('.tools'), true, 'focus mode shows the list alone');
+  await page.keyboard.press('Control+Shift+L');
+  assert.equal((await saved(page)).focusMode, false, 'focus mode is never stored');
+  await clean(o);
+});
+
+test('texts and names show as text, never as markup', async () => {
+  const evil = '<img src=x onerror=alert(1)>';
+  const o = await open({ state: { checklistName: `<b>${evil}</b>`, tasks: [T('x', evil, {}, [T('y', evil)])] } });
+  const { page } = o;
+  let dialogs = 0;
+  page.on('dialog', (d) => { dialogs++; d.dismiss(); });
+  assert.deepEqual(await rows(page), [`${evil}@1`, `${evil}@2`]);
+  assert.equal(await page.textContent('#name'), `<b>${evil}</b>`);
+  await page.keyboard.press('Control+Shift+C');
+  await page.waitForTimeout(100);
+  assert.equal(await page.locator('img').count(), 0);
+  assert.equal(await page.locator('#app b').count(), 0);
+  assert.equal(dialogs, 0);
+  await clean(o);
+});
+
+test('new checklist and rename show the state that comes back and save to its file', async () => {
+  const o = await open({ state: { checklistName: 'Groceries', documentPath: '/home/user/Checklists/Groceries.tkwl',
+                                  tasks: [T('a', 'milk')] }, existing_names: ['Trip'] });
+  const { page } = o;
+  await page.keyboard.type(' and bread');
+  await page.keyboard.press('F2');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Trip');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('name').textContent === 'Trip 1');
+  const rename = await page.evaluate(() => window.__fake.calls.find((c) => c[0] === 'rename_checklist'));
+  assert.equal(rename[1], 'Trip');
+  assert.equal(rename[2].documentPath, '/home/user/Checklists/Groceries.tkwl');
+  assert.equal(rename[2].tasks[0].text, 'milk and bread');
+  assert.equal(await page.title(), 'Trip 1 – Tickwell');
+  await page.keyboard.type('!');
+  let state = await saved(page);
+  assert.equal(state.documentPath, '/home/user/Checklists/Trip 1.tkwl');
+  assert.equal(state.tasks[0].text, 'milk and bread!');
+
+  await page.click('#new-checklist');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Trip');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('name').textContent === 'Trip 2');
+  assert.equal(await focused_text(page), '', 'the new checklist starts in its first task');
+  await page.keyboard.type('passport');
+  state = await saved(page);
+  assert.equal(state.documentPath, '/home/user/Checklists/Trip 2.tkwl');
+  assert.equal(outline(state.tasks), 'passport');
+  await page.keyboard.press('Control+z');
+  await page.keyboard.press('Control+z');
+  assert.equal(outline((await saved(page)).tasks), '', 'undo stays within the checklist');
+  assert.deepEqual(await page.evaluate(() => window.__fake.wrong_paths), []);
+
+  // A failed rename is shown and changes nothing.
+  await page.evaluate(() => { window.tickwell.rename_checklist = () => Promise.reject(new Error('Name is taken')); });
+  await page.click('#name');
+  await page.keyboard.type('X');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /Name is taken/.test(document.getElementById('alert').textContent));
+  assert.equal(await page.textContent('#name'), 'Trip 2');
+  await clean(o);
+});
+
+test('a large checklist draws only the rows in view and scrolls through all', async () => {
+  const tasks = [];
+  for (let i = 0; i < 5000; i++) tasks.push(T(`t${i}`, `task ${i}`, {}, [T(`c${i}`, `child ${i}`)]));
+  const o = await open({ state: { tasks } });
+  const { page } = o;
+  const drawn = await page.locator('#list .row:not([hidden])').count();
+  assert.ok(drawn > 10 && drawn < 100, `${drawn} rows drawn`);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('End');
+  assert.equal(await page.evaluate(() => document.activeElement.querySelector('.text').value), 'child 4999');
+  await page.keyboard.press('Space');
+  assert.equal((await saved(page)).tasks[4999].children[0].done, true);
+  await clean(o);
+});
+
+test('a task dragged by its grip moves there', async () => {
+  const o = await open({ state: { tasks: [T('a', 'a'), T('b', 'b'), T('c', 'c')] } });
+  const { page } = o;
+  const row = (i) => page.locator('#list .row').nth(i);
+  await row(2).locator('.grip').dragTo(row(0), { targetPosition: { x: 40, y: 3 } });
+  assert.equal(outline((await saved(page)).tasks), 'c,a,b');
+  await row(0).locator('.grip').dragTo(row(1), { targetPosition: { x: 40, y: 17 } });
+  assert.equal(outline((await saved(page)).tasks), 'c,b(a)', 'dropped on the middle of a task: into it');
+  await clean(o);
+});
+
+test('a failed load is shown and can be tried again', async () => {
+  const o = await open({ fail_load: 'settings.json is damaged' });
+  const { page } = o;
+  assert.match(await page.textContent('#fatal-message'), /settings.json is damaged/);
+  await page.evaluate(() => { window.__fake.fail_load = null; });
+  await page.click('#fatal-retry');
+  await page.waitForSelector('#app:not([hidden])');
+  assert.equal(await focused_text(page), '');
+  await clean(o);
+});

@@ -1,0 +1,30 @@
+// Reading the page under test: rows in screen order, the saved tree.
+
+export const T = (id, text, { done = false, progress = 0, collapsed = false } = {}, children = []) =>
+  ({ id, text, done, progress, created_at: 1000, collapsed, children });
+
+// The rows drawn, top to bottom, as "text@depth" (with "+" for done).
+export function rows(page) {
+  return page.evaluate(() => [...document.querySelectorAll('#list .row:not([hidden])')]
+    .map((el) => ({ y: new DOMMatrixReadOnly(getComputedStyle(el).transform).m42, el }))
+    .sort((a, b) => a.y - b.y)
+    .map(({ el }) => `${el.classList.contains('done') ? '+' : ''}${el.querySelector('.text').value}@${el.getAttribute('aria-level')}`));
+}
+
+export async function saved(page) {
+  await page.waitForFunction(() => document.getElementById('save-state').textContent === 'Saved');
+  return page.evaluate(() => window.__fake.state);
+}
+
+// The saved tree in short: "a(b,+c)" with "+" for done and "%n" for progress.
+export function outline(tasks) {
+  return tasks.map((t) => (t.done ? '+' : '') + t.text + (t.progress ? `%${t.progress}` : '') +
+    (t.collapsed ? '^' : '') + (t.children.length ? `(${outline(t.children)})` : '')).join(',');
+}
+
+export function focused_text(page) {
+  return page.evaluate(() => {
+    const a = document.activeElement;
+    return a && a.classList.contains('text') ? a.value : null;
+  });
+}

@@ -42,6 +42,7 @@ int LocalUiServer::_choose_port() const {
 }
 
 void LocalUiServer::start() {
+  if (httpd_) throw std::runtime_error("the page server on " + url("/") + " is already serving");
   auto server = std::make_unique<httplib::Server>();
   UiRequestHandler(directory_).install(*server);
   port_ = _choose_port();

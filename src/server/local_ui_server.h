@@ -44,9 +44,9 @@ class LocalUiServer {
   LocalUiServer& operator=(const LocalUiServer&) = delete;
 
   // Chooses the port and serves `directory` on a background thread; returns
-  // with the server listening. Call once. Throws std::runtime_error when the
-  // folder cannot be served, the port choice fails or the chosen port cannot
-  // be bound (another program took it since the probe).
+  // with the server listening. Throws std::runtime_error while it already
+  // serves, and when the folder cannot be served, the port choice fails or
+  // the chosen port cannot be bound (another program took it since the probe).
   void start();
   // "http://" host ":" port, then `path` unchanged.
   std::string url(std::string_view path = "/index.html") const;

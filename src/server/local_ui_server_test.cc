@@ -191,6 +191,8 @@ TEST_F(ServedFolder, ServesOnPreferredPortAndStopsTwice) {
   EXPECT_EQ("text/javascript; charset=utf-8", get(port, "/app.mjs").header("Content-Type"));
   EXPECT_EQ("sub page", get(port, "/sub/").body);
   EXPECT_EQ(200, get(port, "/alias.html?v=2").status) << "a link that stays inside is served";
+  EXPECT_THROW(server.start(), std::runtime_error);
+  EXPECT_EQ(200, get(port, "/index.html").status) << "a second start leaves the server serving";
 
   server.stop();
   server.stop();

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Runs the built tickwell executable in a real window on a private Xvfb display.
+
+Usage: app_window_test.py EXECUTABLE CASE. Each case gets a fresh HOME and
+XDG_DATA_HOME and its own display, waits at most a bounded time for anything,
+and exits non-zero with a message on failure.
+"""
+import glob
+import json
+import os
+import pathlib
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import xsession  # noqa: E402
+
+FAILURE_HEAD = "Tickwell could not start.\n\n"
+FAILURE_TAIL = "If the problem continues, run the app once with --reset-data."
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+class App:
+    """One run of the program with its own home, data folder and display."""
+
+    def __init__(self, root, display):
+        self.root = pathlib.Path(root)
+        self.display = display
+        self.home = self.root / "home"
+        self.data = self.root / "data"
+        self.home.mkdir()
+        self.app_dir = self.data / "Tickwell"
+        self.settings = self.app_dir / "settings.json"
+        self.process = None
+
+    def start(self, args=()):
+        env = self.display.env({
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": str(self.home),
+            "XDG_DATA_HOME": str(self.data),
+            "LANG": "C.UTF-8",
+        })
+        self.process = subprocess.Popen([EXE] + list(args), env=env, cwd=self.home,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        return self.process
+
+    def window(self):
+        window = self.display.wait_for_window("Tickwell", self.process)
+        if window is None:
+            self.stop()
+            check(False, "no window named Tickwell appeared; stderr: %r" % self.stderr)
+        return window
+
+    def wait(self, timeout=30):
+        try:
+            out, err = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            out, err = self.process.communicate()
+            raise AssertionError("the program did not end within %d s" % timeout)
+        self.stderr = err
+        return self.process.returncode
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+        if self.process:
+            _, self.stderr = self.process.communicate()
+
+    def checklists(self):
+        return sorted(glob.glob(str(self.app_dir / "Tickwells" / "*.tkwl")))
+
+    def server_port(self):
+        ports = xsession.listening_ports(self.process.pid)
+        check(len(ports) == 1, "expected the program to listen on one port, saw %s" % ports)
+        return ports.pop()
+
+    def ends_cleanly(self, port):
+        status = self.wait()
+        check(status == 0, "exit status %s, stderr: %r" % (status, self.stderr))
+        check(FAILURE_HEAD not in self.stderr, "failure message on close: %r" % self.stderr)
+        check(not xsession.port_listened(port), "port %d still listened after the exit" % port)
+
+
+def poll(predicate, timeout=20, step=0.1):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def case_window_size(app):
+    """The window opens 540 by 920, titled Tickwell, and closes with status 0."""
+    app.start()
+    window = app.window()
+    check(app.display.window_name(window) == "Tickwell", "title %r" % app.display.window_name(window))
+    size = app.display.wait_for_geometry(window, (540, 920))
+    check(size == (540, 920), "window size %s, expected 540x920" % (size,))
+    port = app.server_port()
+    app.display.request_close(window)
+    app.ends_cleanly(port)
+
+
+def case_expanded_size(app):
+    """With showShortcuts in the settings the window opens 1080 wide."""
+    app.app_dir.mkdir(parents=True)
+    app.settings.write_text('{\n  "showShortcuts": true\n}')
+    app.start()
+    window = app.window()
+    size = app.display.wait_for_geometry(window, (1080, 920))
+    check(size == (1080, 920), "window size %s, expected 1080x920" % (size,))
+    port = app.server_port()
+    app.process.send_signal(signal.SIGTERM)
+    app.ends_cleanly(port)
+
+
+def case_bridge(app):
+    """The page's calls reach the service: a typed task lands in the checklist
+    file, and showing the shortcuts widens the window to 1080."""
+    app.start()
+    window = app.window()
+    check(app.display.wait_for_content(window), "the page never drew anything")
+    time.sleep(1.0)  # let the page finish its first render and focus its first task
+    port = app.server_port()
+    text = "Buy oat milk"
+    app.display.type(window, text)
+    app.display.keys(window, "Return")
+
+    def saved():
+        for path in app.checklists():
+            try:
+                tasks = json.loads(pathlib.Path(path).read_text()).get("tasks", [])
+            except (OSError, ValueError):
+                continue
+            if any(task.get("text") == text for task in tasks):
+                return path
+        return None
+
+    check(poll(saved), "the typed task never reached a checklist file: %s" %
+          [pathlib.Path(p).read_text() for p in app.checklists()])
+
+    app.display.keys(window, "ctrl+slash")
+    size = app.display.wait_for_geometry(window, (1080, 920))
+    check(size == (1080, 920), "window size %s after showing the shortcuts" % (size,))
+    check(poll(lambda: json.loads(app.settings.read_text()).get("showShortcuts") is True),
+          "showShortcuts not saved: %s" % app.settings.read_text())
+
+    app.display.request_close(window)
+    app.ends_cleanly(port)
+
+
+def case_interrupt(app):
+    """SIGINT and SIGTERM end the run as a close does: status 0, no failure
+    message, the port freed."""
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        app.start()
+        window = app.window()
+        check(app.display.wait_for_content(window), "the page never drew anything")
+        port = app.server_port()
+        app.process.send_signal(sig)
+        app.ends_cleanly(port)
+        check(app.stderr == "", "stderr after %s: %r" % (sig.name, app.stderr))
+
+
+def case_settings_unwritable(app):
+    """A folder where settings.json belongs: the start fails with the start-up
+    failure message, a non-zero status and no window."""
+    app.settings.mkdir(parents=True)
+    app.start()
+    seen = []
+    deadline = time.monotonic() + 30
+    while app.process.poll() is None and time.monotonic() < deadline:
+        seen += app.display.visible_windows("Tickwell")
+        time.sleep(0.05)
+    status = app.wait()
+    check(status != 0, "exit status 0 with an unwritable settings file")
+    check(app.stderr.startswith(FAILURE_HEAD) and FAILURE_TAIL in app.stderr,
+          "stderr: %r" % app.stderr)
+    check(str(app.settings) in app.stderr, "the message does not name %s: %r" %
+          (app.settings, app.stderr))
+    check(not seen and not app.display.visible_windows("Tickwell"), "a window appeared")
+
+
+CASES = {
+    "window_size": case_window_size,
+    "expanded_size": case_expanded_size,
+    "bridge": case_bridge,
+    "interrupt": case_interrupt,
+    "settings_unwritable": case_settings_unwritable,
+}
+
+
+def main():
+    global EXE
+    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+        print("usage: app_window_test.py EXECUTABLE {%s}" % ",".join(CASES), file=sys.stderr)
+        return 2
+    EXE = os.path.abspath(sys.argv[1])
+    with tempfile.TemporaryDirectory(prefix="tickwell-window-") as root, \
+            xsession.Display() as display:
+        app = App(root, display)
+        try:
+            CASES[sys.argv[2]](app)
+        finally:
+            app.stop()
+    print("window.%s: passed" % sys.argv[2])
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,382 @@
+// The GTK web view host in a real window (run under Xvfb): the page's bridge
+// object, results and failures, one call at a time, the window's size rules,
+// navigation and new windows kept to the page's origin, and the interrupt.
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include "host/web_view_host.h"
+
+namespace tickwell {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// A loopback server of fixed pages that counts what it was asked for.
+class PageServer {
+ public:
+  PageServer() {
+    // One request per connection, so that stop() need not wait for an idle one.
+    server_.set_keep_alive_max_count(1);
+    server_.set_read_timeout(1, 0);
+    server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++requests_[request.path];
+      auto page = pages_.find(request.path);
+      if (page == pages_.end()) {
+        response.status = 404;
+        return;
+      }
+      response.set_content(page->second.second, page->second.first);
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~PageServer() {
+    server_.stop();
+    thread_.join();
+  }
+  void add(const std::string& path, const std::string& type, const std::string& body) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pages_[path] = {type, body};
+  }
+  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  int requests(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_[path];
+  }
+  int total_requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    int total = 0;
+    for (const auto& [path, count] : requests_) total += count;
+    return total;
+  }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::map<std::string, std::pair<std::string, std::string>> pages_;
+  std::map<std::string, int> requests_;
+};
+
+struct Call {
+  std::string operation;
+  std::string arguments;
+};
+
+// One window on `url`, run until the page reports (a call "report", whose
+// argument is kept) or 30 s pass. `answer` serves the other calls.
+struct WindowRun {
+  std::function<std::string(HostWindow&, const Call&)> answer;
+  std::vector<Call> calls;
+  json report;
+  bool reentered = false;
+  bool timed_out = false;
+  int shown = 0;
+
+  void run(const std::string& url, const fs::path& profile) {
+    std::unique_ptr<WebViewHost> host = make_web_view_host();
+    host->set_switches(HostSwitches{});
+    HostWindow* window = nullptr;
+    bool in_call = false;
+    WindowParams params{"Tickwell", url, 540, 920, 380, 560, "#f3f4f6", true, false, nullptr};
+    params.bridge = [&](std::string_view operation, std::string_view arguments) -> std::string {
+      if (in_call) reentered = true;
+      in_call = true;
+      Call call{std::string(operation), std::string(arguments)};
+      calls.push_back(call);
+      std::string result = "null";
+      std::exception_ptr failure;
+      if (call.operation == "report") {
+        report = json::parse(call.arguments).at(0);
+        std::raise(SIGTERM);  // closes the window as a close would
+      } else {
+        try {
+          result = answer(*window, call);
+        } catch (...) {
+          failure = std::current_exception();
+        }
+      }
+      in_call = false;
+      if (failure) std::rethrow_exception(failure);
+      return result;
+    };
+    window = &host->create_window(params);
+    host->on_shown(*window, [&](HostWindow& shown_window) {
+      EXPECT_EQ(window, &shown_window);
+      ++shown;
+    });
+    guint timeout = g_timeout_add_seconds(
+        30,
+        [](gpointer data) -> gboolean {
+          *static_cast<bool*>(data) = true;
+          std::raise(SIGTERM);
+          return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    host->run(LoopOptions{false, false, profile.string()});
+    if (!timed_out) g_source_remove(timeout);
+    EXPECT_FALSE(timed_out) << "the page did not report within 30 s";
+  }
+};
+
+std::string echo(const Call& call) {
+  return R"({"op":")" + call.operation + R"(","args":)" + call.arguments + "}";
+}
+
+class HostWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    profile_ = fs::path(std::getenv("HOME")) / "Profile";
+    fs::create_directories(profile_);
+  }
+  fs::path profile_;
+};
+
+constexpr char BRIDGE_PAGE[] = R"html(<!doctype html>
+<meta charset="utf-8"><title>bridge</title>
+<script>
+(async function () {
+  const report = {};
+  const api = window.tickwell;
+  report.methods = Object.keys(api).sort();
+  report.frozen = Object.isFrozen(api);
+  try { window.tickwell = null; } catch (e) {}
+  report.kept = window.tickwell === api;
+  report.load = await api.load_state();
+  report.save = await api.save_state({x: [1, 2.5, null, true], s: "\u00e9\u6f22\ud83d\ude00"});
+  report.create = await api.create_checklist();
+  report.trailing = await api.rename_checklist("Plans", undefined);
+  report.middle = await api.rename_checklist(undefined, {a: 1});
+  try {
+    await api.sync_window_layout(true);
+    report.failure = null;
+  } catch (e) {
+    report.failure = {isError: e instanceof Error, message: e.message};
+  }
+  try {
+    await api.save_state(10n);
+    report.unsendable = null;
+  } catch (e) {
+    report.unsendable = e instanceof Error;
+  }
+  const many = await Promise.all(Array.from({length: 20}, (_, i) => api.save_state(i)));
+  report.many = many.map((r) => r.args[0]);
+  try {
+    await window.webkit.messageHandlers.tickwell.postMessage("load_state");
+    report.malformed = null;
+  } catch (e) {
+    report.malformed = String(e && e.message !== undefined ? e.message : e);
+  }
+  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+})();
+</script>)html";
+
+TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
+  PageServer server;
+  server.add("/index.html", "text/html", BRIDGE_PAGE);
+  WindowRun run;
+  run.answer = [](HostWindow&, const Call& call) -> std::string {
+    if (call.operation == "sync_window_layout") {
+      throw std::runtime_error("cannot resize the window to 0 x 0");
+    }
+    return echo(call);
+  };
+  run.run(server.origin() + "/index.html", profile_);
+
+  EXPECT_EQ(1, run.shown);
+  EXPECT_FALSE(run.reentered);
+  const json& r = run.report;
+  ASSERT_TRUE(r.is_object()) << "no report from the page";
+  EXPECT_EQ(json::parse(R"(["create_checklist","load_state","rename_checklist","save_state",
+                            "sync_window_layout"])"),
+            r["methods"]);
+  EXPECT_TRUE(r["frozen"]);
+  EXPECT_TRUE(r["kept"]);
+  EXPECT_EQ(json::parse(R"({"op":"load_state","args":[]})"), r["load"]);
+  EXPECT_EQ(json::parse(R"({"op":"save_state","args":[{"x":[1,2.5,null,true],
+                            "s":"\u00e9\u6f22\ud83d\ude00"}]})"),
+            r["save"]);
+  EXPECT_EQ(json::parse(R"({"op":"create_checklist","args":[]})"), r["create"]);
+  EXPECT_EQ(json::parse(R"({"op":"rename_checklist","args":["Plans"]})"), r["trailing"]);
+  EXPECT_EQ(json::parse(R"({"op":"rename_checklist","args":[null,{"a":1}]})"), r["middle"]);
+  EXPECT_EQ(json::parse(R"({"isError":true,"message":"cannot resize the window to 0 x 0"})"),
+            r["failure"]);
+  EXPECT_EQ(true, r["unsendable"]);
+  EXPECT_EQ(json::parse("[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]"), r["many"]);
+  EXPECT_NE(std::string::npos, r["malformed"].get<std::string>().find("malformed call"));
+
+  // The arguments reach the handler as the page's JSON text, in call order.
+  ASSERT_GE(run.calls.size(), 6u);
+  EXPECT_EQ("load_state", run.calls[0].operation);
+  EXPECT_EQ("[]", run.calls[0].arguments);
+  EXPECT_EQ("rename_checklist", run.calls[3].operation);
+  EXPECT_EQ(R"(["Plans"])", run.calls[3].arguments);
+}
+
+constexpr char SIZE_PAGE[] = R"html(<!doctype html>
+<meta charset="utf-8"><title>size</title>
+<script>
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function settle(want) {
+  for (let i = 0; i < 100 && !want(); i++) await sleep(50);
+}
+(async function () {
+  const api = window.tickwell;
+  const report = {start: [innerWidth, innerHeight]};
+  await api.save_state("grow");
+  await settle(() => innerWidth === 1080);
+  report.grown = [innerWidth, innerHeight];
+  await api.save_state("shrink");
+  await settle(() => innerWidth !== 1080);
+  await sleep(300);
+  report.shrunk = [innerWidth, innerHeight];
+  report.zoom = devicePixelRatio;
+  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+})();
+</script>)html";
+
+TEST_F(HostWindowTest, OpensAtItsSizeAndKeepsTheMinimum) {
+  PageServer server;
+  server.add("/index.html", "text/html", SIZE_PAGE);
+  WindowRun run;
+  std::vector<std::pair<std::optional<double>, std::optional<double>>> sizes;
+  run.answer = [&](HostWindow& window, const Call& call) -> std::string {
+    sizes.emplace_back(window.width(), window.height());
+    if (call.arguments == R"(["grow"])") window.resize(1080, 920);
+    if (call.arguments == R"(["shrink"])") window.resize(100, 100);
+    return "null";
+  };
+  run.run(server.origin() + "/index.html", profile_);
+
+  ASSERT_EQ(2u, sizes.size());
+  EXPECT_EQ(540, sizes[0].first);
+  EXPECT_EQ(920, sizes[0].second);
+  const json& r = run.report;
+  ASSERT_TRUE(r.is_object()) << "no report from the page";
+  EXPECT_EQ(json::parse("[540,920]"), r["start"]);
+  EXPECT_EQ(json::parse("[1080,920]"), r["grown"]);
+  EXPECT_EQ(json::parse("[380,560]"), r["shrunk"]);
+}
+
+constexpr char LEAVING_PAGE[] = R"html(<!doctype html>
+<meta charset="utf-8"><title>leaving</title>
+<body>
+<script>
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+(async function () {
+  const report = {};
+  const frame = document.createElement("iframe");
+  frame.src = FOREIGN + "/frame.html";
+  document.body.appendChild(frame);
+  report.popup = window.open(FOREIGN + "/popup.html") === null;
+  const link = document.createElement("a");
+  link.href = "/file.bin";
+  link.download = "file.bin";
+  document.body.appendChild(link);
+  link.click();
+  await sleep(1500);
+  let frameUrl = "unreadable";
+  try { frameUrl = frame.contentWindow.location.href; } catch (e) {}
+  report.frame = frameUrl;
+  location.href = FOREIGN + "/away.html";
+  await sleep(1000);
+  report.stayed = location.href;
+  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+})();
+</script>)html";
+
+constexpr char FOREIGN_FRAME[] = R"html(<!doctype html>
+<script>
+window.webkit.messageHandlers.tickwell.postMessage({op: "from_elsewhere", args: "[]"});
+</script>)html";
+
+TEST_F(HostWindowTest, StaysOnItsOriginWithoutPopupsOrDownloads) {
+  PageServer server;
+  PageServer foreign;
+  std::string page = LEAVING_PAGE;
+  page.replace(page.find("<script>") + 8, 0, "\nconst FOREIGN = \"" + foreign.origin() + "\";");
+  server.add("/index.html", "text/html", page);
+  server.add("/file.bin", "application/octet-stream", std::string(4096, 'x'));
+  for (const char* path : {"/frame.html", "/popup.html", "/away.html"}) {
+    foreign.add(path, "text/html", FOREIGN_FRAME);
+  }
+  WindowRun run;
+  run.answer = [](HostWindow&, const Call& call) { return echo(call); };
+  run.run(server.origin() + "/index.html", profile_);
+
+  EXPECT_EQ(0, foreign.total_requests());
+  const json& r = run.report;
+  ASSERT_TRUE(r.is_object()) << "no report from the page";
+  EXPECT_EQ(true, r["popup"]);
+  EXPECT_EQ("about:blank", r["frame"]);
+  EXPECT_EQ(server.origin() + "/index.html", r["stayed"]);
+  for (const Call& call : run.calls) EXPECT_NE("from_elsewhere", call.operation);
+  for (const auto& entry : fs::recursive_directory_iterator(std::getenv("HOME"))) {
+    EXPECT_NE("file.bin", entry.path().filename()) << entry.path();
+  }
+}
+
+TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {
+  PageServer server;
+  server.add("/index.html", "text/html", "<!doctype html><p>idle</p>");
+  std::unique_ptr<WebViewHost> host = make_web_view_host();
+  host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380,
+                                   560, "#f3f4f6", true, false,
+                                   [](std::string_view, std::string_view) { return "null"; }});
+  std::raise(SIGTERM);
+  bool timed_out = false;
+  guint timeout = g_timeout_add_seconds(
+      30,
+      [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        std::raise(SIGTERM);
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  host->run(LoopOptions{false, false, profile_.string()});
+  if (!timed_out) g_source_remove(timeout);
+  EXPECT_FALSE(timed_out);
+}
+
+TEST_F(HostWindowTest, RunWithoutAWindowFails) {
+  std::unique_ptr<WebViewHost> host = make_web_view_host();
+  EXPECT_THROW(host->run(LoopOptions{false, false, profile_.string()}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tickwell
+
+// The tests run in a fresh home, so that the web view's files and any
+// download would land where they can be seen and removed.
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  testing::InitGoogleTest(&argc, argv);
+  char pattern[] = "/tmp/tickwell-host-XXXXXX";
+  const char* home = mkdtemp(pattern);
+  if (home == nullptr) return 1;
+  setenv("HOME", home, 1);
+  setenv("XDG_DATA_HOME", (fs::path(home) / "data").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (fs::path(home) / "cache").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (fs::path(home) / "config").c_str(), 1);
+  int status = RUN_ALL_TESTS();
+  std::error_code ignored;
+  fs::remove_all(home, ignored);
+  return status;
+}

@@ -1,0 +1,229 @@
+"""A private X display for one test or benchmark run, and what the tests ask of it.
+
+Xvfb picks a free display number itself (-displayfd), so runs in parallel do
+not collide. Windows are found with xdotool; the window manager's close
+request (WM_DELETE_WINDOW) is sent through libX11, since no window manager
+runs on the display.
+"""
+import ctypes
+import os
+import re
+import subprocess
+import time
+
+SCREEN = "1920x1200x24"
+
+
+class Display:
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            self.server.kill()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode()
+
+    def close(self):
+        self.server.terminate()
+        try:
+            self.server.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.server.kill()
+            self.server.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def env(self, base):
+        env = dict(base)
+        env["DISPLAY"] = self.name
+        return env
+
+    def run(self, args, **kwargs):
+        return subprocess.run(args, env=self.env(os.environ), capture_output=True, text=True,
+                              timeout=30, **kwargs)
+
+    def visible_windows(self, name):
+        """Ids of the mapped windows whose name is exactly `name`."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(name)])
+        return [int(w) for w in out.stdout.split()]
+
+    def geometry(self, window):
+        out = self.run(["xdotool", "getwindowgeometry", str(window)]).stdout
+        match = re.search(r"Geometry: (\d+)x(\d+)", out)
+        return (int(match.group(1)), int(match.group(2))) if match else None
+
+    def window_name(self, window):
+        return self.run(["xdotool", "getwindowname", str(window)]).stdout.rstrip("\n")
+
+    def wait_for_window(self, name, process=None, timeout=30):
+        """The first visible window named `name`; None when `process` ends or time runs out."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            windows = self.visible_windows(name)
+            if windows:
+                return windows[0]
+            if process is not None and process.poll() is not None:
+                return None
+            time.sleep(0.05)
+        return None
+
+    def wait_for_geometry(self, window, want, timeout=20):
+        deadline = time.monotonic() + timeout
+        seen = self.geometry(window)
+        while seen != want and time.monotonic() < deadline:
+            time.sleep(0.1)
+            seen = self.geometry(window)
+        return seen
+
+    def colours(self, window):
+        """How many distinct colours the window shows now (0 when it cannot be read)."""
+        out = self.run(["import", "-window", str(window), "-format", "%k", "info:"])
+        return int(out.stdout) if out.returncode == 0 and out.stdout.strip().isdigit() else 0
+
+    def wait_for_content(self, window, timeout=30):
+        """Waits until the window shows more than a plain background (text drawn)."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.colours(window) > 16:
+                return True
+            time.sleep(0.1)
+        return False
+
+    def keys(self, window, *keys):
+        self.run(["xdotool", "windowfocus", "--sync", str(window)])
+        self.run(["xdotool", "key", "--clearmodifiers", "--delay", "30"] + list(keys))
+
+    def type(self, window, text):
+        self.run(["xdotool", "windowfocus", "--sync", str(window)])
+        self.run(["xdotool", "type", "--delay", "30", text])
+
+    def request_close(self, window):
+        """Sends WM_DELETE_WINDOW, as a window manager's close button does."""
+        send_delete_window(self.name, window)
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [
+        ("type", ctypes.c_int),
+        ("serial", ctypes.c_ulong),
+        ("send_event", ctypes.c_int),
+        ("display", ctypes.c_void_p),
+        ("window", ctypes.c_ulong),
+        ("message_type", ctypes.c_ulong),
+        ("format", ctypes.c_int),
+        ("data", ctypes.c_long * 5),
+    ]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise RuntimeError("cannot open display " + display_name)
+    try:
+        event = _Event()
+        event.client.type = 33  # ClientMessage
+        event.client.window = window
+        event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.client.format = 32
+        event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.client.data[1] = 0  # CurrentTime
+        x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def listening_ports(pid):
+    """TCP ports on which process `pid` listens (IPv4 and IPv6)."""
+    inodes = set()
+    try:
+        for fd in os.listdir("/proc/%d/fd" % pid):
+            try:
+                target = os.readlink("/proc/%d/fd/%s" % (pid, fd))
+            except OSError:
+                continue
+            match = re.match(r"socket:\[(\d+)\]", target)
+            if match:
+                inodes.add(match.group(1))
+    except OSError:
+        return set()
+    ports = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            lines = open(table).read().splitlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            if fields[3] == "0A" and fields[9] in inodes:  # LISTEN
+                ports.add(int(fields[1].rsplit(":", 1)[1], 16))
+    return ports
+
+
+def port_listened(port):
+    """Whether any process listens on TCP `port`."""
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            lines = open(table).read().splitlines()[1:]
+        except OSError:
+            continue
+        for line in lines:
+            fields = line.split()
+            if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                return True
+    return False
+
+
+def process_tree(pid):
+    """`pid` and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            stat = open("/proc/%s/stat" % entry).read()
+        except OSError:
+            continue
+        parent = int(stat.rsplit(")", 1)[1].split()[1])
+        children.setdefault(parent, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo.extend(children.get(current, []))
+    return tree
+
+
+def pss_kib(pid):
+    """Proportional set size of one process in KiB (0 when it is gone)."""
+    try:
+        for line in open("/proc/%d/smaps_rollup" % pid):
+            if line.startswith("Pss:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return 0

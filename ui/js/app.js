@@ -61,6 +61,7 @@ export class App {
     }
     try {
       const state = await this.bridge.load_state();
+      performance.mark('tickwell-loaded');
       this.$('fatal').hidden = true;
       this.$('app').hidden = false;
       this.view.measure();

@@ -9,13 +9,16 @@ export class SaveQueue {
   // object with `ok` true. snapshot() gives the state to send now.
   // on_change() is told whenever status() may have changed.
   constructor({ send, snapshot, on_change = () => {}, retry_delays = RETRY_DELAYS_MS,
-                set_timer = (fn, ms) => setTimeout(fn, ms), clear_timer = (id) => clearTimeout(id) }) {
+                set_timer = (fn, ms) => setTimeout(fn, ms), clear_timer = (id) => clearTimeout(id),
+                defer = (fn) => setTimeout(fn, 0) }) {
     this.send = send;
     this.snapshot = snapshot;
     this.on_change = on_change;
     this.retry_delays = retry_delays;
     this.set_timer = set_timer;
     this.clear_timer = clear_timer;
+    this.defer = defer;
+    this.pump_queued = false;
     this.version = 0;        // changes made so far
     this.saved_version = 0;  // the newest change known to be on disk
     this.in_flight = false;
@@ -25,10 +28,19 @@ export class SaveQueue {
     this.waiters = [];
   }
 
-  // Tells the queue that the state changed.
+  // Tells the queue that the state changed. The save starts once the
+  // current event is handled, so the edit is on screen first and several
+  // changes made by one event go as one save.
   changed() {
     this.version++;
-    this.pump();
+    if (!this.pump_queued) {
+      this.pump_queued = true;
+      this.defer(() => {
+        this.pump_queued = false;
+        this.pump();
+        this.on_change();
+      });
+    }
     this.on_change();
   }
 

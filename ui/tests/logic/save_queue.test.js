@@ -3,9 +3,10 @@ import assert from 'node:assert/strict';
 import { SaveQueue } from '../../js/save_queue.js';
 
 // A save queue over a controllable send: each call waits until the test
-// settles it; timers are run by hand.
+// settles it; retry timers are run by hand, and a change's save starts at
+// the end of the test's step (`edit` runs what was deferred).
 function rig({ retry_delays = [100, 200] } = {}) {
-  const r = { state: 0, sent: [], pending: [], timers: [], statuses: [] };
+  const r = { state: 0, sent: [], pending: [], timers: [], statuses: [], deferred: [] };
   r.queue = new SaveQueue({
     send: (s) => {
       r.sent.push(s);
@@ -16,8 +17,10 @@ function rig({ retry_delays = [100, 200] } = {}) {
     retry_delays,
     set_timer: (fn, ms) => { r.timers.push({ fn, ms }); return r.timers.length; },
     clear_timer: () => {},
+    defer: (fn) => r.deferred.push(fn),
   });
   r.edit = (v) => { r.state = v; r.queue.changed(); };
+  r.settle_step = () => { for (const fn of r.deferred.splice(0)) fn(); };
   r.ok = async () => { r.pending.shift().resolve({ ok: true }); await flush(); };
   r.fail = async (msg) => { r.pending.shift().reject(new Error(msg)); await flush(); };
   r.tick = async () => { r.timers.shift().fn(); await flush(); };
@@ -30,24 +33,30 @@ test('one save in flight, the newest state next', async () => {
   assert.equal(r.queue.status(), 'saved');
   r.edit(1);
   r.edit(2);
+  assert.deepEqual(r.sent, [], 'sent once the event is handled');
+  r.settle_step();
+  assert.deepEqual(r.sent, [2], 'changes of one event go as one save');
   r.edit(3);
-  assert.deepEqual(r.sent, [1], 'one in flight');
+  r.settle_step();
+  assert.deepEqual(r.sent, [2], 'one in flight');
   assert.equal(r.queue.status(), 'saving');
   await r.ok();
-  assert.deepEqual(r.sent, [1, 3], 'the newest state, once');
+  assert.deepEqual(r.sent, [2, 3], 'the newest state next');
   assert.equal(r.queue.status(), 'saving', 'not saved while the newest is on its way');
   await r.ok();
   assert.equal(r.queue.status(), 'saved');
-  assert.deepEqual(r.sent, [1, 3]);
+  assert.deepEqual(r.sent, [2, 3]);
 });
 
 test('a failed save is kept, shown and retried, and never reported saved', async () => {
   const r = rig();
   r.edit(1);
+  r.settle_step();
   await r.fail('disk full');
   assert.equal(r.queue.status(), 'failed');
   assert.equal(r.queue.error, 'disk full');
   r.edit(2); // waits for the retry rather than hammering a failing disk
+  r.settle_step();
   assert.deepEqual(r.sent, [1]);
   assert.equal(r.timers[0].ms, 100);
   await r.tick();
@@ -67,12 +76,13 @@ test('a result without ok true is a failure, as is a throwing send', async () =>
   for (const bad of [undefined, { ok: false }, 'ok']) {
     const r = rig();
     r.edit(1);
+    r.settle_step();
     r.pending.shift().resolve(bad);
     await flush();
     assert.equal(r.queue.status(), 'failed', JSON.stringify(bad));
   }
   const q = new SaveQueue({ send: () => { throw new Error('bridge gone'); }, snapshot: () => 1,
-                            set_timer: () => 1, clear_timer: () => {} });
+                            set_timer: () => 1, clear_timer: () => {}, defer: (fn) => fn() });
   q.changed();
   await flush();
   assert.equal(q.error, 'bridge gone');
@@ -81,9 +91,11 @@ test('a result without ok true is a failure, as is a throwing send', async () =>
 test('settle waits for the newest change, and rejects while saves fail', async () => {
   const r = rig();
   r.edit(1);
+  r.settle_step();
   let settled = false;
   const p = r.queue.settle().then(() => { settled = true; });
   r.edit(2);
+  r.settle_step();
   await r.ok();
   assert.equal(settled, false, 'the newest change is not on disk yet');
   await r.ok();
@@ -91,6 +103,7 @@ test('settle waits for the newest change, and rejects while saves fail', async (
   assert.equal(settled, true);
 
   r.edit(3);
+  r.settle_step();
   const q = assert.rejects(r.queue.settle(), /read-only/);
   await r.fail('read-only');
   await q;

@@ -76,24 +76,9 @@ JsonReader::JsonReader(std::string_view text)
 
 void JsonReader::fail() { throw ParseFailure{}; }
 
-void JsonReader::skip_white_space() {
-  while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
-}
-
-char JsonReader::peek() {
-  skip_white_space();
-  return p_ < end_ ? *p_ : '\0';
-}
-
 void JsonReader::finish() {
   skip_white_space();
   if (p_ != end_) fail();
-}
-
-void JsonReader::expect(char c) {
-  skip_white_space();
-  if (p_ >= end_ || *p_ != c) fail();
-  ++p_;
 }
 
 void JsonReader::enter() {
@@ -118,17 +103,6 @@ std::string_view JsonReader::read_key() {
   return key;
 }
 
-bool JsonReader::more_members() {
-  const char c = peek();
-  ++p_;
-  if (c == ',') return true;
-  if (c == '}') {
-    --depth_;
-    return false;
-  }
-  fail();
-}
-
 bool JsonReader::enter_array() {
   expect('[');
   enter();
@@ -138,17 +112,6 @@ bool JsonReader::enter_array() {
     return false;
   }
   return true;
-}
-
-bool JsonReader::more_elements() {
-  const char c = peek();
-  ++p_;
-  if (c == ',') return true;
-  if (c == ']') {
-    --depth_;
-    return false;
-  }
-  fail();
 }
 
 void JsonReader::skip_utf8_sequence() {
@@ -180,9 +143,7 @@ void JsonReader::skip_utf8_sequence() {
   p_ += length;
 }
 
-std::string_view JsonReader::read_string() {
-  expect('"');
-  const char* start = p_;
+std::string_view JsonReader::read_string_rest(const char* start) {
   while (p_ < end_) {
     const auto c = static_cast<unsigned char>(*p_);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {

@@ -3,7 +3,9 @@
 // walk the text with it, so they accept and refuse exactly the same texts.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -30,7 +32,10 @@ class JsonReader {
   explicit JsonReader(std::string_view text);
 
   // The first byte of the next value after white space ('\0' at the end).
-  char peek();
+  char peek() {
+    skip_white_space();
+    return p_ < end_ ? *p_ : '\0';
+  }
   // Nothing but white space is left; throws ParseFailure otherwise.
   void finish();
 
@@ -39,12 +44,41 @@ class JsonReader {
   // A member's key and its ':'; the view lasts until the next string read.
   std::string_view read_key();
   // After a member's value: true at ',' (another member follows), false at '}'.
-  bool more_members();
+  bool more_members() { return more('}'); }
   bool enter_array();
-  bool more_elements();
+  bool more_elements() { return more(']'); }
 
   // The next value as a string; the view lasts until the next string read.
-  std::string_view read_string();
+  std::string_view read_string() {
+    expect('"');
+    const char* const start = p_;
+    const char* p = p_;
+    const char* const end = end_;
+    // Eight bytes at a time while none is a quote, a backslash, a control
+    // character or part of a multi-byte sequence.
+    while (end - p >= 8) {
+      const std::uint64_t special = special_bytes(load8(p));
+      if (special != 0) {
+        p += std::countr_zero(special) / 8;
+        break;
+      }
+      p += 8;
+    }
+    while (p < end) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+        ++p;
+      } else if (c == '"') {
+        p_ = p + 1;
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+      } else {
+        break;
+      }
+    }
+    p_ = p;
+    return read_string_rest(start);
+  }
+
   JsonNumber read_number();
   bool read_bool();
   void read_null();
@@ -55,9 +89,71 @@ class JsonReader {
   Json parse_value();
 
  private:
-  void skip_white_space();
+  static constexpr std::uint64_t byte_swap(std::uint64_t v) {
+    std::uint64_t out = 0;
+    for (int i = 0; i < 8; ++i) out |= ((v >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    return out;
+  }
+  // Eight bytes with the first in the lowest byte, on any byte order.
+  static std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = byte_swap(v);
+    return v;
+  }
+  // The high bit of each byte of a little-endian word that is a quote, a
+  // backslash, a control character or not ASCII. Bytes above a flagged one may
+  // be flagged falsely (borrows), so only the lowest flag is exact.
+  static std::uint64_t special_bytes(std::uint64_t v) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+    const auto zero_byte = [](std::uint64_t x) { return (x - ONES) & ~x & HIGH; };
+    return zero_byte(v ^ (ONES * '"')) | zero_byte(v ^ (ONES * '\\')) |
+           ((v - ONES * 0x20) & ~v & HIGH) | (v & HIGH);
+  }
+  // Works on a local copy of the position: stores through a char pointer
+  // could alias p_, which would keep it in memory.
+  void skip_white_space() {
+    constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
+    const char* p = p_;
+    const char* const end = end_;
+    while (p < end) {
+      const char c = *p;
+      if (c == ' ') {
+        // A run of spaces (indentation) is crossed a word at a time: the
+        // lowest byte that is not a space ends it.
+        if (end - p >= 8) {
+          const std::uint64_t others = load8(p) ^ SPACES;
+          p += others == 0 ? 8 : std::countr_zero(others) / 8;
+        } else {
+          ++p;
+        }
+      } else if (c == '\n' || c == '\r' || c == '\t') {
+        ++p;
+      } else {
+        break;
+      }
+    }
+    p_ = p;
+  }
   [[noreturn]] static void fail();
-  void expect(char c);
+  void expect(char c) {
+    skip_white_space();
+    if (p_ >= end_ || *p_ != c) fail();
+    ++p_;
+  }
+  // After a member or element: true at ',', false at the closing bracket.
+  bool more(char close) {
+    const char c = peek();
+    ++p_;
+    if (c == ',') return true;
+    if (c == close) {
+      --depth_;
+      return false;
+    }
+    fail();
+  }
+  // The rest of a string from the first byte the fast loop does not take.
+  std::string_view read_string_rest(const char* start);
   void enter();
   void read_literal(std::string_view word);
   std::string_view read_string_slow(const char* start);

@@ -760,8 +760,11 @@ export class App {
       e.preventDefault();
       this.submit_name();
     });
+    // Clicking away keeps a new name, and drops a new checklist not asked for.
     this.$('name-input').addEventListener('blur', () => {
-      if (this.name_mode && !this.busy) this.close_name();
+      if (this.busy) return;
+      if (this.name_mode === 'rename') this.submit_name();
+      else if (this.name_mode) this.close_name();
     });
     this.$('new-checklist').addEventListener('click', () => this.open_name('create'));
     this.$('filter-button').addEventListener('click', () => this.open_filter());
@@ -851,7 +854,7 @@ export class App {
 
 // What each action of the key table does; `this` is the App. Returning
 // false lets the key do what it does by default.
-const ACTIONS = {
+export const ACTIONS = {
   new_below(_, e) { return this.new_task_below(e); },
   new_child() { return this.new_child(); },
   edit() {

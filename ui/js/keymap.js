@@ -96,12 +96,19 @@ export function action_for(combo, where) {
   return null;
 }
 
-// The table grouped for the shortcuts panel, each action's keys joined.
+const KEY_NAMES = { ArrowUp: '↑', ArrowDown: '↓', ArrowLeft: '←', ArrowRight: '→' };
+
+// A combo as people read it: "Ctrl+Shift+↑".
+export function display_combo(combo) {
+  return combo.split('+').map((part) => KEY_NAMES[part] || part).join('+');
+}
+
+// The table grouped for the shortcuts panel, with the combos as shown.
 export function shortcut_groups() {
   const groups = new Map();
   for (const entry of KEYMAP) {
     if (!groups.has(entry.group)) groups.set(entry.group, []);
-    groups.get(entry.group).push({ keys: entry.keys, label: entry.label });
+    groups.get(entry.group).push({ keys: entry.keys.map(display_combo), label: entry.label });
   }
   return [...groups].map(([name, items]) => ({ name, items }));
 }

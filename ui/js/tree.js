@@ -305,7 +305,7 @@ export function totals(roots) {
 }
 
 // The rows on screen, top to bottom. Each row: { node, key, depth, path,
-// parent_key }. A collapsed task hides its children. With `hide_done`, done
+// parent_key, pos, size } (pos: 1-based place among its size siblings). A collapsed task hides its children. With `hide_done`, done
 // tasks and their subtrees are left out and counted in `hidden`. With a
 // `filter` text, a task shows when its text holds it (ignoring case) or a
 // descendant's does, or it is the task with key `keep` (the one being
@@ -331,7 +331,7 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null } =
       if (hide_done && n.done) continue;
       if (needle && !match(n)) continue;
       const path = parent_path.concat(i);
-      rows.push({ node: n, key: n[KEY], depth, path, parent_key });
+      rows.push({ node: n, key: n[KEY], depth, path, parent_key, pos: i + 1, size: list.length });
       if (n.children.length && (!n.collapsed || needle)) walk(n.children, depth + 1, path, n[KEY]);
     }
   };

@@ -141,6 +141,12 @@ export class ListView {
       el.style.transform = `translateY(${index * this.row_h}px)`;
       s.index = index;
     }
+    if (s.pos !== row.pos || s.size !== row.size) {
+      el.setAttribute('aria-posinset', String(row.pos));
+      el.setAttribute('aria-setsize', String(row.size));
+      s.pos = row.pos;
+      s.size = row.size;
+    }
     if (s.depth !== row.depth) {
       el.style.setProperty('--depth', String(row.depth));
       el.setAttribute('aria-level', String(row.depth));

@@ -271,7 +271,7 @@ test('settings: theme, status bar and its style, shortcuts panel resizing the wi
   assert.equal(await page.isVisible('#shortcuts'), true);
   assert.equal((await saved(page)).showShortcuts, true);
   const panel = await page.textContent('#shortcuts');
-  for (const combo of ['Ctrl+Shift+ArrowUp', 'Alt+Shift+0', 'Ctrl+F', 'Ctrl+N', 'F2', 'Shift+Tab']) {
+  for (const combo of ['Ctrl+Shift+↑', 'Alt+Shift+0', 'Ctrl+F', 'Ctrl+N', 'F2', 'Shift+Tab']) {
     assert.ok(panel.includes(combo), `panel lists ${combo}`);
   }
   await page.click('#shortcuts-button');
@@ -362,14 +362,23 @@ test('a large checklist draws only the rows in view and scrolls through all', as
   await clean(o);
 });
 
-test('a task dragged by its grip moves there', async () => {
+test('with the mouse: drag by the grip, set progress, tick, fold', async () => {
   const o = await open({ state: { tasks: [T('a', 'a'), T('b', 'b'), T('c', 'c')] } });
   const { page } = o;
   const row = (i) => page.locator('#list .row').nth(i);
+  const bar = await row(0).locator('.progress-bar').boundingBox();
+  await page.mouse.click(bar.x + bar.width * 0.72, bar.y + bar.height / 2);
+  await row(1).locator('.check').click();
+  assert.equal(outline((await saved(page)).tasks), 'a%70,+b,c');
+  await page.keyboard.press('Control+z');
+  await page.keyboard.press('Control+z');
   await row(2).locator('.grip').dragTo(row(0), { targetPosition: { x: 40, y: 3 } });
   assert.equal(outline((await saved(page)).tasks), 'c,a,b');
   await row(0).locator('.grip').dragTo(row(1), { targetPosition: { x: 40, y: 17 } });
   assert.equal(outline((await saved(page)).tasks), 'c,b(a)', 'dropped on the middle of a task: into it');
+  await page.locator('.row.has-children .twisty').click();
+  assert.deepEqual(await rows(page), ['c@1', 'b@1']);
+  assert.equal(outline((await saved(page)).tasks), 'c,b^(a)');
   await clean(o);
 });
 

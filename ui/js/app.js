@@ -143,7 +143,7 @@ export class App {
   // Makes `roots` the tree, as one undoable step (merged with the previous
   // step when `merge` names the same run of typing), and saves it.
   commit(roots, { merge = null, cursor = this.cursor, mode = this.mode, caret = null } = {}) {
-    if (roots === this.roots) return false;
+    if (roots === this.roots || this.busy) return false;
     if (!this.editable()) return false;
     this.clear_alert();
     this.history.record({ roots: this.roots, cursor: this.cursor }, merge);
@@ -280,9 +280,11 @@ export class App {
     return false;
   }
 
+  // Takes text typed into a task's field; returns false when the edit is
+  // not taken (the field then shows the task's text again).
   type_text(key, value) {
     const path = tree.locate(this.roots, key);
-    if (!path || !this.editable()) return;
+    if (!path || this.busy || !this.editable()) return false;
     this.clear_alert();
     const roots = tree.set_text(this.roots, key, value);
     this.history.record({ roots: this.roots, cursor: this.cursor }, `text:${key}`);
@@ -294,6 +296,7 @@ export class App {
     this.set_cursor(key, 'edit');
     this.render();
     this.queue.changed();
+    return true;
   }
 
   // ---- actions -------------------------------------------------------
@@ -658,7 +661,7 @@ export class App {
 
   on_keydown(e) {
     if (e.isComposing || e.keyCode === 229) return;
-    if (this.busy) return;
+    if (this.busy || !this.client) return;
     const target = e.target;
     if (target === this.$('name-input')) {
       if (e.key === 'Escape') {
@@ -712,7 +715,9 @@ export class App {
     list.addEventListener('input', (e) => {
       if (!e.target.classList.contains('text')) return;
       const key = this.row_key_of(e.target);
-      if (key !== null) this.type_text(key, e.target.value);
+      if (key === null || this.type_text(key, e.target.value)) return;
+      const path = tree.locate(this.roots, key);
+      e.target.value = path ? tree.node_at(this.roots, path).text : '';
     });
     list.addEventListener('focusin', (e) => {
       const key = this.row_key_of(e.target);

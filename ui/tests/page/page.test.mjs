@@ -392,3 +392,15 @@ test('a failed load is shown and can be tried again', async () => {
   assert.equal(await focused_text(page), '');
   await clean(o);
 });
+
+test('without a checklist nothing is taken that could not be saved', async () => {
+  const o = await open({ state: { hasDocument: false, checklistName: '', documentPath: '', tasks: [] } });
+  const { page } = o;
+  await page.click('#add-task');
+  await page.keyboard.type('lost?');
+  assert.match(await page.textContent('#alert'), /No checklist is open/);
+  assert.equal(await page.locator('#list .row:not([hidden])').count(), 0);
+  await page.waitForTimeout(50);
+  assert.equal(await page.evaluate(() => window.__fake.saves.length), 0);
+  await clean(o);
+});

@@ -424,8 +424,9 @@ export class App {
     const status = this.queue.status();
     el.classList.toggle('failed', status === 'failed');
     if (status === 'failed') {
-      el.textContent = `Not saved: ${this.queue.error}`;
-      alert.textContent = `Your changes are not saved yet: ${this.queue.error}. They stay here and saving is retried.`;
+      const error = this.queue.error.replace(/[.\s]+$/u, '');
+      el.textContent = `Not saved: ${error}`;
+      alert.textContent = `Your changes are not saved yet: ${error}. They stay here and saving is retried.`;
       alert.hidden = false;
       return;
     }

@@ -50,11 +50,6 @@ export function adopt(tasks) {
   });
 }
 
-// Gives pasted tasks (made without keys) their keys, deeply.
-export function with_keys(tasks) {
-  return tasks.map((t) => ({ ...t, children: with_keys(t.children || []), [KEY]: next_key++ }));
-}
-
 // Path of the task with `key`, as child indexes from the roots; null when absent.
 export function locate(roots, key) {
   const path = [];
@@ -339,7 +334,8 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null } =
   return { rows, hidden: hide_done ? hidden_count({ children: roots }) : 0 };
 }
 
-// Strips the page's keys, giving plain task records (for tests and copies).
+// Plain task records in the record's key order, without the page's keys:
+// what a save sends.
 export function plain(tasks) {
   return tasks.map((t) => ({ id: t.id, text: t.text, done: t.done, progress: t.progress,
                              created_at: t.created_at, collapsed: t.collapsed,

@@ -2,6 +2,7 @@
 #include "records/checklist.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "records/json_writer.h"
 #include "records/names.h"
@@ -48,14 +49,17 @@ class LineStarts {
   explicit LineStarts(std::string_view newline) : newline_(newline.size()), text_(newline) {
     text_.append(2 * (2 * MAX_TASK_DEPTH + 4), ' ');
   }
-  void append(std::string& out, std::size_t level) const {
-    const std::size_t length = newline_ + 2 * level;
+  // Bytes of the line start at an indentation level.
+  std::size_t size(std::size_t level) const { return newline_ + 2 * level; }
+  char* write(char* out, std::size_t level) const {
+    const std::size_t length = size(level);
     if (length <= text_.size()) {
-      out.append(text_.data(), length);
+      std::memcpy(out, text_.data(), length);
     } else {  // a tree deeper than any sanitised one
-      out.append(text_.data(), newline_);
-      out.append(2 * level, ' ');
+      std::memcpy(out, text_.data(), newline_);
+      std::memset(out + newline_, ' ', 2 * level);
     }
+    return out + length;
   }
 
  private:
@@ -63,46 +67,71 @@ class LineStarts {
   std::string text_;
 };
 
-void append_task(std::string& out, const Task& task, const LineStarts& starts, std::size_t depth) {
-  const auto line = [&](std::size_t level) { starts.append(out, level); };
-  out.push_back('{');
-  line(depth + 1);
-  out.append("\"id\": ");
-  detail::append_ascii_string(out, task.id);
-  out.push_back(',');
-  line(depth + 1);
-  out.append("\"text\": ");
-  detail::append_ascii_string(out, task.text);
-  out.push_back(',');
-  line(depth + 1);
-  out.append(task.done ? "\"done\": true," : "\"done\": false,");
-  line(depth + 1);
-  out.append("\"progress\": ");
-  detail::append_integer(out, task.progress);
-  out.push_back(',');
-  line(depth + 1);
-  out.append("\"created_at\": ");
-  detail::append_integer(out, task.created_at);
-  out.push_back(',');
-  line(depth + 1);
-  out.append(task.collapsed ? "\"collapsed\": true," : "\"collapsed\": false,");
-  line(depth + 1);
+template <std::size_t N>
+char* put(char* out, const char (&literal)[N]) {
+  std::memcpy(out, literal, N - 1);
+  return out + N - 1;
+}
+
+// Room for a task's own lines: nine line starts, the keys and the two integers.
+constexpr std::size_t TASK_FIXED_TEXT = 256;
+
+void write_task(detail::TextBuffer& buffer, const Task& task, const LineStarts& starts,
+                std::size_t depth) {
+  char* out = buffer.room(9 * starts.size(depth + 2) + TASK_FIXED_TEXT +
+                          detail::max_string_text(task.id.size()) +
+                          detail::max_string_text(task.text.size()));
+  *out++ = '{';
+  out = starts.write(out, depth + 1);
+  out = put(out, "\"id\": ");
+  out = detail::write_ascii_string(out, task.id);
+  *out++ = ',';
+  out = starts.write(out, depth + 1);
+  out = put(out, "\"text\": ");
+  out = detail::write_ascii_string(out, task.text);
+  *out++ = ',';
+  out = starts.write(out, depth + 1);
+  out = task.done ? put(out, "\"done\": true,") : put(out, "\"done\": false,");
+  out = starts.write(out, depth + 1);
+  out = put(out, "\"progress\": ");
+  out = detail::write_integer(out, task.progress);
+  *out++ = ',';
+  out = starts.write(out, depth + 1);
+  out = put(out, "\"created_at\": ");
+  out = detail::write_integer(out, task.created_at);
+  *out++ = ',';
+  out = starts.write(out, depth + 1);
+  out = task.collapsed ? put(out, "\"collapsed\": true,") : put(out, "\"collapsed\": false,");
+  out = starts.write(out, depth + 1);
   if (task.children.empty()) {
-    out.append("\"children\": []");
+    out = put(out, "\"children\": []");
   } else {
-    out.append("\"children\": [");
+    out = put(out, "\"children\": [");
     bool first = true;
     for (const Task& child : task.children) {
-      if (!first) out.push_back(',');
+      if (!first) *out++ = ',';
       first = false;
-      line(depth + 2);
-      append_task(out, child, starts, depth + 2);
+      out = starts.write(out, depth + 2);
+      buffer.advance(out);
+      write_task(buffer, child, starts, depth + 2);
+      out = buffer.room(3 * starts.size(depth + 2) + 8);
     }
-    line(depth + 1);
-    out.push_back(']');
+    out = starts.write(out, depth + 1);
+    *out++ = ']';
   }
-  line(depth);
-  out.push_back('}');
+  out = starts.write(out, depth);
+  *out++ = '}';
+  buffer.advance(out);
+}
+
+// A rough size of a task tree's text, so that the buffer seldom grows.
+std::size_t estimated_text(const std::vector<Task>& tasks, std::size_t depth) {
+  std::size_t total = 0;
+  for (const Task& task : tasks) {
+    total += 150 + 18 * depth + task.id.size() + task.text.size() +
+             estimated_text(task.children, depth + 2);
+  }
+  return total;
 }
 
 }  // namespace
@@ -166,43 +195,45 @@ Json document_to_json(const Document& document) {
 }
 
 std::string format_document(const Document& document, Platform platform) {
-  const std::string_view newline = line_ending(platform);
-  const LineStarts starts(newline);
-  std::string out;
-  out.reserve(256 + document.tasks.size() * 256);
-  out.push_back('{');
-  starts.append(out, 1);
-  out.append("\"version\": 1,");
-  starts.append(out, 1);
-  out.append("\"name\": ");
-  detail::append_ascii_string(out, document.name);
-  out.push_back(',');
-  starts.append(out, 1);
-  out.append("\"created_at\": ");
-  detail::append_integer(out, document.created_at);
-  out.push_back(',');
-  starts.append(out, 1);
-  out.append("\"updated_at\": ");
-  detail::append_integer(out, document.updated_at);
-  out.push_back(',');
-  starts.append(out, 1);
+  const LineStarts starts(line_ending(platform));
+  detail::TextBuffer buffer(estimated_text(document.tasks, 2) + 256 + document.name.size());
+  char* out = buffer.room(5 * starts.size(1) + 128 + detail::max_string_text(document.name.size()));
+  *out++ = '{';
+  out = starts.write(out, 1);
+  out = put(out, "\"version\": 1,");
+  out = starts.write(out, 1);
+  out = put(out, "\"name\": ");
+  out = detail::write_ascii_string(out, document.name);
+  *out++ = ',';
+  out = starts.write(out, 1);
+  out = put(out, "\"created_at\": ");
+  out = detail::write_integer(out, document.created_at);
+  *out++ = ',';
+  out = starts.write(out, 1);
+  out = put(out, "\"updated_at\": ");
+  out = detail::write_integer(out, document.updated_at);
+  *out++ = ',';
+  out = starts.write(out, 1);
   if (document.tasks.empty()) {
-    out.append("\"tasks\": []");
+    out = put(out, "\"tasks\": []");
   } else {
-    out.append("\"tasks\": [");
+    out = put(out, "\"tasks\": [");
     bool first = true;
     for (const Task& task : document.tasks) {
-      if (!first) out.push_back(',');
+      if (!first) *out++ = ',';
       first = false;
-      starts.append(out, 2);
-      append_task(out, task, starts, 2);
+      out = starts.write(out, 2);
+      buffer.advance(out);
+      write_task(buffer, task, starts, 2);
+      out = buffer.room(3 * starts.size(2) + 8);
     }
-    starts.append(out, 1);
-    out.push_back(']');
+    out = starts.write(out, 1);
+    *out++ = ']';
   }
-  starts.append(out, 0);
-  out.push_back('}');
-  return out;
+  out = starts.write(out, 0);
+  *out++ = '}';
+  buffer.advance(out);
+  return buffer.take();
 }
 
 std::optional<Document> load_document_if_available(

@@ -1,36 +1,58 @@
 // The client state handed to the page.
 #include "records/client_state.h"
 
+#include <cstring>
+
 #include "records/json_writer.h"
 
 namespace tickwell {
 
 namespace {
 
-void append_bool(std::string& out, const char* key, bool value) {
-  out.append(key);
-  out.append(value ? "true" : "false");
+template <std::size_t N>
+char* put(char* out, const char (&literal)[N]) {
+  std::memcpy(out, literal, N - 1);
+  return out + N - 1;
 }
 
-void append_compact_task(std::string& out, const Task& task) {
-  out.append("{\"id\":");
-  detail::append_compact_string(out, task.id);
-  out.append(",\"text\":");
-  detail::append_compact_string(out, task.text);
-  append_bool(out, ",\"done\":", task.done);
-  out.append(",\"progress\":");
-  detail::append_integer(out, task.progress);
-  out.append(",\"created_at\":");
-  detail::append_integer(out, task.created_at);
-  append_bool(out, ",\"collapsed\":", task.collapsed);
-  out.append(",\"children\":[");
+char* put_bool(char* out, bool value) {
+  return value ? put(out, "true") : put(out, "false");
+}
+
+void write_compact_task(detail::TextBuffer& buffer, const Task& task) {
+  char* out = buffer.room(160 + detail::max_string_text(task.id.size()) +
+                          detail::max_string_text(task.text.size()));
+  out = put(out, "{\"id\":");
+  out = detail::write_compact_string(out, task.id);
+  out = put(out, ",\"text\":");
+  out = detail::write_compact_string(out, task.text);
+  out = put(out, ",\"done\":");
+  out = put_bool(out, task.done);
+  out = put(out, ",\"progress\":");
+  out = detail::write_integer(out, task.progress);
+  out = put(out, ",\"created_at\":");
+  out = detail::write_integer(out, task.created_at);
+  out = put(out, ",\"collapsed\":");
+  out = put_bool(out, task.collapsed);
+  out = put(out, ",\"children\":[");
   bool first = true;
   for (const Task& child : task.children) {
-    if (!first) out.push_back(',');
+    if (!first) *out++ = ',';
     first = false;
-    append_compact_task(out, child);
+    buffer.advance(out);
+    write_compact_task(buffer, child);
+    out = buffer.room(8);
   }
-  out.append("]}");
+  out = put(out, "]}");
+  buffer.advance(out);
+}
+
+std::size_t estimated_text(const std::vector<Task>& tasks) {
+  std::size_t total = 0;
+  for (const Task& task : tasks) {
+    total += 100 + task.id.size() + task.text.size() + estimated_text(task.children);
+  }
+  return total;
 }
 
 }  // namespace
@@ -81,35 +103,47 @@ Json client_state_to_json(const ClientState& state) {
 }
 
 std::string format_client_state_compact(const ClientState& state) {
-  std::string out;
-  out.reserve(512 + state.tasks.size() * 160);
-  out.append("{\"theme\":");
-  detail::append_compact_string(out, state.theme);
-  append_bool(out, ",\"focusMode\":", state.focus_mode);
-  append_bool(out, ",\"showShortcuts\":", state.show_shortcuts);
-  append_bool(out, ",\"showStatus\":", state.show_status);
-  out.append(",\"statusTheme\":");
-  detail::append_compact_string(out, state.status_theme);
-  append_bool(out, ",\"welcomeHintShown\":", state.welcome_hint_shown);
-  out.append(",\"recentFiles\":[],\"migrationComplete\":false,\"pendingLaunchDocument\":\"\"");
-  append_bool(out, ",\"hasDocument\":", state.has_document);
-  out.append(",\"checklistName\":");
-  detail::append_compact_string(out, state.checklist_name);
-  out.append(",\"documentPath\":");
-  detail::append_compact_string(out, state.document_path);
-  out.append(",\"documentCreatedAt\":");
-  detail::append_integer(out, state.document_created_at);
-  out.append(",\"documentUpdatedAt\":");
-  detail::append_integer(out, state.document_updated_at);
-  out.append(",\"tasks\":[");
+  detail::TextBuffer buffer(512 + estimated_text(state.tasks));
+  char* out = buffer.room(
+      512 + detail::max_string_text(state.theme.size()) +
+      detail::max_string_text(state.status_theme.size()) +
+      detail::max_string_text(state.checklist_name.size()) +
+      detail::max_string_text(state.document_path.size()));
+  out = put(out, "{\"theme\":");
+  out = detail::write_compact_string(out, state.theme);
+  out = put(out, ",\"focusMode\":");
+  out = put_bool(out, state.focus_mode);
+  out = put(out, ",\"showShortcuts\":");
+  out = put_bool(out, state.show_shortcuts);
+  out = put(out, ",\"showStatus\":");
+  out = put_bool(out, state.show_status);
+  out = put(out, ",\"statusTheme\":");
+  out = detail::write_compact_string(out, state.status_theme);
+  out = put(out, ",\"welcomeHintShown\":");
+  out = put_bool(out, state.welcome_hint_shown);
+  out = put(out, ",\"recentFiles\":[],\"migrationComplete\":false,\"pendingLaunchDocument\":\"\"");
+  out = put(out, ",\"hasDocument\":");
+  out = put_bool(out, state.has_document);
+  out = put(out, ",\"checklistName\":");
+  out = detail::write_compact_string(out, state.checklist_name);
+  out = put(out, ",\"documentPath\":");
+  out = detail::write_compact_string(out, state.document_path);
+  out = put(out, ",\"documentCreatedAt\":");
+  out = detail::write_integer(out, state.document_created_at);
+  out = put(out, ",\"documentUpdatedAt\":");
+  out = detail::write_integer(out, state.document_updated_at);
+  out = put(out, ",\"tasks\":[");
   bool first = true;
   for (const Task& task : state.tasks) {
-    if (!first) out.push_back(',');
+    if (!first) *out++ = ',';
     first = false;
-    append_compact_task(out, task);
+    buffer.advance(out);
+    write_compact_task(buffer, task);
+    out = buffer.room(8);
   }
-  out.append("]}");
-  return out;
+  out = put(out, "]}");
+  buffer.advance(out);
+  return buffer.take();
 }
 
 }  // namespace tickwell

@@ -2,9 +2,10 @@
 // client state handed to the page.
 #include "records/json_writer.h"
 
-#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "records/json_reader.h"
@@ -15,35 +16,124 @@ namespace tickwell::detail {
 namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
+constexpr std::uint64_t ONES = 0x0101010101010101ULL;
+constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
 
-// For each byte: 0 written as it is, 1 needs an escape or UTF-8 decoding.
-constexpr std::array<std::uint8_t, 256> make_ascii_table() {
-  std::array<std::uint8_t, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[c] = (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') ? 1 : 0;
+std::uint64_t load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) {
+    std::uint64_t out = 0;
+    for (int i = 0; i < 8; ++i) out |= ((v >> (8 * i)) & 0xFF) << (8 * (7 - i));
+    v = out;
   }
-  return table;
-}
-constexpr auto NEEDS_ASCII_ESCAPE = make_ascii_table();
-
-void append_u_escape(std::string& out, unsigned unit) {
-  const char escape[6] = {'\\', 'u', HEX[(unit >> 12) & 0xF], HEX[(unit >> 8) & 0xF],
-                          HEX[(unit >> 4) & 0xF], HEX[unit & 0xF]};
-  out.append(escape, 6);
+  return v;
 }
 
-// The short escapes Python uses; false for other characters.
-bool append_short_escape(std::string& out, unsigned char c) {
+std::uint64_t zero_bytes(std::uint64_t x) { return (x - ONES) & ~x & HIGH; }
+
+// Flags (high bits) the bytes of a word that a writer cannot copy as they
+// are: quotes, backslashes, control characters, bytes of multi-byte
+// sequences and, when `del` is set, U+007F. Only the lowest flag is exact.
+std::uint64_t special_bytes(std::uint64_t v, bool del) {
+  std::uint64_t flags = zero_bytes(v ^ (ONES * '"')) | zero_bytes(v ^ (ONES * '\\')) |
+                        ((v - ONES * 0x20) & ~v & HIGH) | (v & HIGH);
+  if (del) flags |= zero_bytes(v ^ (ONES * 0x7F));
+  return flags;
+}
+
+char* write_u_escape(char* out, unsigned unit) {
+  out[0] = '\\';
+  out[1] = 'u';
+  out[2] = HEX[(unit >> 12) & 0xF];
+  out[3] = HEX[(unit >> 8) & 0xF];
+  out[4] = HEX[(unit >> 4) & 0xF];
+  out[5] = HEX[unit & 0xF];
+  return out + 6;
+}
+
+// The short escapes Python uses; nullptr for other characters.
+char* write_short_escape(char* out, unsigned char c) {
+  char letter;
   switch (c) {
-    case '"': out.append("\\\""); return true;
-    case '\\': out.append("\\\\"); return true;
-    case '\n': out.append("\\n"); return true;
-    case '\r': out.append("\\r"); return true;
-    case '\t': out.append("\\t"); return true;
-    case '\b': out.append("\\b"); return true;
-    case '\f': out.append("\\f"); return true;
-    default: return false;
+    case '"': letter = '"'; break;
+    case '\\': letter = '\\'; break;
+    case '\n': letter = 'n'; break;
+    case '\r': letter = 'r'; break;
+    case '\t': letter = 't'; break;
+    case '\b': letter = 'b'; break;
+    case '\f': letter = 'f'; break;
+    default: return nullptr;
   }
+  out[0] = '\\';
+  out[1] = letter;
+  return out + 2;
+}
+
+// The shared loop of both string writers. `ascii`: everything outside
+// U+0020..U+007E escaped (the file form); otherwise UTF-8 is kept except lone
+// surrogates, stray bytes, U+2028 and U+2029.
+template <bool ascii>
+char* write_string(char* out, std::string_view text) {
+  *out++ = '"';
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    while (end - p >= 8) {
+      const std::uint64_t special = special_bytes(load8(p), ascii);
+      std::memcpy(out, p, 8);
+      if (special != 0) {
+        const int plain = std::countr_zero(special) / 8;
+        out += plain;
+        p += plain;
+        break;
+      }
+      out += 8;
+      p += 8;
+    }
+    if (p >= end) break;
+    const auto c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      *out++ = static_cast<char>(c);
+      ++p;
+      continue;
+    }
+    if (c < 0x80) {
+      char* escaped = write_short_escape(out, c);
+      if (escaped == nullptr) {
+        if (ascii || c < 0x20) {
+          escaped = write_u_escape(out, c);
+        } else {
+          *out = static_cast<char>(c);  // U+007F stays in the compact form
+          escaped = out + 1;
+        }
+      }
+      out = escaped;
+      ++p;
+      continue;
+    }
+    const auto [cp, length] = decode_wtf8(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
+    if (ascii) {
+      if (cp >= 0x10000) {
+        const unsigned v = cp - 0x10000;
+        out = write_u_escape(out, 0xD800 + (v >> 10));
+        out = write_u_escape(out, 0xDC00 + (v & 0x3FF));
+      } else {
+        out = write_u_escape(out, cp);
+      }
+    } else {
+      const bool stray = cp == 0xFFFD && length == 1;
+      if (stray || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x2028 || cp == 0x2029) {
+        out = write_u_escape(out, cp);
+      } else {
+        std::memcpy(out, p, length);
+        out += length;
+      }
+    }
+    p += length;
+  }
+  *out++ = '"';
+  return out;
 }
 
 void append_indent(std::string& out, std::string_view newline, int depth) {
@@ -51,67 +141,29 @@ void append_indent(std::string& out, std::string_view newline, int depth) {
   out.append(static_cast<std::size_t>(depth) * 2, ' ');
 }
 
-}  // namespace
-
-void append_ascii_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    std::size_t run = i;
-    while (run < n && !NEEDS_ASCII_ESCAPE[static_cast<unsigned char>(text[run])]) ++run;
-    out.append(text.data() + i, run - i);
-    i = run;
-    if (i >= n) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (!append_short_escape(out, c)) append_u_escape(out, c);
-      ++i;
-      continue;
-    }
-    const auto [cp, length] = decode_wtf8(text, i);
-    i += length;
-    if (cp >= 0x10000) {
-      const unsigned v = cp - 0x10000;
-      append_u_escape(out, 0xD800 + (v >> 10));
-      append_u_escape(out, 0xDC00 + (v & 0x3FF));
-    } else {
-      append_u_escape(out, cp);
-    }
-  }
-  out.push_back('"');
+template <bool ascii>
+void append_string(std::string& out, std::string_view text) {
+  const std::size_t old = out.size();
+  out.resize(old + max_string_text(text.size()));
+  char* end = write_string<ascii>(out.data() + old, text);
+  out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
+}  // namespace
+
+char* write_ascii_string(char* out, std::string_view text) { return write_string<true>(out, text); }
+char* write_compact_string(char* out, std::string_view text) {
+  return write_string<false>(out, text);
+}
+void append_ascii_string(std::string& out, std::string_view text) {
+  append_string<true>(out, text);
+}
 void append_compact_string(std::string& out, std::string_view text) {
-  out.push_back('"');
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n) {
-    std::size_t run = i;
-    while (run < n) {
-      const auto c = static_cast<unsigned char>(text[run]);
-      if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
-      ++run;
-    }
-    out.append(text.data() + i, run - i);
-    i = run;
-    if (i >= n) break;
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      if (!append_short_escape(out, c)) append_u_escape(out, c);
-      ++i;
-      continue;
-    }
-    const auto [cp, length] = decode_wtf8(text, i);
-    const bool stray = cp == 0xFFFD && length == 1;
-    if (stray || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0x2028 || cp == 0x2029) {
-      append_u_escape(out, cp);
-    } else {
-      out.append(text.data() + i, length);
-    }
-    i += length;
-  }
-  out.push_back('"');
+  append_string<false>(out, text);
+}
+
+char* write_integer(char* out, std::int64_t value) {
+  return std::to_chars(out, out + 20, value).ptr;
 }
 
 void append_integer(std::string& out, std::int64_t value) {

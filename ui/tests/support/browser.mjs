@@ -32,7 +32,9 @@ export async function open_page(browser, base_url, config = {}, { viewport = { w
     if (m.type() === 'error') problems.push(`console: ${m.text()}`);
   });
   await page.addInitScript({
-    content: `${FAKE_SOURCE}\n;installFakeBridge(${JSON.stringify(config)});\n` +
+    // The configuration travels as JSON text: parsing that is much quicker
+    // than parsing a large object literal, as a real bridge's answer would be.
+    content: `${FAKE_SOURCE}\n;installFakeBridge(JSON.parse(${JSON.stringify(JSON.stringify(config))}));\n` +
       "document.addEventListener('securitypolicyviolation', (e) => " +
       "(window.__csp = window.__csp || []).push(e.violatedDirective + ' ' + e.blockedURI));",
   });

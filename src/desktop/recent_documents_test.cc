@@ -1,10 +1,10 @@
 #include "desktop/recent_documents.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace tickwell {
 namespace {

@@ -83,7 +83,9 @@ void ChecklistApi::set_recent_documents_shell(Platform platform, RecentDocuments
   recent_documents_shell_ = shell;
 }
 
-void ChecklistApi::set_rename_file(RenameFile rename_file) { rename_file_ = std::move(rename_file); }
+void ChecklistApi::set_rename_file(RenameFile rename_file) {
+  rename_file_ = std::move(rename_file);
+}
 
 ClientState ChecklistApi::load_state() {
   if (initial_state_cache) return *initial_state_cache;
@@ -98,7 +100,7 @@ ClientState ChecklistApi::load_state() {
     path = std::move(created.first);
     document = std::move(created.second);
   }
-  return open_document(path, *document);
+  return open_document(path, std::move(*document));
 }
 
 Json ChecklistApi::save_state(const Json& state) {
@@ -125,19 +127,19 @@ Json ChecklistApi::save_payload(SavePayload payload) {
   const std::int64_t now = now_ms();
   const Json stem(stem_of(*path));
   const Json updated_at(now);
-  const Document document = sanitize_document_parts(
+  Document document = sanitize_document_parts(
       payload.checklist_name ? &*payload.checklist_name : &stem, nullptr,
       payload.document_created_at ? &*payload.document_created_at : nullptr, &updated_at,
       payload.tasks ? std::move(*payload.tasks) : std::vector<Task>(), now);
   _write_document_file(*path, document);
-  open_document(*path, document);
+  open_document(*path, std::move(document));
   return ok_result(true);
 }
 
 ClientState ChecklistApi::create_checklist(const Json* name) {
   settings = _load_settings_file();
   auto [path, document] = _create_document(name);
-  return open_document(path, document);
+  return open_document(path, std::move(document));
 }
 
 ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) {
@@ -146,7 +148,7 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
   if (!current && state != nullptr) current = page_document_path(member(*state, "documentPath"));
   if (!current) {
     auto [path, document] = _create_document(name);
-    return open_document(path, document);
+    return open_document(path, std::move(document));
   }
 
   std::optional<Document> stored = _load_document_if_available(*current);
@@ -177,7 +179,7 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
     std::error_code ec;
     fs::remove(*current, ec);  // a failed deletion leaves both files; nothing is lost
   }
-  return open_document(target, document);
+  return open_document(target, std::move(document));
 }
 
 Json ChecklistApi::sync_window_layout(const Json* show_shortcuts) {
@@ -222,10 +224,13 @@ std::pair<fs::path, Document> ChecklistApi::_create_document(const Json* name) {
   return {std::move(path), std::move(document)};
 }
 
-const ClientState& ChecklistApi::open_document(const fs::path& path, const Document& document) {
+const ClientState& ChecklistApi::open_document(const fs::path& path, Document document) {
   current_document_path = path;
   _remember_recent_document(path);
+  // The task tree moves into the cache rather than being copied there.
+  std::vector<Task> tasks = std::move(document.tasks);
   initial_state_cache = build_client_state(settings, path, document);
+  initial_state_cache->tasks = std::move(tasks);
   return *initial_state_cache;
 }
 

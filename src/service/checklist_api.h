@@ -40,7 +40,7 @@ class ChecklistApi {
   // or a file cannot be written; the service stays usable for the next call.
   ClientState load_state();
   // Throws std::runtime_error, writing nothing, when `state` is not an object.
-  Json save_state(const Json& state);                   // {"ok": true}
+  Json save_state(const Json& state);  // {"ok": true}
   ClientState create_checklist(const Json* name = nullptr);
   ClientState rename_checklist(const Json* name, const Json* state = nullptr);
   // Throws what the window's resize throws.
@@ -62,8 +62,7 @@ class ChecklistApi {
   void _save_settings_file();
   std::optional<Document> _load_document_if_available(
       const std::optional<std::filesystem::path>& document_path) const;
-  void _write_document_file(const std::filesystem::path& document_path,
-                            const Document& document);
+  void _write_document_file(const std::filesystem::path& document_path, const Document& document);
   void _remember_recent_document(const std::filesystem::path& document_path);
   void _notify_recent_document(const std::filesystem::path& document_path);
   std::pair<std::filesystem::path, Document> _create_document(const Json* name);
@@ -94,7 +93,7 @@ class ChecklistApi {
  private:
   // The current document after an operation wrote it: remembered, announced,
   // and described by a new cached client state.
-  const ClientState& open_document(const std::filesystem::path& path, const Document& document);
+  const ClientState& open_document(const std::filesystem::path& path, Document document);
 
   Platform announce_platform_;
   RecentDocumentsShell* recent_documents_shell_;

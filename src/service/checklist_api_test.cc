@@ -1,10 +1,10 @@
 // The page's save, create and rename, and what a failure leaves behind.
 #include "service/checklist_api.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <functional>
-
-#include <gtest/gtest.h>
 
 #include "records/checklist.h"
 #include "records/client_state.h"
@@ -49,32 +49,86 @@ TEST_F(ChecklistApiTest, SaveStateWritesTheChecklistAsTheStateSays) {
     const char* writes;              // the file written, which becomes current
     const char* want_name;
     std::vector<std::string> want_tasks;
-    std::int64_t want_created;       // 0: the time of the save
-    std::int64_t want_updated;       // 0: the time of the save
+    std::int64_t want_created;  // 0: the time of the save
+    std::int64_t want_updated;  // 0: the time of the save
   };
   const std::int64_t FUTURE = 4'000'000'000'000;
   const Case cases[] = {
       {"as received", Json::object(), {}, "C/Plan.tkwl", "Plan", {"a", "b"}, CREATED, 0},
-      {"a name other than the stem is stored", {{"checklistName", "Other"}}, {}, "C/Plan.tkwl",
-       "Other", {"a", "b"}, CREATED, 0},
-      {"no name: the stem", Json::object(), {"checklistName"}, "C/Plan.tkwl", "Plan",
-       {"a", "b"}, CREATED, 0},
-      {"empty name", {{"checklistName", ""}}, {}, "C/Plan.tkwl", "Checklist", {"a", "b"},
-       CREATED, 0},
-      {"null name", {{"checklistName", nullptr}}, {}, "C/Plan.tkwl", "Checklist", {"a", "b"},
-       CREATED, 0},
-      {"no creation time: now", Json::object(), {"documentCreatedAt"}, "C/Plan.tkwl", "Plan",
-       {"a", "b"}, 0, 0},
-      {"creation time in the future", {{"documentCreatedAt", FUTURE}}, {}, "C/Plan.tkwl", "Plan",
-       {"a", "b"}, FUTURE, FUTURE},
+      {"a name other than the stem is stored",
+       {{"checklistName", "Other"}},
+       {},
+       "C/Plan.tkwl",
+       "Other",
+       {"a", "b"},
+       CREATED,
+       0},
+      {"no name: the stem",
+       Json::object(),
+       {"checklistName"},
+       "C/Plan.tkwl",
+       "Plan",
+       {"a", "b"},
+       CREATED,
+       0},
+      {"empty name",
+       {{"checklistName", ""}},
+       {},
+       "C/Plan.tkwl",
+       "Checklist",
+       {"a", "b"},
+       CREATED,
+       0},
+      {"null name",
+       {{"checklistName", nullptr}},
+       {},
+       "C/Plan.tkwl",
+       "Checklist",
+       {"a", "b"},
+       CREATED,
+       0},
+      {"no creation time: now",
+       Json::object(),
+       {"documentCreatedAt"},
+       "C/Plan.tkwl",
+       "Plan",
+       {"a", "b"},
+       0,
+       0},
+      {"creation time in the future",
+       {{"documentCreatedAt", FUTURE}},
+       {},
+       "C/Plan.tkwl",
+       "Plan",
+       {"a", "b"},
+       FUTURE,
+       FUTURE},
       {"tasks not an array", {{"tasks", "x"}}, {}, "C/Plan.tkwl", "Plan", {}, CREATED, 0},
       {"no tasks", Json::object(), {"tasks"}, "C/Plan.tkwl", "Plan", {}, CREATED, 0},
-      {"blank path: the current file", {{"documentPath", " \t "}}, {}, "C/Plan.tkwl", "Plan",
-       {"a", "b"}, CREATED, 0},
-      {"path in a new folder elsewhere", {{"documentPath", "other/deep/Trip.tkwl"}}, {},
-       "other/deep/Trip.tkwl", "Plan", {"a", "b"}, CREATED, 0},
-      {"surrounding white space is part of the path", {{"documentPath", "other/ Trip.tkwl "}},
-       {}, "other/ Trip.tkwl ", "Plan", {"a", "b"}, CREATED, 0},
+      {"blank path: the current file",
+       {{"documentPath", " \t "}},
+       {},
+       "C/Plan.tkwl",
+       "Plan",
+       {"a", "b"},
+       CREATED,
+       0},
+      {"path in a new folder elsewhere",
+       {{"documentPath", "other/deep/Trip.tkwl"}},
+       {},
+       "other/deep/Trip.tkwl",
+       "Plan",
+       {"a", "b"},
+       CREATED,
+       0},
+      {"surrounding white space is part of the path",
+       {{"documentPath", "other/ Trip.tkwl "}},
+       {},
+       "other/ Trip.tkwl ",
+       "Plan",
+       {"a", "b"},
+       CREATED,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,9 +236,9 @@ TEST_F(ChecklistApiTest, CreateChecklistNamesTheNewFile) {
     const char* want;
   };
   const Case cases[] = {
-      {std::nullopt, "Checklist"},       {Json(""), "Checklist 1"},
-      {Json(nullptr), "Checklist 2"},    {Json("  Weekly \t  plan "), "Weekly plan"},
-      {Json("Q3: plans?"), "Q3 plans"},  {Json(7), "7"},
+      {std::nullopt, "Checklist"},      {Json(""), "Checklist 1"},
+      {Json(nullptr), "Checklist 2"},   {Json("  Weekly \t  plan "), "Weekly plan"},
+      {Json("Q3: plans?"), "Q3 plans"}, {Json(7), "7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
@@ -224,16 +278,36 @@ TEST_F(ChecklistApiTest, RenameChecklistChoosesTheFileAndDropsTheOldOne) {
     std::vector<const char*> gone;
   };
   const Case cases[] = {
-      {"same name rewrites the same file", {"C/Plan.tkwl"}, "C/Plan.tkwl", "Plan",
-       "C/Plan.tkwl", {}},
-      {"own numbered name is met first", {"C/Checklist.tkwl", "C/Checklist 1.tkwl"},
-       "C/Checklist 1.tkwl", "Checklist", "C/Checklist 1.tkwl", {}},
-      {"taken name gets the lowest free number", {"C/Plan.tkwl", "C/Taken.tkwl", "C/Taken 2.tkwl"},
-       "C/Plan.tkwl", "Taken", "C/Taken 1.tkwl", {"C/Plan.tkwl"}},
-      {"characters files may not hold", {"C/Plan.tkwl"}, "C/Plan.tkwl", "Q3: a/b?",
-       "C/Q3 a b.tkwl", {"C/Plan.tkwl"}},
-      {"a checklist elsewhere stays in its folder", {"other/Trip.tkwl"}, "other/Trip.tkwl",
-       "Voyage", "other/Voyage.tkwl", {"other/Trip.tkwl"}},
+      {"same name rewrites the same file",
+       {"C/Plan.tkwl"},
+       "C/Plan.tkwl",
+       "Plan",
+       "C/Plan.tkwl",
+       {}},
+      {"own numbered name is met first",
+       {"C/Checklist.tkwl", "C/Checklist 1.tkwl"},
+       "C/Checklist 1.tkwl",
+       "Checklist",
+       "C/Checklist 1.tkwl",
+       {}},
+      {"taken name gets the lowest free number",
+       {"C/Plan.tkwl", "C/Taken.tkwl", "C/Taken 2.tkwl"},
+       "C/Plan.tkwl",
+       "Taken",
+       "C/Taken 1.tkwl",
+       {"C/Plan.tkwl"}},
+      {"characters files may not hold",
+       {"C/Plan.tkwl"},
+       "C/Plan.tkwl",
+       "Q3: a/b?",
+       "C/Q3 a b.tkwl",
+       {"C/Plan.tkwl"}},
+      {"a checklist elsewhere stays in its folder",
+       {"other/Trip.tkwl"},
+       "other/Trip.tkwl",
+       "Voyage",
+       "other/Voyage.tkwl",
+       {"other/Trip.tkwl"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,8 +328,8 @@ TEST_F(ChecklistApiTest, RenameChecklistChoosesTheFileAndDropsTheOldOne) {
     EXPECT_EQ(CREATED, state.document_created_at);
     EXPECT_GE(state.document_updated_at, before);
     for (const char* file : c.files) {
-      const bool deleted = std::find(c.gone.begin(), c.gone.end(), std::string_view(file)) !=
-                           c.gone.end();
+      const bool deleted =
+          std::find(c.gone.begin(), c.gone.end(), std::string_view(file)) != c.gone.end();
       EXPECT_EQ(!deleted, fs::exists(at(file))) << file;
     }
     EXPECT_EQ(1, writes.take());
@@ -276,8 +350,10 @@ TEST_F(ChecklistApiTest, RenameChecklistTakesTasksAndTimeFromAnObjectState) {
   };
   const Case cases[] = {
       {"no state keeps the stored checklist", std::nullopt, {"a", "b"}, CREATED},
-      {"the page's tasks and time", Json{{"tasks", {{{"text", "x"}}}}, {"documentCreatedAt", 5}},
-       {"x"}, 5},
+      {"the page's tasks and time",
+       Json{{"tasks", {{{"text", "x"}}}}, {"documentCreatedAt", 5}},
+       {"x"},
+       5},
       {"a state that is not an object counts as none", Json(5), {"a", "b"}, CREATED},
       {"tasks that are not an array give none", Json{{"tasks", "nope"}}, {}, CREATED},
   };
@@ -328,9 +404,9 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
 TEST_F(ChecklistApiTest, RenameChecklistKeepsAFileReachedByAnotherName) {
   struct Case {
     const char* name;
-    const char* link;       // a symbolic link ...
-    const char* link_to;    // ... to this file
-    const char* current;    // the current path, as the page saved it
+    const char* link;     // a symbolic link ...
+    const char* link_to;  // ... to this file
+    const char* current;  // the current path, as the page saved it
     const char* to;
     const char* want;
   };

@@ -1,14 +1,14 @@
 // File-system helpers of the checklist service.
 #include "service/checklist_files.h"
 
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
-
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include "storage/paths.h"
 

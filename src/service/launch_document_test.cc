@@ -34,8 +34,8 @@ class LaunchDocumentTest : public testing::ServiceTest {
 TEST_F(LaunchDocumentTest, ChoosesByPrecedence) {
   struct Case {
     const char* name;
-    const char* requested;            // nullptr: none named
-    const char* pending;              // nullptr: none stored
+    const char* requested;  // nullptr: none named
+    const char* pending;    // nullptr: none stored
     bool start_new;
     std::vector<const char*> recent;  // stored recent entries
     std::vector<const char*> folder;  // checklists folder, oldest first
@@ -44,21 +44,69 @@ TEST_F(LaunchDocumentTest, ChoosesByPrecedence) {
     int settings_writes;
   };
   const Case cases[] = {
-      {"requested wins over pending and new", "other/req.tkwl", "other/pending.tkwl", true,
-       {"other/recent.tkwl"}, {"C/Checklist.tkwl"}, "other/req.tkwl", true, 1},
-      {"missing requested gives way to pending, which wins over new", "other/gone.tkwl",
-       "other/pending.tkwl", true, {"other/recent.tkwl"}, {}, "other/pending.tkwl", false, 2},
-      {"missing pending is cleared, then new takes the next number", nullptr, "other/gone.tkwl",
-       true, {"other/recent.tkwl"}, {"C/Checklist.tkwl"}, "C/Checklist 1.tkwl", false, 1},
-      {"first recent entry that still exists", nullptr, nullptr, false,
-       {"other/gone.tkwl", "other/recent.tkwl", "other/req.tkwl"}, {"C/Checklist.tkwl"},
-       "other/recent.tkwl", false, 1},
-      {"newest file of the checklists folder", nullptr, nullptr, false, {"other/gone.tkwl"},
-       {"C/Old.tkwl", "C/New.tkwl", "C/notes.txt"}, "C/New.tkwl", false, 1},
-      {"nothing at all creates Checklist", nullptr, nullptr, false, {}, {}, "C/Checklist.tkwl",
-       false, 1},
-      {"a requested folder cannot be read: a new checklist opens", "other", nullptr, false,
-       {"other/recent.tkwl"}, {}, "C/Checklist.tkwl", false, 1},
+      {"requested wins over pending and new",
+       "other/req.tkwl",
+       "other/pending.tkwl",
+       true,
+       {"other/recent.tkwl"},
+       {"C/Checklist.tkwl"},
+       "other/req.tkwl",
+       true,
+       1},
+      {"missing requested gives way to pending, which wins over new",
+       "other/gone.tkwl",
+       "other/pending.tkwl",
+       true,
+       {"other/recent.tkwl"},
+       {},
+       "other/pending.tkwl",
+       false,
+       2},
+      {"missing pending is cleared, then new takes the next number",
+       nullptr,
+       "other/gone.tkwl",
+       true,
+       {"other/recent.tkwl"},
+       {"C/Checklist.tkwl"},
+       "C/Checklist 1.tkwl",
+       false,
+       1},
+      {"first recent entry that still exists",
+       nullptr,
+       nullptr,
+       false,
+       {"other/gone.tkwl", "other/recent.tkwl", "other/req.tkwl"},
+       {"C/Checklist.tkwl"},
+       "other/recent.tkwl",
+       false,
+       1},
+      {"newest file of the checklists folder",
+       nullptr,
+       nullptr,
+       false,
+       {"other/gone.tkwl"},
+       {"C/Old.tkwl", "C/New.tkwl", "C/notes.txt"},
+       "C/New.tkwl",
+       false,
+       1},
+      {"nothing at all creates Checklist",
+       nullptr,
+       nullptr,
+       false,
+       {},
+       {},
+       "C/Checklist.tkwl",
+       false,
+       1},
+      {"a requested folder cannot be read: a new checklist opens",
+       "other",
+       nullptr,
+       false,
+       {"other/recent.tkwl"},
+       {},
+       "C/Checklist.tkwl",
+       false,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -95,8 +143,8 @@ TEST_F(LaunchDocumentTest, RelativeRequestedPathIsOpenedAbsolute) {
   fs::current_path(root);
   const ClientState state = start(fs::path("other/../other/req.tkwl"));
   EXPECT_EQ(at("other/req.tkwl").string(), state.document_path);
-  EXPECT_EQ(std::vector<std::string>{"requested"}, testing::task_texts(*load_document_if_available(
-                                                       fs::path(state.document_path))));
+  EXPECT_EQ(std::vector<std::string>{"requested"},
+            testing::task_texts(*load_document_if_available(fs::path(state.document_path))));
 }
 
 TEST_F(LaunchDocumentTest, EachNewChecklistStartTakesTheNextNumber) {

@@ -1,8 +1,8 @@
 // Bringing in the earlier version's state file and checklists folder.
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 #include "records/checklist.h"
 #include "records/client_state.h"
@@ -58,20 +58,43 @@ TEST_F(LegacyMigrationTest, StateImport) {
     const char* theme;
     const char* status_theme;
     bool welcome;
-    bool forced;                       // shortcuts shown
+    bool forced;  // shortcuts shown
   };
   const Case cases[] = {
       {"first start ever", nullptr, {}, {}, "light", "paper-light", false, false},
-      {"tasks and no checklist anywhere", LEGACY_STATE, {}, {"one", "two"}, "dark", "dos-green",
-       true, true},
-      {"a checklist in the checklists folder", LEGACY_STATE, {"C/Mine.tkwl"}, {}, "dark",
-       "dos-green", true, true},
-      {"a checklist in the legacy folder", LEGACY_STATE, {"L/Old.tkwl"}, {}, "dark", "dos-green",
-       true, true},
-      {"tasks that are numbers", R"({"tasks": [1, 2]})", {}, {"", ""}, "light", "paper-light",
-       false, true},
-      {"top level an array", R"([{"theme": "dark"}])", {}, {}, "light", "paper-light", false,
+      {"tasks and no checklist anywhere",
+       LEGACY_STATE,
+       {},
+       {"one", "two"},
+       "dark",
+       "dos-green",
+       true,
        true},
+      {"a checklist in the checklists folder",
+       LEGACY_STATE,
+       {"C/Mine.tkwl"},
+       {},
+       "dark",
+       "dos-green",
+       true,
+       true},
+      {"a checklist in the legacy folder",
+       LEGACY_STATE,
+       {"L/Old.tkwl"},
+       {},
+       "dark",
+       "dos-green",
+       true,
+       true},
+      {"tasks that are numbers",
+       R"({"tasks": [1, 2]})",
+       {},
+       {"", ""},
+       "light",
+       "paper-light",
+       false,
+       true},
+      {"top level an array", R"([{"theme": "dark"}])", {}, {}, "light", "paper-light", false, true},
       {"unreadable", "{\"theme\": \"dark\",", {}, {}, "light", "paper-light", false, true},
   };
   for (const Case& c : cases) {
@@ -146,15 +169,30 @@ TEST_F(LegacyMigrationTest, FolderMove) {
     std::vector<const char*> want_recent;             // empty: settings untouched
   };
   const Case cases[] = {
-      {"two files, the legacy one in the recent list", {{"L/b.tkwl", 1}, {"L/a.tkwl", 2}}, {},
-       {"L/b.tkwl"}, {"C/a.tkwl", "C/b.tkwl"}, {"C/a.tkwl", "C/b.tkwl"}},
-      {"a name already taken gets the next number", {{"L/x.tkwl", 1}}, {"C/x.tkwl"},
-       {"C/x.tkwl"}, {"C/x 1.tkwl"}, {"C/x 1.tkwl", "C/x.tkwl"}},
-      {"stems that come to the same file name", {{"L/a?b.tkwl", 1}, {"L/a:b.tkwl", 2}}, {},
-       {"L/a?b.tkwl", "L/a:b.tkwl"}, {"C/a b.tkwl", "C/a b 1.tkwl"},
+      {"two files, the legacy one in the recent list",
+       {{"L/b.tkwl", 1}, {"L/a.tkwl", 2}},
+       {},
+       {"L/b.tkwl"},
+       {"C/a.tkwl", "C/b.tkwl"},
+       {"C/a.tkwl", "C/b.tkwl"}},
+      {"a name already taken gets the next number",
+       {{"L/x.tkwl", 1}},
+       {"C/x.tkwl"},
+       {"C/x.tkwl"},
+       {"C/x 1.tkwl"},
+       {"C/x 1.tkwl", "C/x.tkwl"}},
+      {"stems that come to the same file name",
+       {{"L/a?b.tkwl", 1}, {"L/a:b.tkwl", 2}},
+       {},
+       {"L/a?b.tkwl", "L/a:b.tkwl"},
+       {"C/a b.tkwl", "C/a b 1.tkwl"},
        {"C/a b.tkwl", "C/a b 1.tkwl"}},
-      {"no checklist file in the legacy folder", {{"L/notes.txt", 1}}, {"C/x.tkwl"},
-       {"C/x.tkwl"}, {}, {}},
+      {"no checklist file in the legacy folder",
+       {{"L/notes.txt", 1}},
+       {"C/x.tkwl"},
+       {"C/x.tkwl"},
+       {},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -218,8 +256,8 @@ TEST_F(LegacyMigrationTest, FileThatCanOnlyBeCopiedIsBroughtInOnce) {
   set_age(at("L/Plan.tkwl"), 5);
   struct Start {
     const char* name;
-    const char* change;      // new task text of the legacy file before the start; nullptr: none
-    const char* copied;      // the copy this start makes; nullptr: none
+    const char* change;  // new task text of the legacy file before the start; nullptr: none
+    const char* copied;  // the copy this start makes; nullptr: none
   };
   const Start starts[] = {
       {"first start copies", nullptr, "C/Plan.tkwl"},
@@ -279,14 +317,17 @@ TEST_F(LegacyMigrationTest, FailedMovesFallBack) {
 TEST_F(LegacyMigrationTest, LastResortRestore) {
   struct Case {
     const char* name;
-    const char* backup;               // state.legacy.json; nullptr: none
-    const char* state;                // state.json; nullptr: none
+    const char* backup;  // state.legacy.json; nullptr: none
+    const char* state;   // state.json; nullptr: none
     std::vector<const char*> present;
-    std::vector<std::string> made;    // empty: nothing restored
+    std::vector<std::string> made;  // empty: nothing restored
   };
   const char* const BACKUP = R"({"tasks": [{"text": "from the backup"}]})";
   const Case cases[] = {
-      {"backup without tasks, state with tasks", R"({"tasks": []})", LEGACY_STATE, {},
+      {"backup without tasks, state with tasks",
+       R"({"tasks": []})",
+       LEGACY_STATE,
+       {},
        {"one", "two"}},
       {"the backup comes first", BACKUP, LEGACY_STATE, {}, {"from the backup"}},
       {"an unreadable backup is passed over", "[", LEGACY_STATE, {}, {"one", "two"}},

@@ -11,8 +11,7 @@ namespace tickwell {
 namespace {
 
 [[noreturn]] void fail_not_array(std::string_view operation) {
-  throw std::runtime_error("the arguments of " + std::string(operation) +
-                           " are not a JSON array");
+  throw std::runtime_error("the arguments of " + std::string(operation) + " are not a JSON array");
 }
 
 // Whether the first element of a valid JSON array text is an object.
@@ -48,7 +47,10 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
   auto argument = [&](size_t index) -> const Json* {
     return index < arguments->size() ? &(*arguments)[index] : nullptr;
   };
-  if (operation == "load_state") return format_client_state_compact(load_state());
+  if (operation == "load_state") {
+    load_state();
+    return format_client_state_compact(*initial_state_cache);
+  }
   if (operation == "create_checklist") {
     return format_client_state_compact(create_checklist(argument(0)));
   }

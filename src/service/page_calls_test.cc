@@ -1,8 +1,8 @@
 // The page's calls through the script bridge, and the window's width.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
-
-#include <gtest/gtest.h>
 
 #include "records/client_state.h"
 #include "service/checklist_api.h"
@@ -58,9 +58,15 @@ TEST(SyncWindowLayout, ReadsSizesAndResizesOnlyWhenTheWidthDiffers) {
       {"height fraction cut too", 540, 640.7, true, {{EXPANDED_WIDTH, 640}}},
       {"width unreadable: no resize", std::nullopt, 640, true, {}},
       {"width not a number: no resize", NaN, 640, false, {}},
-      {"height unreadable: the default height", 540, std::nullopt, true,
+      {"height unreadable: the default height",
+       540,
+       std::nullopt,
+       true,
        {{EXPANDED_WIDTH, DEFAULT_HEIGHT}}},
-      {"height infinite: the default height", 540, INFINITY, true,
+      {"height infinite: the default height",
+       540,
+       INFINITY,
+       true,
        {{EXPANDED_WIDTH, DEFAULT_HEIGHT}}},
   };
   for (const Case& c : cases) {
@@ -115,8 +121,8 @@ TEST_F(PageCallTest, OperationsAnswerWithCompactJson) {
             parse_record_text(api.call("create_checklist", "[]"))->at("documentPath"));
   EXPECT_EQ(at("C/Trip.tkwl").string(),
             parse_record_text(api.call("create_checklist", "[\"Trip\"]"))->at("documentPath"));
-  const Json renamed = *parse_record_text(
-      api.call("rename_checklist", R"(["Voyage", {"tasks": [{"text": "x"}]}])"));
+  const Json renamed =
+      *parse_record_text(api.call("rename_checklist", R"(["Voyage", {"tasks": [{"text": "x"}]}])"));
   EXPECT_EQ(at("C/Voyage.tkwl").string(), renamed["documentPath"]);
   EXPECT_EQ("Voyage", renamed["checklistName"]);
   EXPECT_EQ("x", renamed["tasks"][0]["text"]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -17,8 +18,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "desktop/recent_documents.h"
 #include "host/host_window.h"
@@ -153,8 +152,8 @@ class FileWriteCounter {
   explicit FileWriteCounter(const fs::path& file) : name_(file.filename().string()) {
     fs::create_directories(file.parent_path());
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0 || ::inotify_add_watch(fd_, file.parent_path().c_str(),
-                                       IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+    if (fd_ < 0 ||
+        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
       throw std::runtime_error("cannot watch " + file.parent_path().string());
     }
   }
@@ -205,9 +204,7 @@ class FakeWindow : public HostWindow {
 
 class RecordingShell : public RecentDocumentsShell {
  public:
-  void add_path(const std::u16string& path) override {
-    paths.push_back(fs::path(path).string());
-  }
+  void add_path(const std::u16string& path) override { paths.push_back(fs::path(path).string()); }
   std::vector<std::string> paths;
 };
 

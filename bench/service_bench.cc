@@ -1,0 +1,133 @@
+// The checklist service's whole operations on checklists of 1k, 10k and 100k
+// tasks: a page save through the bridge's call (both settings writes, the
+// checklist write, the recent list) and an initial load opening such a
+// checklist. The data folder (doc_N.json, state_N.json) comes from
+// TICKWELL_BENCH_DATA, which bench/run sets; without it the shared generator
+// makes the data in a temporary folder. The service's storage lives in a
+// temporary HOME and XDG_DATA_HOME of its own.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "records/record_file.h"
+#include "records/settings.h"
+#include "service/checklist_api.h"
+#include "storage/locations.h"
+#include "storage/paths.h"
+
+namespace tickwell {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int SIZES[] = {1000, 10000, 100000};
+
+std::string label(int tasks) { return std::to_string(tasks / 1000) + "k"; }
+
+std::string must_read(const fs::path& path) {
+  std::optional<std::string> bytes = read_file_bytes(path);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  return *bytes;
+}
+
+fs::path make_temporary_folder(const char* what) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(what) + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
+  return pattern;
+}
+
+void run_or_fail(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// The generated checklists, made here when bench/run has not made them.
+fs::path data_folder(std::optional<fs::path>& made) {
+  if (const char* given = std::getenv("TICKWELL_BENCH_DATA"); given != nullptr && *given) {
+    return given;
+  }
+  made = make_temporary_folder("tickwell-bench-data");
+  const fs::path generator = fs::path(__FILE__).parent_path().parent_path().parent_path() /
+                             "shared" / "bench" / "gen_checklist.py";
+  for (int tasks : SIZES) {
+    const std::string common = "python3 '" + generator.string() + "' --tasks " +
+                               std::to_string(tasks) + " --seed 1 --out '" + made->string();
+    run_or_fail(common + "/doc_" + std::to_string(tasks) + ".json'");
+    run_or_fail(common + "/state_" + std::to_string(tasks) + ".json' --client-state");
+  }
+  return *made;
+}
+
+void register_size(const fs::path& data, int tasks) {
+  const fs::path doc = data / ("doc_" + std::to_string(tasks) + ".json");
+  const fs::path state = data / ("state_" + std::to_string(tasks) + ".json");
+  if (!fs::exists(doc) || !fs::exists(state)) return;
+  const std::string n = label(tasks);
+  const int repetitions = tasks >= 100000 ? 5 : 9;
+  const auto configure = [&](benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true)
+        ->MinTime(0.1);
+  };
+
+  // The checklist the page works on, in the checklists folder.
+  const fs::path checklist = checklist_documents_dir() / ("Bench " + n + ".tkwl");
+  write_file_atomically(checklist, must_read(doc));
+
+  // The page sends its state back with the path it was given.
+  Json page = *parse_record_text(must_read(state));
+  page["documentPath"] = checklist.string();
+  const std::string arguments = "[" + page.dump() + "]";
+
+  configure(benchmark::RegisterBenchmark(
+      ("save_state_" + n).c_str(), [checklist, arguments](benchmark::State& s) {
+        ChecklistApi api(settings_path(), checklist, false);
+        api.load_state();
+        for (auto _ : s) benchmark::DoNotOptimize(api.call("save_state", arguments));
+      }));
+
+  configure(
+      benchmark::RegisterBenchmark(("load_state_" + n).c_str(), [checklist](benchmark::State& s) {
+        for (auto _ : s) {
+          ChecklistApi api(settings_path(), checklist, false);
+          ClientState loaded = api.load_state();
+          if (loaded.tasks.empty()) s.SkipWithError("the checklist did not open");
+          benchmark::DoNotOptimize(loaded);
+        }
+      }));
+}
+
+}  // namespace
+}  // namespace tickwell
+
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  using namespace tickwell;
+  benchmark::Initialize(&argc, argv);
+  std::optional<fs::path> made_data;
+  const fs::path home = make_temporary_folder("tickwell-bench-home");
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  int status = 0;
+  try {
+    ensure_storage(false);
+    Settings settings = default_settings();
+    settings.migration_complete = true;
+    save_settings_file(settings_path(), settings);
+    const fs::path data = data_folder(made_data);
+    for (int tasks : SIZES) register_size(data, tasks);
+    benchmark::RunSpecifiedBenchmarks();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "service_bench: %s\n", e.what());
+    status = 1;
+  }
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(home, ec);
+  if (made_data) fs::remove_all(*made_data, ec);
+  return status;
+}

@@ -149,8 +149,8 @@ export class App {
     this.history.record({ roots: this.roots, cursor: this.cursor }, merge);
     this.roots = roots;
     this.draft_key = null;
-    this.refresh();
     this.set_cursor(cursor, mode);
+    this.refresh();
     this.render();
     this.focus_cursor(caret);
     this.queue.changed();
@@ -176,14 +176,15 @@ export class App {
     this.index = new Map();
     for (let i = 0; i < rows.length; i++) this.index.set(rows[i].key, i);
     if (this.cursor !== null && !this.index.has(this.cursor)) {
-      // The cursor's task went out of view: its nearest shown ancestor, else
-      // the row now where it was.
+      // The cursor's task went out of view. Folded away: its nearest shown
+      // ancestor takes the cursor. Ticked off while done tasks are hidden,
+      // or gone: the row now where it was.
       const path = tree.locate(this.roots, this.cursor);
       let key = null;
-      if (path) {
-        for (let d = path.length - 1; d > 0 && key === null; d--) {
-          const a = tree.node_at(this.roots, path.slice(0, d));
-          if (a && this.index.has(a[KEY])) key = a[KEY];
+      const chain = path ? path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1))) : [];
+      if (path && !(this.hide_done && chain.some((n) => n.done))) {
+        for (let d = chain.length - 2; d >= 0 && key === null; d--) {
+          if (this.index.has(chain[d][KEY])) key = chain[d][KEY];
         }
       }
       if (key === null && rows.length) key = rows[Math.min(before ?? 0, rows.length - 1)].key;
@@ -680,7 +681,9 @@ export class App {
       }
       if (e.key === 'Enter' || e.key === 'ArrowDown') {
         e.preventDefault();
-        if (this.rows.length) this.move_cursor(0);
+        const needle = this.filter.trim().toLocaleLowerCase();
+        const first = this.rows.findIndex((r) => r.node.text.toLocaleLowerCase().includes(needle));
+        if (this.rows.length) this.move_cursor(Math.max(0, first));
         return;
       }
     }

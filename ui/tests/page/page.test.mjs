@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch, open_page, UI_ROOT } from '../support/browser.mjs';
 import { serve } from '../support/static_server.mjs';
-import { T, rows, saved, outline, focused_text } from '../support/page_helpers.mjs';
+import { T, rows, saved, outline, focused_text, click_task } from '../support/page_helpers.mjs';
 
 let browser;
 let server;
@@ -159,12 +159,25 @@ test('filter as you type keeps ancestors; hide completed counts and is remembere
   await page.keyboard.type('MILK');
   assert.deepEqual(await rows(page), ['shop@1', 'milk@2'], 'a match in a collapsed branch shows');
   assert.equal(await page.textContent('#filter-count'), '1 match');
+  await page.keyboard.press('Enter');      // to the first match
+  assert.equal(await focused_text(page), 'milk');
+  await page.keyboard.press('Enter');      // a new task stays in view while it is worked on
+  await page.keyboard.type('bread');
+  assert.deepEqual(await rows(page), ['shop@1', 'milk@2', 'bread@2']);
+  await page.keyboard.press('Control+f');
   await page.keyboard.press('Escape');
   assert.deepEqual(await rows(page), ['home@1', '+paint fence@2', 'water plants@2', 'shop@1', '+dentist@1']);
+  assert.equal(outline((await saved(page)).tasks), 'home(+paint fence,water plants),shop^(milk,bread),+dentist');
 
   await page.keyboard.press('Control+h');
   assert.deepEqual(await rows(page), ['home@1', 'water plants@2', 'shop@1']);
   assert.equal(await page.textContent('#hidden-note'), '2 completed tasks hidden');
+  await click_task(page, 'water plants');
+  await page.keyboard.press('Control+Enter');
+  assert.deepEqual(await rows(page), ['home@1', 'shop@1']);
+  assert.equal(await focused_text(page), 'shop', 'the cursor goes on to the next task');
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await rows(page), ['home@1', 'water plants@2', 'shop@1']);
   await page.reload();
   await page.waitForSelector('html[data-ready="true"]');
   assert.deepEqual(await rows(page), ['home@1', 'water plants@2', 'shop@1'], 'kept in browser storage');

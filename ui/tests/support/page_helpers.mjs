@@ -28,3 +28,13 @@ export function focused_text(page) {
     return a && a.classList.contains('text') ? a.value : null;
   });
 }
+
+// Clicks into the text of the shown task whose text is `text`.
+export async function click_task(page, text) {
+  const box = await page.evaluate((t) => {
+    const input = [...document.querySelectorAll('#list .row:not([hidden]) .text')].find((i) => i.value === t);
+    const r = input.getBoundingClientRect();
+    return { x: r.x + 20, y: r.y + r.height / 2 };
+  }, text);
+  await page.mouse.click(box.x, box.y);
+}

@@ -690,7 +690,11 @@ export class App {
     const combo = combo_of(e);
     const where = this.where(target);
     const found = action_for(combo, where);
-    if (!found) return;
+    if (!found) {
+      // Typing on a selected task goes on typing into its text.
+      if (where === 'row' && e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) ACTIONS.edit.call(this);
+      return;
+    }
     if (this.run(found.action, found.value, e)) e.preventDefault();
   }
 

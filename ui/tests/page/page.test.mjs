@@ -144,6 +144,8 @@ test('selected task: Space ticks, arrows collapse and expand, Ctrl+. folds', asy
   assert.deepEqual(await rows(page), ['parent@1', '+one@2', 'two@2', 'last@1']);
   await page.keyboard.press('Alt+Shift+R');     // reset the whole list
   assert.equal(outline((await saved(page)).tasks), 'parent(one,two),last');
+  await page.keyboard.type('!');                // typing on a selected task edits it
+  assert.equal(outline((await saved(page)).tasks), 'parent!(one,two),last');
   await clean(o);
 });
 

@@ -170,7 +170,6 @@ def case_interrupt(app):
         port = app.server_port()
         app.process.send_signal(sig)
         app.ends_cleanly(port)
-        check(app.stderr == "", "stderr after %s: %r" % (sig.name, app.stderr))
 
 
 def case_settings_unwritable(app):

@@ -25,10 +25,12 @@ async function open(config, options) {
   return o;
 }
 
-// No page errors and nothing the content security policy refused.
+// No page errors, nothing the content security policy refused, and no save
+// that named another file than the one open.
 async function clean(o) {
   const csp = await o.page.evaluate(() => window.__csp || []);
   assert.deepEqual(csp, [], 'CSP violations');
+  assert.deepEqual(await o.page.evaluate(() => window.__fake.wrong_paths), [], 'saves to another file');
   assert.deepEqual(o.problems, [], 'page errors');
   await o.context.close();
 }
@@ -90,7 +92,10 @@ test('structure from the keyboard, with undo and redo of each step', async () =>
   assert.equal(outline((await saved(page)).tasks), '+c%50,a(b)');
   await k('Control+Shift+Z');
   await k('Control+y');
-  assert.equal(outline((await saved(page)).tasks), '+c,a(b)');
+  const state = await saved(page);
+  assert.equal(outline(state.tasks), '+c,a(b)');
+  const ids = (list) => list.flatMap((t) => [`${t.id}@${t.created_at}`, ...ids(t.children)]);
+  assert.deepEqual(ids(state.tasks), ['c@1000', 'a@1000', 'b@1000'], 'ids and creation times stay');
   await clean(o);
 });
 

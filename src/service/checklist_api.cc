@@ -10,7 +10,7 @@
 #include "records/names.h"
 #include "records/values.h"
 #include "service/checklist_files.h"
-#include "service/document_building.h"
+#include "service/task_lists.h"
 #include "storage/paths.h"
 
 namespace tickwell {

@@ -10,7 +10,7 @@
 #include "records/values.h"
 #include "service/checklist_api.h"
 #include "service/checklist_files.h"
-#include "service/document_building.h"
+#include "service/task_lists.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
 

@@ -81,39 +81,6 @@ void JsonReader::finish() {
   if (p_ != end_) fail();
 }
 
-void JsonReader::enter() {
-  if (++depth_ > MAX_NESTING) fail();
-}
-
-bool JsonReader::enter_object() {
-  expect('{');
-  enter();
-  if (peek() == '}') {
-    ++p_;
-    --depth_;
-    return false;
-  }
-  return true;
-}
-
-std::string_view JsonReader::read_key() {
-  if (peek() != '"') fail();
-  std::string_view key = read_string();
-  expect(':');
-  return key;
-}
-
-bool JsonReader::enter_array() {
-  expect('[');
-  enter();
-  if (peek() == ']') {
-    ++p_;
-    --depth_;
-    return false;
-  }
-  return true;
-}
-
 void JsonReader::skip_utf8_sequence() {
   const auto byte = [&](std::ptrdiff_t k) -> unsigned {
     return p_ + k < end_ ? static_cast<unsigned char>(p_[k]) : 0;
@@ -244,19 +211,23 @@ JsonNumber JsonReader::read_number() {
   JsonNumber number;
   const char* start = p_;
   const auto rest = [&] { return std::string_view(p_, static_cast<std::size_t>(end_ - p_)); };
-  if (rest().starts_with("NaN")) {
-    p_ += 3;
-    number.is_integer = false;
-    number.floating = std::numeric_limits<double>::quiet_NaN();
-    return number;
-  }
-  if (rest().starts_with("Infinity") || rest().starts_with("-Infinity")) {
-    const bool negative = *p_ == '-';
-    p_ += negative ? 9 : 8;
-    number.is_integer = false;
-    number.floating = negative ? -std::numeric_limits<double>::infinity()
-                               : std::numeric_limits<double>::infinity();
-    return number;
+  const bool digit_first =
+      p_ < end_ && (is_digit(*p_) || (*p_ == '-' && end_ - p_ > 1 && is_digit(p_[1])));
+  if (!digit_first) {
+    if (rest().starts_with("NaN")) {
+      p_ += 3;
+      number.is_integer = false;
+      number.floating = std::numeric_limits<double>::quiet_NaN();
+      return number;
+    }
+    if (rest().starts_with("Infinity") || rest().starts_with("-Infinity")) {
+      const bool negative = *p_ == '-';
+      p_ += negative ? 9 : 8;
+      number.is_integer = false;
+      number.floating = negative ? -std::numeric_limits<double>::infinity()
+                                 : std::numeric_limits<double>::infinity();
+      return number;
+    }
   }
   const bool negative = p_ < end_ && *p_ == '-';
   if (negative) ++p_;
@@ -322,15 +293,6 @@ void JsonReader::read_literal(std::string_view word) {
     fail();
   }
   p_ += word.size();
-}
-
-bool JsonReader::read_bool() {
-  if (peek() == 't') {
-    read_literal("true");
-    return true;
-  }
-  read_literal("false");
-  return false;
 }
 
 void JsonReader::read_null() { read_literal("null"); }

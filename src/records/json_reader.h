@@ -40,47 +40,37 @@ class JsonReader {
   void finish();
 
   // Consumes '{'; false (with the '}' consumed) when the object is empty.
-  bool enter_object();
+  bool enter_object() { return enter_container('{', '}'); }
   // A member's key and its ':'; the view lasts until the next string read.
-  std::string_view read_key();
+  std::string_view read_key() {
+    expect('"');
+    const std::string_view key = read_string_body();
+    expect(':');
+    return key;
+  }
   // After a member's value: true at ',' (another member follows), false at '}'.
   bool more_members() { return more('}'); }
-  bool enter_array();
+  bool enter_array() { return enter_container('[', ']'); }
   bool more_elements() { return more(']'); }
 
   // The next value as a string; the view lasts until the next string read.
   std::string_view read_string() {
     expect('"');
-    const char* const start = p_;
-    const char* p = p_;
-    const char* const end = end_;
-    // Eight bytes at a time while none is a quote, a backslash, a control
-    // character or part of a multi-byte sequence.
-    while (end - p >= 8) {
-      const std::uint64_t special = special_bytes(load8(p));
-      if (special != 0) {
-        p += std::countr_zero(special) / 8;
-        break;
-      }
-      p += 8;
-    }
-    while (p < end) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-        ++p;
-      } else if (c == '"') {
-        p_ = p + 1;
-        return std::string_view(start, static_cast<std::size_t>(p - start));
-      } else {
-        break;
-      }
-    }
-    p_ = p;
-    return read_string_rest(start);
+    return read_string_body();
   }
-
   JsonNumber read_number();
-  bool read_bool();
+  bool read_bool() {
+    skip_white_space();
+    if (end_ - p_ >= 4 && std::memcmp(p_, "true", 4) == 0) {
+      p_ += 4;
+      return true;
+    }
+    if (end_ - p_ >= 5 && std::memcmp(p_, "false", 5) == 0) {
+      p_ += 5;
+      return false;
+    }
+    fail();
+  }
   void read_null();
 
   // The next value, whatever it is, validated and dropped.
@@ -110,8 +100,15 @@ class JsonReader {
     return zero_byte(v ^ (ONES * '"')) | zero_byte(v ^ (ONES * '\\')) |
            ((v - ONES * 0x20) & ~v & HIGH) | (v & HIGH);
   }
-  // Works on a local copy of the position: stores through a char pointer
-  // could alias p_, which would keep it in memory.
+  // The high bit of each byte of v that equals c, exactly (no borrows).
+  static std::uint64_t equal_bytes(std::uint64_t v, char c) {
+    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t x = v ^ (0x0101010101010101ULL * static_cast<unsigned char>(c));
+    return ~(((x & LOW7) + LOW7) | x) & ~LOW7;
+  }
+  // Crosses white space a word at a time: the lowest byte that is not white
+  // space ends it. Works on a local copy of the position, since stores
+  // through a char pointer could alias p_ and keep it in memory.
   void skip_white_space() {
     constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
     const char* p = p_;
@@ -119,8 +116,6 @@ class JsonReader {
     while (p < end) {
       const char c = *p;
       if (c == ' ') {
-        // A run of spaces (indentation) is crossed a word at a time: the
-        // lowest byte that is not a space ends it.
         if (end - p >= 8) {
           const std::uint64_t others = load8(p) ^ SPACES;
           p += others == 0 ? 8 : std::countr_zero(others) / 8;
@@ -154,7 +149,46 @@ class JsonReader {
   }
   // The rest of a string from the first byte the fast loop does not take.
   std::string_view read_string_rest(const char* start);
-  void enter();
+  bool enter_container(char open, char close) {
+    expect(open);
+    if (++depth_ > MAX_NESTING) fail();
+    skip_white_space();
+    if (p_ < end_ && *p_ == close) {
+      ++p_;
+      --depth_;
+      return false;
+    }
+    return true;
+  }
+  // The string whose opening quote was just consumed.
+  std::string_view read_string_body() {
+    const char* const start = p_;
+    const char* p = p_;
+    const char* const end = end_;
+    // Eight bytes at a time while none is a quote, a backslash, a control
+    // character or part of a multi-byte sequence.
+    while (end - p >= 8) {
+      const std::uint64_t special = special_bytes(load8(p));
+      if (special != 0) {
+        p += std::countr_zero(special) / 8;
+        break;
+      }
+      p += 8;
+    }
+    while (p < end) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+        ++p;
+      } else if (c == '"') {
+        p_ = p + 1;
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+      } else {
+        break;
+      }
+    }
+    p_ = p;
+    return read_string_rest(start);
+  }
   void read_literal(std::string_view word);
   std::string_view read_string_slow(const char* start);
   void read_escape(std::string& out);

@@ -1,9 +1,11 @@
 // Page benchmark: the checklist page in headless Chromium with a 10k-task
-// checklist (made by the shared generator) behind the fake bridge. Prints
+// checklist (made by the shared generator) behind the fake bridge, which
+// fetches it as JSON text from the test server. Prints
 //   ui_render_10k      from the page's script starting to the first drawn
 //                      list: load_state, taking in the tasks, rows, layout
 //   ui_render_10k_nav  the same from navigation start, which adds fetching
-//                      the page and the fake bridge parsing its 10k tasks
+//                      the page's files
+//   ui_render_10k_page from load_state's answer to the first drawn list
 //   ui_edit_10k        one keystroke's update of the tree, the row and the layout
 //   ui_toggle_10k      ticking a task off (the list's rows are rebuilt)
 // each as "<figure> <median> ms".
@@ -34,19 +36,22 @@ const median = (xs) => {
 };
 
 const state = client_state(10000);
-const server = await serve(UI_ROOT);
+const server = await serve(UI_ROOT, { '/bench/state.json': JSON.stringify(state) });
 const browser = await launch();
 try {
   const renders = [];
   const navs = [];
+  const own = [];
   let last;
   for (let i = 0; i < RENDER_RUNS; i++) {
     if (last) await last.context.close();
-    last = await open_page(browser, server.url, { state }, { viewport: { width: 540, height: 800 } });
-    const [start, done] = await last.page.evaluate(() => ['tickwell-start', 'tickwell-rendered']
+    last = await open_page(browser, server.url, { state_url: '/bench/state.json' },
+                           { viewport: { width: 540, height: 800 } });
+    const [start, loaded, done] = await last.page.evaluate(() => ['tickwell-start', 'tickwell-loaded', 'tickwell-rendered']
       .map((name) => performance.getEntriesByName(name)[0].startTime));
     renders.push(done - start);
     navs.push(done);
+    own.push(done - loaded);
   }
   const { page } = last;
   const drawn = await page.locator('#list .row:not([hidden])').count();
@@ -80,6 +85,7 @@ try {
   }, 20);
   console.log(`ui_render_10k ${median(renders).toFixed(3)} ms`);
   console.log(`ui_render_10k_nav ${median(navs).toFixed(3)} ms`);
+  console.log(`ui_render_10k_page ${median(own).toFixed(3)} ms`);
   console.log(`ui_edit_10k ${median(edit).toFixed(3)} ms`);
   console.log(`ui_toggle_10k ${median(toggle).toFixed(3)} ms`);
   await last.context.close();

@@ -39,6 +39,15 @@ function installFakeBridge(config) {
     load_state() {
       fake.calls.push(['load_state']);
       if (fake.fail_load) return Promise.reject(new Error(fake.fail_load));
+      if (config.state_url) {
+        // A large state comes as JSON text over the page's own server, as
+        // the program's answer would come over the bridge.
+        // The page only reads what it gets, so the parsed state is shared.
+        return fetch(config.state_url).then((r) => r.json()).then((state) => {
+          fake.state = state;
+          return state;
+        });
+      }
       return Promise.resolve(copy(fake.state));
     },
     save_state(state) {

@@ -11,10 +11,17 @@ const TYPES = {
   '.svg': 'image/svg+xml', '.png': 'image/png', '.ico': 'image/x-icon', '.json': 'application/json',
 };
 
-export async function serve(root) {
+// `extra` maps further paths to bodies served as JSON (the benchmark hands
+// its large checklist to the fake bridge this way).
+export async function serve(root, extra = {}) {
   const base = path.resolve(root);
   const server = http.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
+    if (Object.hasOwn(extra, url.pathname)) {
+      res.writeHead(200, { 'Content-Type': 'application/json', 'Content-Security-Policy': "default-src 'self'" });
+      res.end(extra[url.pathname]);
+      return;
+    }
     const file = path.resolve(base, `.${decodeURIComponent(url.pathname)}`);
     if (file !== base && !file.startsWith(base + path.sep)) {
       res.writeHead(403).end();

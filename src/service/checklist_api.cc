@@ -46,13 +46,15 @@ std::optional<int> window_size(const std::function<std::optional<double>()>& rea
   return static_cast<int>(cut);
 }
 
-// Both entries can be examined and they are not the same file.
-bool different_files(const fs::path& a, const fs::path& b) {
-  std::error_code ec_a;
-  std::error_code ec_b;
-  const bool a_there = fs::exists(fs::status(a, ec_a)) && !ec_a;
-  const bool b_there = fs::exists(fs::status(b, ec_b)) && !ec_b;
-  return a_there && b_there && !same_file(a, b);
+// Whether `old_file` is a file other than `target`: both can be examined,
+// they are not the same file, and the old one is not a folder.
+bool is_other_file(const fs::path& old_file, const fs::path& target) {
+  std::error_code old_error;
+  std::error_code target_error;
+  const fs::file_status old_status = fs::status(old_file, old_error);
+  const fs::file_status target_status = fs::status(target, target_error);
+  return !old_error && !target_error && fs::exists(old_status) && fs::exists(target_status) &&
+         !fs::is_directory(old_status) && !same_file(old_file, target);
 }
 
 Json ok_result(bool ok) {
@@ -175,7 +177,7 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
   // spelling: a link or a letter-case variant may name the file just written,
   // and deleting it would lose the only copy. Only a current file that can be
   // examined and is not the target goes.
-  if (different_files(target, *current)) {
+  if (is_other_file(*current, target)) {
     std::error_code ec;
     fs::remove(*current, ec);  // a failed deletion leaves both files; nothing is lost
   }

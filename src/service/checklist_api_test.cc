@@ -389,6 +389,15 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
             by_state.rename_checklist(&voyage, &with_path).document_path);
   EXPECT_FALSE(fs::exists(at("other/Old.tkwl")));
 
+  // A folder named as the file to rename is no checklist: it is not removed.
+  fs::create_directories(at("other/Empty"));
+  ChecklistApi by_folder(settings_path(), std::nullopt, false);
+  const Json folder_path = {{"documentPath", at("other/Empty").string()}};
+  EXPECT_EQ(at("other/Voyage 1.tkwl").string(),
+            by_folder.rename_checklist(&voyage, &folder_path).document_path);
+  EXPECT_TRUE(fs::is_directory(at("other/Empty")));
+  fs::remove(at("other/Voyage 1.tkwl"));
+
   // The current file vanished: written anew under the new name, from now.
   ChecklistApi api = opened(at("other/Voyage.tkwl"));
   fs::remove(at("other/Voyage.tkwl"));

@@ -534,11 +534,22 @@ export class App {
       e.preventDefault();
       e.clipboardData.setData('text/plain', text);
     };
-    this.doc.addEventListener('copy', on_copy, { once: true });
-    const ok = this.doc.execCommand('copy');
-    this.doc.removeEventListener('copy', on_copy);
     const count = 1 + tree.subtree_counts(node).total;
-    this.flash(ok ? `Copied ${count} ${count === 1 ? 'task' : 'tasks'} as Markdown` : 'Copying was refused');
+    const done = () => this.flash(`Copied ${count} ${count === 1 ? 'task' : 'tasks'} as Markdown`);
+    const refused = (e) => this.flash(`The clipboard refused the copy${e ? `: ${message_of(e)}` : ''}`);
+    // The copy command where the engine allows it from a key press; else the
+    // asynchronous clipboard (the web view may keep the command from pages).
+    let copied = false;
+    this.doc.addEventListener('copy', on_copy, { once: true });
+    try {
+      copied = this.doc.execCommand('copy');
+    } catch {
+      copied = false;
+    }
+    this.doc.removeEventListener('copy', on_copy);
+    if (copied) done();
+    else if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).then(done, refused);
+    else refused(null);
     return true;
   }
 

@@ -61,10 +61,13 @@ const CODE_KEYS = {
 // The combo of a keyboard event as the table writes it ("Ctrl+Shift+ArrowUp",
 // "Alt+1", "Space"). Digits and punctuation come from the key's position, so
 // that Shift or Alt turning "0" into ")" or "º" does not change the combo.
+// A key the engine cannot name (WebKitGTK reports Shift+Tab, GTK's
+// ISO_Left_Tab, as "Unidentified") is named by its position.
 export function combo_of(e) {
   let key;
   if (/^Digit\d$/.test(e.code) || /^Numpad\d$/.test(e.code)) key = e.code.slice(-1);
   else if (CODE_KEYS[e.code]) key = CODE_KEYS[e.code];
+  else if (!e.key || e.key === 'Unidentified') key = /^Key[A-Z]$/.test(e.code) ? e.code.slice(3) : e.code;
   else if (e.key === ' ') key = 'Space';
   else if (e.key && e.key.length === 1) key = /^[a-z]$/i.test(e.key) ? e.key.toUpperCase() : e.key;
   else if (/^Key[A-Z]$/.test(e.code) && (e.ctrlKey || e.altKey || e.metaKey)) key = e.code.slice(3);

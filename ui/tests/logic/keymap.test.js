@@ -16,6 +16,8 @@ test('key events give the combos the table is written in', () => {
     [{ key: 'y', code: 'KeyZ', ctrlKey: true }, 'Ctrl+Y'],              // a German layout: the letter, not the place
     [{ key: ' ', code: 'Space' }, 'Space'],
     [{ key: 'Tab', code: 'Tab', shiftKey: true }, 'Shift+Tab'],
+    [{ key: 'Unidentified', code: 'Tab', shiftKey: true }, 'Shift+Tab'],  // WebKitGTK's ISO_Left_Tab
+    [{ key: 'Unidentified', code: 'KeyQ', ctrlKey: true }, 'Ctrl+Q'],
   ];
   for (const [event, want] of cases) assert.equal(combo_of(event), want, JSON.stringify(event));
 });

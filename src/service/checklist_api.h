@@ -80,8 +80,9 @@ class ChecklistApi {
                                         const std::filesystem::path& to, std::error_code& ec)>;
   void set_rename_file(RenameFile rename_file);
 
-  // The state of the run's checklist work (read by tests; changed only by the
-  // operations above).
+  // The state of the run's checklist work, in the order the constructor sets
+  // it. The program changes it only through the operations above; tests read
+  // it, and set `settings` up to drive a migration stage alone.
   std::filesystem::path settings_file;
   std::optional<std::filesystem::path> requested_document;
   bool start_new_checklist = false;

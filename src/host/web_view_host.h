@@ -44,8 +44,8 @@ struct WindowParams {
 
 struct LoopOptions {
   bool debug = false;
-  bool private_mode = false;     // false: browser storage persists between runs
-  std::string storage_path;      // the browser profile folder
+  bool private_mode = false;  // false: browser storage persists between runs
+  std::string storage_path;   // the browser profile folder
 };
 
 class WebViewHost {

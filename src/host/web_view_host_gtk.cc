@@ -1,5 +1,9 @@
 // The web view host on Linux and other desktop systems: a GTK 3 window with a
 // WebKitGTK web view, the script bridge, and the loop until the window closes.
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
 #include <clocale>
 #include <exception>
 #include <memory>
@@ -8,10 +12,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include <glib-unix.h>
-#include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include "host/bridge_script.h"
 #include "host/origin.h"
@@ -99,20 +99,18 @@ class GtkHostWindow : public HostWindow {
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content, BRIDGE_HANDLER_NAME, nullptr);
     const char* allow_list[] = {page_pattern_.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new(
-        bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 
     // Software rendering draws this page well and takes far less memory than
     // the compositor.
     WebKitSettings* settings = webkit_settings_new_with_settings(
-        "enable-developer-extras", options.debug ? TRUE : FALSE,
-        "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
-        "javascript-can-open-windows-automatically", FALSE,
-        "enable-back-forward-navigation-gestures", FALSE,
-        "enable-page-cache", FALSE,
+        "enable-developer-extras", options.debug ? TRUE : FALSE, "hardware-acceleration-policy",
+        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "javascript-can-open-windows-automatically",
+        FALSE, "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
         nullptr);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
@@ -127,8 +125,7 @@ class GtkHostWindow : public HostWindow {
     }
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
-                     this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     if (!params_.zoomable) {
       g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
       g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
@@ -163,6 +160,11 @@ class GtkHostWindow : public HostWindow {
 
   bool closed() const { return closed_; }
 
+  // Throws what a shown handler threw, if one did.
+  void rethrow_failure() {
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
  private:
   std::pair<std::optional<double>, std::optional<double>> size() {
     if (closed_) return {std::nullopt, std::nullopt};
@@ -186,8 +188,7 @@ class GtkHostWindow : public HostWindow {
   void answer(JSCValue* message, WebKitScriptMessageReply* reply) {
     const char* page = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
     if (page == nullptr || !same_origin(page, params_.url)) {
-      webkit_script_message_reply_return_error_message(reply,
-                                                       "this page may not call Tickwell");
+      webkit_script_message_reply_return_error_message(reply, "this page may not call Tickwell");
       return;
     }
     std::optional<std::string> operation;
@@ -223,7 +224,8 @@ class GtkHostWindow : public HostWindow {
       case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
         WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const char* target =
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (target != nullptr && navigation_allowed(self->params_.url, target)) {
           webkit_policy_decision_use(decision);
         } else {
@@ -278,11 +280,17 @@ class GtkHostWindow : public HostWindow {
     return (event->state & GDK_CONTROL_MASK) != 0 ? TRUE : FALSE;
   }
 
+  // A failing shown handler ends the loop, and its failure reaches the run.
   static void on_map(GtkWidget*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     if (self->shown_) return;
     self->shown_ = true;
-    for (auto& handler : self->shown_handlers_) handler(*self);
+    try {
+      for (auto& handler : self->shown_handlers_) handler(*self);
+    } catch (...) {
+      self->failure_ = std::current_exception();
+      self->close();
+    }
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
@@ -302,6 +310,7 @@ class GtkHostWindow : public HostWindow {
   bool closed_ = false;
   bool close_requested_ = false;
   int crash_reloads_ = 0;
+  std::exception_ptr failure_;
 };
 
 class GtkWebViewHost : public WebViewHost {
@@ -320,6 +329,8 @@ class GtkWebViewHost : public WebViewHost {
     if (context_ != nullptr) g_object_unref(context_);
   }
 
+  // This host never hands a link to another program and never opens the
+  // developer tools by itself, so only the downloads switch changes anything.
   void set_switches(const HostSwitches& switches) override { switches_ = switches; }
 
   HostWindow& create_window(const WindowParams& params) override {
@@ -335,14 +346,18 @@ class GtkWebViewHost : public WebViewHost {
 
   void run(const LoopOptions& options) override {
     if (!window_) throw std::runtime_error("cannot run the window loop: no window was created");
+    if (context_ != nullptr) throw std::runtime_error("cannot run the window loop twice");
     init_gtk();
 
     WebKitWebsiteDataManager* data =
-        options.private_mode
-            ? webkit_website_data_manager_new_ephemeral()
-            : webkit_website_data_manager_new("base-data-directory", options.storage_path.c_str(),
-                                              "base-cache-directory",
-                                              options.storage_path.c_str(), nullptr);
+        options.private_mode ? webkit_website_data_manager_new_ephemeral()
+                             : webkit_website_data_manager_new(
+                                   "base-data-directory", options.storage_path.c_str(),
+                                   "base-cache-directory", options.storage_path.c_str(), nullptr);
+    // The page comes only from the loopback server: a proxy from the
+    // environment or the desktop settings would send it elsewhere, or nowhere.
+    webkit_website_data_manager_set_network_proxy_settings(data, WEBKIT_NETWORK_PROXY_MODE_NO_PROXY,
+                                                           nullptr);
     context_ = webkit_web_context_new_with_website_data_manager(data);
     g_object_unref(data);
     // One local page, every response "no-store": memory caches would only hold
@@ -354,6 +369,7 @@ class GtkWebViewHost : public WebViewHost {
 
     window_->open(context_, options);
     if (!window_->closed()) gtk_main();
+    window_->rethrow_failure();
   }
 
  private:
@@ -368,9 +384,13 @@ class GtkWebViewHost : public WebViewHost {
     if (g_get_prgname() == nullptr) g_set_prgname("tickwell");
     g_set_application_name(APP_NAME);
     if (!gtk_init_check(nullptr, nullptr)) {
-      const char* display = g_getenv("DISPLAY");
-      throw std::runtime_error(std::string("cannot open the display ") +
-                               (display != nullptr ? display : "(DISPLAY is not set)"));
+      const char* x11 = g_getenv("DISPLAY");
+      const char* wayland = g_getenv("WAYLAND_DISPLAY");
+      std::string which = x11 != nullptr ? std::string("X display ") + x11
+                          : wayland != nullptr
+                              ? std::string("Wayland display ") + wayland
+                              : "display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+      throw std::runtime_error("cannot open the " + which);
     }
     initialised = true;
   }

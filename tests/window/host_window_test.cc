@@ -1,6 +1,10 @@
 // The GTK web view host in a real window (run under Xvfb): the page's bridge
 // object, results and failures, one call at a time, the window's size rules,
 // navigation and new windows kept to the page's origin, and the interrupt.
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -8,15 +12,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include <glib.h>
-#include <gtest/gtest.h>
-#include <httplib.h>
-#include <nlohmann/json.hpp>
 
 #include "host/web_view_host.h"
 
@@ -333,12 +333,46 @@ TEST_F(HostWindowTest, StaysOnItsOriginWithoutPopupsOrDownloads) {
   }
 }
 
+TEST_F(HostWindowTest, LoadsThePageWithoutAnyProxy) {
+  PageServer server;
+  server.add("/index.html", "text/html", R"html(<!doctype html><script>
+window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: "[{}]"});
+</script>)html");
+  PageServer proxy;
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) {
+    setenv(name, proxy.origin().c_str(), 1);
+  }
+  WindowRun run;
+  run.answer = [](HostWindow&, const Call&) -> std::string { return "null"; };
+  run.run(server.origin() + "/index.html", profile_);
+  for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) unsetenv(name);
+
+  EXPECT_EQ(0, proxy.total_requests());
+  EXPECT_TRUE(run.report.is_object()) << "no report from the page";
+}
+
+TEST_F(HostWindowTest, FailingShownHandlerEndsTheLoopWithItsFailure) {
+  PageServer server;
+  server.add("/index.html", "text/html", "<!doctype html><p>idle</p>");
+  std::unique_ptr<WebViewHost> host = make_web_view_host();
+  HostWindow& window = host->create_window(
+      WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6", true,
+                   false, [](std::string_view, std::string_view) { return "null"; }});
+  host->on_shown(window, [](HostWindow&) { throw std::runtime_error("cannot set the icon"); });
+  try {
+    host->run(LoopOptions{false, false, profile_.string()});
+    ADD_FAILURE() << "the handler's failure did not reach the caller";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ("cannot set the icon", error.what());
+  }
+}
+
 TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {
   PageServer server;
   server.add("/index.html", "text/html", "<!doctype html><p>idle</p>");
   std::unique_ptr<WebViewHost> host = make_web_view_host();
-  host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380,
-                                   560, "#f3f4f6", true, false,
+  host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
+                                   "#f3f4f6", true, false,
                                    [](std::string_view, std::string_view) { return "null"; }});
   std::raise(SIGTERM);
   bool timed_out = false;

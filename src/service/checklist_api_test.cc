@@ -444,6 +444,33 @@ TEST_F(ChecklistApiTest, RenameChecklistKeepsAFileReachedByAnotherName) {
   }
 }
 
+TEST_F(ChecklistApiTest, OperationsWriteInTheirOrder) {
+  write_checklist(at("C/Plan.tkwl"), {"a"});
+  write_checklist(at("C/Taken.tkwl"));
+  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  testing::FolderLog log({app_data_dir(), checklists()});
+  struct Step {
+    const char* name;
+    std::function<void()> run;
+    std::vector<std::string> writes;
+  };
+  const Json taken("Taken");
+  const Step steps[] = {
+      {"save",
+       [&] { api.save_state(client_state_to_json(api.load_state())); },
+       {"write settings.json", "write Plan.tkwl", "write settings.json"}},
+      {"rename",
+       [&] { api.rename_checklist(&taken); },
+       {"write Taken 1.tkwl", "delete Plan.tkwl", "write settings.json"}},
+      {"create", [&] { api.create_checklist(); }, {"write Checklist.tkwl", "write settings.json"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.run();
+    EXPECT_EQ(step.writes, log.take());
+  }
+}
+
 TEST_F(ChecklistApiTest, FailuresNameThePathAndLeaveTheServiceUsable) {
   write_checklist(at("other/Start.tkwl"), {"s"});
   ChecklistApi api = opened(at("other/Start.tkwl"));

@@ -7,6 +7,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -146,40 +147,62 @@ class ServiceTest : public ::testing::Test {
   fs::path old_cwd_;
 };
 
-// Counts the times a file is replaced or written, by watching its folder.
-class FileWriteCounter {
+// What happens to the files of some folders, in order: "write NAME" when a
+// file is written or renamed into place, "delete NAME" when one goes. The
+// temporary files of crash-safe writes are left out.
+class FolderLog {
  public:
-  explicit FileWriteCounter(const fs::path& file) : name_(file.filename().string()) {
-    fs::create_directories(file.parent_path());
+  explicit FolderLog(const std::vector<fs::path>& folders) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ < 0 ||
-        ::inotify_add_watch(fd_, file.parent_path().c_str(), IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
-      throw std::runtime_error("cannot watch " + file.parent_path().string());
+    if (fd_ < 0) throw std::runtime_error("cannot watch folders");
+    for (const fs::path& folder : folders) {
+      fs::create_directories(folder);
+      if (::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE) < 0) {
+        throw std::runtime_error("cannot watch " + folder.string());
+      }
     }
   }
-  ~FileWriteCounter() { ::close(fd_); }
-  FileWriteCounter(const FileWriteCounter&) = delete;
-  FileWriteCounter& operator=(const FileWriteCounter&) = delete;
+  ~FolderLog() { ::close(fd_); }
+  FolderLog(const FolderLog&) = delete;
+  FolderLog& operator=(const FolderLog&) = delete;
 
-  // Writes of the file since the last call.
-  int take() {
-    int count = 0;
+  // What happened since the last call.
+  std::vector<std::string> take() {
+    std::vector<std::string> log;
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
       const ssize_t got = ::read(fd_, buffer, sizeof buffer);
       if (got <= 0) break;
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && name_ == event->name) ++count;
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (name.empty() || (name.starts_with(".") && name.ends_with(".tmp"))) continue;
+        log.push_back(((event->mask & IN_DELETE) ? "delete " : "write ") + name);
       }
     }
-    return count;
+    return log;
   }
 
  private:
-  std::string name_;
   int fd_ = -1;
+};
+
+// Counts the times one file is written.
+class FileWriteCounter {
+ public:
+  explicit FileWriteCounter(const fs::path& file)
+      : write_("write " + file.filename().string()), log_({file.parent_path()}) {}
+
+  // Writes of the file since the last call.
+  int take() {
+    const std::vector<std::string> log = log_.take();
+    return static_cast<int>(std::count(log.begin(), log.end(), write_));
+  }
+
+ private:
+  std::string write_;
+  FolderLog log_;
 };
 
 class FakeWindow : public HostWindow {

@@ -1,0 +1,178 @@
+#!/usr/bin/python3
+"""The checklist page in WebKitGTK, the engine of Tickwell's window on Linux,
+with real key presses (xdotool, through X and GTK) against the fake bridge.
+
+Run under Xvfb: xvfb-run -a python3 ui/tests/webkit/page_in_webkit.py
+Catches what only this engine and GTK's key translation do (Shift+Tab arrives
+as an unnamed key, the copy command is kept from pages) and what the page
+needs of the window: the cursor in a new first task, Enter saving it and
+opening the next, the shortcuts panel asking for the wide window.
+"""
+import functools
+import http.server
+import json
+import os
+import subprocess
+import sys
+import threading
+
+import gi
+
+gi.require_version("Gtk", "3.0")
+gi.require_version("WebKit2", "4.1")
+from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
+
+UI = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+FAKE = open(os.path.join(UI, "tests", "support", "fake_bridge.js"), encoding="utf-8").read()
+TIMEOUT_S = 60
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    def end_headers(self):
+        self.send_header("Content-Security-Policy", "default-src 'self'")
+        self.send_header("Cache-Control", "no-store")
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+def serve():
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=UI))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+class Page:
+    """One web view in a window, the fake bridge injected before the page."""
+
+    def __init__(self, url, config):
+        watch = ("window.__errors = [];"
+                 "window.addEventListener('error', (e) => __errors.push(String(e.message)));"
+                 "document.addEventListener('securitypolicyviolation', (e) => __errors.push('csp ' + e.violatedDirective));")
+        script = f"{FAKE}\n;installFakeBridge(JSON.parse({json.dumps(json.dumps(config))}));\n{watch}"
+        content = WebKit2.UserContentManager()
+        content.add_script(WebKit2.UserScript(script, WebKit2.UserContentInjectedFrames.TOP_FRAME,
+                                              WebKit2.UserScriptInjectionTime.START, None, None))
+        # Ephemeral: nothing of the page's browser storage outlives the test.
+        self.view = WebKit2.WebView(web_context=WebKit2.WebContext.new_ephemeral(),
+                                    user_content_manager=content)
+        self.window = Gtk.Window()
+        self.window.set_default_size(540, 640)
+        self.window.add(self.view)
+        self.window.move(0, 0)
+        self.window.show_all()
+        self.view.grab_focus()
+        # Without a window manager, X sends keys to the window under the pointer.
+        subprocess.run(["xdotool", "mousemove", "200", "200"], check=True)
+        self.view.load_uri(url)
+
+    def js(self, code):
+        """Runs `code` (an expression) in the page and returns its value as JSON."""
+        box = {}
+        loop = GLib.MainLoop()
+
+        def done(view, result):
+            try:
+                box["value"] = view.evaluate_javascript_finish(result).to_json(0)
+            except GLib.Error as e:
+                box["error"] = e.message
+            loop.quit()
+
+        self.view.evaluate_javascript(f"JSON.stringify({code})", -1, None, None, None, done)
+        loop.run()
+        if "error" in box:
+            raise RuntimeError(box["error"])
+        return json.loads(json.loads(box["value"]))
+
+    def wait_for(self, code, what):
+        for _ in range(TIMEOUT_S * 10):
+            if self.js(code):
+                return
+            pump(0.1)
+        raise AssertionError(f"timed out waiting for {what}")
+
+    def close(self):
+        self.window.destroy()
+
+
+def pump(seconds):
+    loop = GLib.MainLoop()
+    GLib.timeout_add(int(seconds * 1000), loop.quit)
+    loop.run()
+
+
+def keys(*combos):
+    for combo in combos:
+        subprocess.run(["xdotool", "key", "--delay", "40", combo], check=True)
+    pump(0.2)
+
+
+def type_text(text):
+    subprocess.run(["xdotool", "type", "--delay", "40", text], check=True)
+    pump(0.2)
+
+
+SAVED = "document.getElementById('save-state').textContent === 'Saved'"
+OUTLINE = ("(function o(ts) { return ts.map((t) => (t.done ? '+' : '') + t.text + (t.progress ? '%' + t.progress : '')"
+           " + (t.children.length ? '(' + o(t.children) + ')' : '')).join(','); })(window.__fake.state.tasks)")
+
+
+def saved_outline(page):
+    page.wait_for(SAVED, "the save")
+    return page.js(OUTLINE)
+
+
+def check(results, name, got, want):
+    ok = got == want
+    results.append(ok)
+    print(f"{'ok' if ok else 'FAILED'}: {name}" + ("" if ok else f": got {got!r}, want {want!r}"))
+
+
+def first_task_and_shortcuts(url, results):
+    page = Page(url, {"state": {"tasks": [], "welcomeHintShown": True}})
+    page.wait_for("document.documentElement.dataset.ready === 'true'", "the page")
+    check(results, "the cursor is in a new first task",
+          page.js("[document.activeElement.className, document.activeElement.value]"), ["text", ""])
+    type_text("Buy milk")
+    keys("Return")
+    type_text("Pack")
+    check(results, "Enter saved the first task and opened the next", saved_outline(page), "Buy milk,Pack")
+    keys("Tab")
+    check(results, "Tab indents", saved_outline(page), "Buy milk(Pack)")
+    keys("shift+Tab")
+    check(results, "Shift+Tab outdents", saved_outline(page), "Buy milk,Pack")
+    keys("ctrl+Return", "alt+5", "ctrl+shift+Up")
+    check(results, "tick, progress and move", saved_outline(page), "+Pack%50,Buy milk")
+    keys("ctrl+z")
+    check(results, "undo", saved_outline(page), "Buy milk,+Pack%50")
+    keys("ctrl+slash")
+    pump(0.3)
+    keys("F1")
+    pump(0.3)
+    check(results, "the shortcuts panel asks for the wide window and back",
+          page.js("window.__fake.layout"), [True, False])
+    keys("ctrl+shift+c")
+    page.wait_for("!document.getElementById('copy-note').hidden", "the copy note")
+    check(results, "a branch copies as Markdown", page.js("document.getElementById('copy-note').textContent"),
+          "Copied 1 task as Markdown")
+    check(results, "no script errors or refused content", page.js("window.__errors"), [])
+    page.close()
+
+
+def main():
+    server = serve()
+    url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
+    results = []
+    GLib.timeout_add_seconds(TIMEOUT_S * 3, lambda: os._exit(3))
+    try:
+        first_task_and_shortcuts(url, results)
+    finally:
+        server.shutdown()
+    passed = sum(results)
+    print(f"{passed} passed, {len(results) - passed} failed")
+    return 0 if results and all(results) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -306,6 +306,46 @@ test('settings: theme, status bar and its style, shortcuts panel resizing the wi
   await clean(o);
 });
 
+test('the five status bar styles differ and each is readable', async () => {
+  const o = await open({ state: { tasks: [T('a', 'a')] }, fail_saves: 'Disk is full' });
+  const { page } = o;
+  await page.keyboard.type('x');
+  await page.waitForFunction(() => document.getElementById('save-state').classList.contains('failed'));
+  const looks = await page.evaluate(() => {
+    const lum = (css) => {
+      const [r, g, b] = css.match(/[\d.]+/g).slice(0, 3).map((v) => {
+        const c = Number(v) / 255;
+        return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const contrast = (a, b) => (Math.max(lum(a), lum(b)) + 0.05) / (Math.min(lum(a), lum(b)) + 0.05);
+    const probe = document.createElement('span');
+    document.body.append(probe);
+    const out = {};
+    const status = document.getElementById('status');
+    for (const theme of ['paper-light', 'pda-blue', 'dos-green', 'inverse-dark', 'hyperpop-pink']) {
+      status.dataset.statusTheme = theme;
+      probe.style.color = getComputedStyle(status).getPropertyValue('--st-bg');
+      const bg = getComputedStyle(probe).color;
+      // Against the part's own background where it has one (a chip).
+      const parts = ['status-counts', 'status-progress', 'save-state'].map((id) => {
+        const style = getComputedStyle(document.getElementById(id));
+        const own = style.backgroundColor;
+        const opaque = !/rgba\(.*,\s*0\)$/.test(own) && own !== 'transparent';
+        return contrast(style.color, opaque ? own : bg);
+      });
+      out[theme] = { bg, worst: Math.min(...parts), font: getComputedStyle(status).fontFamily };
+    }
+    return out;
+  });
+  for (const [theme, look] of Object.entries(looks)) {
+    assert.ok(look.worst >= 4.5, `${theme}: contrast ${look.worst.toFixed(2)} below 4.5`);
+  }
+  assert.equal(new Set(Object.values(looks).map((l) => l.bg)).size, 5, 'five different backgrounds');
+  await clean(o);
+});
+
 test('texts and names show as text, never as markup', async () => {
   const evil = '<img src=x onerror=alert(1)>';
   const o = await open({ state: { checklistName: `<b>${evil}</b>`, tasks: [T('x', evil, {}, [T('y', evil)])] } });

@@ -164,6 +164,7 @@ def main():
     server = serve()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
     results = []
+    # A page that never answers must not hold the test run: give up whole.
     GLib.timeout_add_seconds(TIMEOUT_S * 3, lambda: os._exit(3))
     try:
         first_task_and_shortcuts(url, results)

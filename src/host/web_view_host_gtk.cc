@@ -24,6 +24,8 @@ namespace {
 
 // A page whose web process keeps crashing is not reloaded forever.
 constexpr int MAX_CRASH_RELOADS = 3;
+// How long a closing window waits for the page's last calls.
+constexpr guint CLOSE_WAIT_MS = 2000;
 
 // Context menu entries that could only open a window or start a download,
 // neither of which the window allows, and the inspector.
@@ -63,6 +65,8 @@ class GtkHostWindow : public HostWindow {
 
   ~GtkHostWindow() override {
     if (window_ != nullptr) gtk_widget_destroy(window_);
+    g_cancellable_cancel(closing_);
+    g_object_unref(closing_);
   }
 
   std::optional<double> width() override { return size().first; }
@@ -140,6 +144,7 @@ class GtkHostWindow : public HostWindow {
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
     webkit_web_view_load_uri(view_, params_.url.c_str());
@@ -293,8 +298,48 @@ class GtkHostWindow : public HostWindow {
     }
   }
 
+  // The page sends each change as it happens, and its next change as the
+  // current call returns. So before the window goes, one script round trip
+  // through the page: whatever the page posts before that round trip's answer
+  // is served first. The window hides at once, and a page that no longer
+  // answers keeps it at most CLOSE_WAIT_MS.
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (self->view_ == nullptr) return FALSE;
+    if (self->close_timeout_ != 0) return TRUE;  // already closing
+    gtk_widget_hide(self->window_);
+    webkit_web_view_evaluate_javascript(self->view_, "0", -1, nullptr, nullptr, self->closing_,
+                                        on_page_answered, self);
+    self->close_timeout_ = g_timeout_add(CLOSE_WAIT_MS, on_close_waited, self);
+    return TRUE;
+  }
+
+  static void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value != nullptr) g_object_unref(value);
+    // Cancelled: the window is gone, and `data` may be too.
+    bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error != nullptr) g_error_free(error);
+    if (!cancelled) static_cast<GtkHostWindow*>(data)->finish_close();
+  }
+
+  static gboolean on_close_waited(gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    self->close_timeout_ = 0;
+    self->finish_close();
+    return G_SOURCE_REMOVE;
+  }
+
+  void finish_close() {
+    if (window_ != nullptr) gtk_widget_destroy(window_);
+  }
+
   static void on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
+    g_cancellable_cancel(self->closing_);
+    if (self->close_timeout_ != 0) g_source_remove(std::exchange(self->close_timeout_, 0));
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->closed_ = true;
@@ -311,6 +356,8 @@ class GtkHostWindow : public HostWindow {
   bool close_requested_ = false;
   int crash_reloads_ = 0;
   std::exception_ptr failure_;
+  GCancellable* closing_ = g_cancellable_new();
+  guint close_timeout_ = 0;
 };
 
 class GtkWebViewHost : public WebViewHost {

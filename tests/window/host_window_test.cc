@@ -32,6 +32,7 @@ class PageServer {
   PageServer() {
     // One request per connection, so that stop() need not wait for an idle one.
     server_.set_keep_alive_max_count(1);
+    server_.set_keep_alive_timeout(1);
     server_.set_read_timeout(1, 0);
     server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -365,6 +366,37 @@ TEST_F(HostWindowTest, FailingShownHandlerEndsTheLoopWithItsFailure) {
   } catch (const std::runtime_error& error) {
     EXPECT_STREQ("cannot set the icon", error.what());
   }
+}
+
+// A close that comes while the page is saving lets the page's next call,
+// made as the current one returns, still arrive.
+TEST_F(HostWindowTest, CloseLetsThePagesChainedCallArrive) {
+  PageServer server;
+  server.add("/index.html", "text/html", R"html(<!doctype html><script>
+window.tickwell.save_state("first").then(() => window.tickwell.save_state("second"));
+</script>)html");
+  std::vector<std::string> saved;
+  std::unique_ptr<WebViewHost> host = make_web_view_host();
+  host->create_window(
+      WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6", true,
+                   false, [&](std::string_view, std::string_view arguments) -> std::string {
+                     saved.emplace_back(arguments);
+                     if (arguments == R"(["first"])") std::raise(SIGTERM);
+                     return R"({"ok":true})";
+                   }});
+  bool timed_out = false;
+  guint timeout = g_timeout_add_seconds(
+      30,
+      [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        std::raise(SIGTERM);
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  host->run(LoopOptions{false, false, profile_.string()});
+  if (!timed_out) g_source_remove(timeout);
+  EXPECT_FALSE(timed_out);
+  EXPECT_EQ((std::vector<std::string>{R"(["first"])", R"(["second"])"}), saved);
 }
 
 TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {

@@ -143,6 +143,9 @@ test('selected task: Space ticks, arrows collapse and expand, Ctrl+. folds', asy
   assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-checked')), 'true');
   assert.match(await page.textContent('.row.has-children .rollup'), /1\/2/);
   await page.keyboard.press('ArrowLeft');   // to the parent
+  await page.keyboard.press('Alt+r');       // reset the branch
+  assert.deepEqual(await rows(page), ['parent@1', 'one@2', 'two@2', 'last@1']);
+  await page.keyboard.press('Control+z');
   await page.keyboard.press('Control+.');
   assert.deepEqual(await rows(page), ['parent@1', 'last@1']);
   await page.keyboard.press('Control+Shift+.');  // all: something is open? no, so expand all

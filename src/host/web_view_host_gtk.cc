@@ -110,12 +110,14 @@ class GtkHostWindow : public HostWindow {
     webkit_user_script_unref(script);
 
     // Software rendering draws this page well and takes far less memory than
-    // the compositor.
-    WebKitSettings* settings = webkit_settings_new_with_settings(
-        "enable-developer-extras", options.debug ? TRUE : FALSE, "hardware-acceleration-policy",
-        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "javascript-can-open-windows-automatically",
-        FALSE, "enable-back-forward-navigation-gestures", FALSE, "enable-page-cache", FALSE,
-        nullptr);
+    // the compositor. Text selection is the web view's default.
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(settings, options.debug ? TRUE : FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                          "user-content-manager", content, "settings", settings,
@@ -428,6 +430,8 @@ class GtkWebViewHost : public WebViewHost {
     gtk_disable_setlocale();
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
+    // The program name is the window class and Wayland application id that
+    // desktops match with tickwell.desktop and its icon.
     if (g_get_prgname() == nullptr) g_set_prgname("tickwell");
     g_set_application_name(APP_NAME);
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -439,6 +443,7 @@ class GtkWebViewHost : public WebViewHost {
                               : "display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       throw std::runtime_error("cannot open the " + which);
     }
+    gtk_window_set_default_icon_name("tickwell");
     initialised = true;
   }
 

@@ -6,6 +6,9 @@
 //   ui_render_10k_nav  the same from navigation start, which adds fetching
 //                      the page's files
 //   ui_render_10k_page from load_state's answer to the first drawn list
+//   ui_render_empty_nav  navigation start to the first drawn list of an empty
+//                      checklist: what fetching and starting the page costs
+//                      on this machine, for reading the 10k figures
 //   ui_edit_10k        one keystroke's update of the tree, the row and the layout
 //   ui_toggle_10k      ticking a task off (the list's rows are rebuilt)
 // each as "<figure> <median> ms".
@@ -53,6 +56,12 @@ try {
     navs.push(done);
     own.push(done - loaded);
   }
+  const empty = [];
+  for (let i = 0; i < RENDER_RUNS; i++) {
+    const o = await open_page(browser, server.url, { state: { tasks: [] } }, { viewport: { width: 540, height: 800 } });
+    empty.push(await o.page.evaluate(() => performance.getEntriesByName('tickwell-rendered')[0].startTime));
+    await o.context.close();
+  }
   const { page } = last;
   const drawn = await page.locator('#list .row:not([hidden])').count();
   if (drawn > 200) throw new Error(`${drawn} rows drawn: the list is not virtual`);
@@ -86,6 +95,7 @@ try {
   console.log(`ui_render_10k ${median(renders).toFixed(3)} ms`);
   console.log(`ui_render_10k_nav ${median(navs).toFixed(3)} ms`);
   console.log(`ui_render_10k_page ${median(own).toFixed(3)} ms`);
+  console.log(`ui_render_empty_nav ${median(empty).toFixed(3)} ms`);
   console.log(`ui_edit_10k ${median(edit).toFixed(3)} ms`);
   console.log(`ui_toggle_10k ${median(toggle).toFixed(3)} ms`);
   await last.context.close();

@@ -110,6 +110,21 @@ TEST(ParseRecordText, NestingLimit) {
   EXPECT_FALSE(parse_record_text(nested(100'000)).has_value());
 }
 
+TEST(FormatRecord, ValuesDeeperThanAnyFile) {
+  // Built in memory, deeper than the reader allows: writing the file form
+  // refuses with a message, the compact text form cuts the value short.
+  Json root = Json::array();
+  Json* node = &root;
+  for (int i = 0; i < 5000; ++i) {
+    node->push_back(Json::array());
+    node = &(*node)[0];
+  }
+  EXPECT_THROW(format_record(root), std::runtime_error);
+  const std::string compact = coerce_text(root);
+  EXPECT_EQ(std::string(1000, '[') + "null" + std::string(1000, ']'), compact);
+  EXPECT_TRUE(parse_record_text(compact).has_value());
+}
+
 TEST(FormatRecord, LayoutAndLineEndings) {
   const Json value = *parse_record_text(
       R"({"a": [], "b": {}, "c": [1, {"d": "caf\u00e9 /"}], "e": null, "f": -0.0, "g": 1e16})");

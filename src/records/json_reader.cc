@@ -239,9 +239,15 @@ JsonNumber JsonReader::read_number() {
   if (*p_ == '0') {
     ++p_;
   } else {
-    while (p_ < end_ && is_digit(*p_)) {
-      const int digit = *p_++ - '0';
-      if (!saturated) {
+    const char* p = p_;
+    const char* const digits = p;
+    while (p < end_ && is_digit(*p)) ++p;
+    if (p - digits <= 18) {
+      // At most 18 digits cannot overflow.
+      for (const char* d = digits; d < p; ++d) value = value * 10 - (*d - '0');
+    } else {
+      for (const char* d = digits; d < p && !saturated; ++d) {
+        const int digit = *d - '0';
         if (value < (MIN + digit) / 10) {
           saturated = true;
         } else {
@@ -249,6 +255,7 @@ JsonNumber JsonReader::read_number() {
         }
       }
     }
+    p_ = p;
   }
   bool floating = false;
   if (p_ < end_ && *p_ == '.') {

@@ -70,24 +70,52 @@ void read_task(JsonReader& reader, Task& task, int depth) {
   if (reader.enter_object()) {
     do {
       const std::string_view key = reader.read_key();
-      if (key == "id") {
-        read_text_field(reader, task.id);
-      } else if (key == "text") {
-        read_text_field(reader, task.text);
-      } else if (key == "done") {
-        task.done = read_truthy_field(reader);
-      } else if (key == "progress") {
-        task.progress =
-            static_cast<int>(std::clamp<std::int64_t>(read_int_field(reader).value_or(0), 0, 100));
-      } else if (key == "created_at") {
-        task.created_at = std::max<std::int64_t>(read_int_field(reader).value_or(0), 0);
-      } else if (key == "collapsed") {
-        collapsed = read_truthy_field(reader);
-      } else if (key == "children") {
-        read_children(reader, task.children, depth);
-      } else {
-        reader.skip_value();
+      // Keys told apart by length first: only "text"/"done" and
+      // "progress"/"children" share one.
+      switch (key.size()) {
+        case 2:
+          if (key == "id") {
+            read_text_field(reader, task.id);
+            continue;
+          }
+          break;
+        case 4:
+          if (key == "text") {
+            read_text_field(reader, task.text);
+            continue;
+          }
+          if (key == "done") {
+            task.done = read_truthy_field(reader);
+            continue;
+          }
+          break;
+        case 8:
+          if (key == "progress") {
+            task.progress = static_cast<int>(
+                std::clamp<std::int64_t>(read_int_field(reader).value_or(0), 0, 100));
+            continue;
+          }
+          if (key == "children") {
+            read_children(reader, task.children, depth);
+            continue;
+          }
+          break;
+        case 9:
+          if (key == "collapsed") {
+            collapsed = read_truthy_field(reader);
+            continue;
+          }
+          break;
+        case 10:
+          if (key == "created_at") {
+            task.created_at = std::max<std::int64_t>(read_int_field(reader).value_or(0), 0);
+            continue;
+          }
+          break;
+        default:
+          break;
       }
+      reader.skip_value();
     } while (reader.more_members());
   }
   task.collapsed = collapsed && !task.children.empty();

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string label(int tasks) { return tasks >= 1000 ? std::to_string(tasks / 1000) + "k" : std::to_string(tasks); }
+std::string label(int tasks) {
+  return tasks >= 1000 ? std::to_string(tasks / 1000) + "k" : std::to_string(tasks);
+}
 
 std::string must_read(const fs::path& path) {
   std::optional<std::string> bytes = read_file_bytes(path);
@@ -30,12 +32,10 @@ std::string must_read(const fs::path& path) {
 // What the service does with a save payload before it writes.
 Document document_of(SavePayload payload, std::int64_t now) {
   const Json updated(now);
-  return sanitize_document_parts(payload.checklist_name ? &*payload.checklist_name : nullptr,
-                                 nullptr,
-                                 payload.document_created_at ? &*payload.document_created_at
-                                                             : nullptr,
-                                 &updated, payload.tasks ? std::move(*payload.tasks) : std::vector<Task>{},
-                                 now);
+  return sanitize_document_parts(
+      payload.checklist_name ? &*payload.checklist_name : nullptr, nullptr,
+      payload.document_created_at ? &*payload.document_created_at : nullptr, &updated,
+      payload.tasks ? std::move(*payload.tasks) : std::vector<Task>{}, now);
 }
 
 void register_size(const fs::path& data, int tasks) {
@@ -46,7 +46,9 @@ void register_size(const fs::path& data, int tasks) {
   const std::string n = label(tasks);
   const int repetitions = tasks >= 100000 ? 5 : 9;
   const auto configure = [&](benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)->Repetitions(repetitions)->ReportAggregatesOnly(true)
+    b->Unit(benchmark::kMillisecond)
+        ->Repetitions(repetitions)
+        ->ReportAggregatesOnly(true)
         ->MinTime(0.1);
   };
 
@@ -61,27 +63,30 @@ void register_size(const fs::path& data, int tasks) {
 
   // Parse the page's state text, sanitise, write the file crash-safely.
   const std::string state_text = must_read(state);
-  configure(benchmark::RegisterBenchmark(("save_" + n).c_str(), [state_text, out](benchmark::State& s) {
-    for (auto _ : s) {
-      std::optional<SavePayload> payload = parse_save_payload(state_text);
-      if (!payload) s.SkipWithError("unreadable state");
-      write_document_file(out, document_of(std::move(*payload), 1'700'000'000'000));
-    }
-  }));
+  configure(
+      benchmark::RegisterBenchmark(("save_" + n).c_str(), [state_text, out](benchmark::State& s) {
+        for (auto _ : s) {
+          std::optional<SavePayload> payload = parse_save_payload(state_text);
+          if (!payload) s.SkipWithError("unreadable state");
+          write_document_file(out, document_of(std::move(*payload), 1'700'000'000'000));
+        }
+      }));
 
   // Writing the same bytes crash-safely: the floor of a save.
   const std::string doc_text = must_read(doc);
-  configure(benchmark::RegisterBenchmark(("write_floor_" + n).c_str(), [doc_text, out](benchmark::State& s) {
-    for (auto _ : s) write_file_atomically(out, doc_text);
-  }));
+  configure(benchmark::RegisterBenchmark(("write_floor_" + n).c_str(),
+                                         [doc_text, out](benchmark::State& s) {
+                                           for (auto _ : s) write_file_atomically(out, doc_text);
+                                         }));
 
   // The parts of a save without the disk, and the generic path for comparison.
-  configure(benchmark::RegisterBenchmark(("save_no_write_" + n).c_str(), [state_text](benchmark::State& s) {
-    for (auto _ : s) {
-      std::string text = format_document(document_of(*parse_save_payload(state_text), 1));
-      benchmark::DoNotOptimize(text);
-    }
-  }));
+  configure(benchmark::RegisterBenchmark(
+      ("save_no_write_" + n).c_str(), [state_text](benchmark::State& s) {
+        for (auto _ : s) {
+          std::string text = format_document(document_of(*parse_save_payload(state_text), 1));
+          benchmark::DoNotOptimize(text);
+        }
+      }));
   configure(benchmark::RegisterBenchmark(("generic_open_" + n).c_str(), [doc](benchmark::State& s) {
     for (auto _ : s) {
       std::optional<Json> value = read_record_file(doc);
@@ -89,13 +94,15 @@ void register_size(const fs::path& data, int tasks) {
       benchmark::DoNotOptimize(document);
     }
   }));
-  configure(benchmark::RegisterBenchmark(("generic_save_no_write_" + n).c_str(), [state_text](benchmark::State& s) {
-    for (auto _ : s) {
-      const Json value = *parse_record_text(state_text);
-      std::string text = format_record(document_to_json(document_of(save_payload_of(value), 1)));
-      benchmark::DoNotOptimize(text);
-    }
-  }));
+  configure(benchmark::RegisterBenchmark(
+      ("generic_save_no_write_" + n).c_str(), [state_text](benchmark::State& s) {
+        for (auto _ : s) {
+          const Json value = *parse_record_text(state_text);
+          std::string text =
+              format_record(document_to_json(document_of(save_payload_of(value), 1)));
+          benchmark::DoNotOptimize(text);
+        }
+      }));
 }
 
 }  // namespace

@@ -26,7 +26,8 @@ Task sanitize_task_at(const Json& value, int depth) {
     } else if (key == "done") {
       task.done = truthy(&field);
     } else if (key == "progress") {
-      task.progress = static_cast<int>(std::clamp<std::int64_t>(coerce_int(field).value_or(0), 0, 100));
+      task.progress =
+          static_cast<int>(std::clamp<std::int64_t>(coerce_int(field).value_or(0), 0, 100));
     } else if (key == "created_at") {
       task.created_at = std::max<std::int64_t>(coerce_int(field).value_or(0), 0);
     } else if (key == "collapsed") {
@@ -143,8 +144,7 @@ Document sanitize_document_parts(const Json* name, const Json* title, const Json
                                  std::int64_t now) {
   Document document;
   document.name = normalize_checklist_name(truthy(name) ? name : title);
-  const std::int64_t created =
-      created_at != nullptr ? coerce_int(*created_at).value_or(now) : now;
+  const std::int64_t created = created_at != nullptr ? coerce_int(*created_at).value_or(now) : now;
   document.created_at = std::max<std::int64_t>(created, 0);
   const std::int64_t updated = updated_at != nullptr
                                    ? coerce_int(*updated_at).value_or(document.created_at)

@@ -16,9 +16,9 @@ struct Task {
   std::string id;
   std::string text;
   bool done = false;
-  int progress = 0;              // 0..100
-  std::int64_t created_at = 0;   // epoch ms, >= 0
-  bool collapsed = false;        // false when there are no children
+  int progress = 0;             // 0..100
+  std::int64_t created_at = 0;  // epoch ms, >= 0
+  bool collapsed = false;       // false when there are no children
   std::vector<Task> children;
   bool operator==(const Task&) const = default;
 };
@@ -47,8 +47,7 @@ Document sanitize_document(const Json& value, std::int64_t now);
 // sanitize_document of an object holding these members (nullptr: absent) and
 // a "tasks" array whose sanitised tasks are `tasks`.
 Document sanitize_document_parts(const Json* name, const Json* title, const Json* created_at,
-                                 const Json* updated_at, std::vector<Task> tasks,
-                                 std::int64_t now);
+                                 const Json* updated_at, std::vector<Task> tasks, std::int64_t now);
 
 // The sanitised document of a record text, read straight into the records
 // without the generic value: equal to sanitize_document(parse_record_text(text)),

@@ -27,28 +27,50 @@ TEST(SanitizeTask, FieldRules) {
     const char* want;  // fields, with the number of children
   };
   const Case cases[] = {
-      {"42", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": 150})", R"({"id":"","text":"","done":false,"progress":100,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": 1e300})", R"({"id":"","text":"","done":false,"progress":100,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": 123456789012345678901234567890})", R"({"id":"","text":"","done":false,"progress":100,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": -5})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": "42"})", R"({"id":"","text":"","done":false,"progress":42,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": 42.9})", R"({"id":"","text":"","done":false,"progress":42,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": true})", R"({"id":"","text":"","done":false,"progress":1,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": "lots"})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": NaN})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"progress": [50]})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"created_at": -3})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"created_at": "soon"})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"created_at": 1700000000000})", R"({"id":"","text":"","done":false,"progress":0,"created_at":1700000000000,"collapsed":false,"children":0})"},
-      {R"({"collapsed": true})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"collapsed": true, "children": {"a": {}}})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"collapsed": true, "children": [{}]})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":true,"children":1})"},
-      {R"({"children": [1, "x", null, {}]})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":4})"},
-      {R"({"done": "false"})", R"({"id":"","text":"","done":true,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"done": 0})", R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"id": 7, "text": null})", R"({"id":"7","text":"null","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
-      {R"({"id": "a", "text": "b", "extra": 1, "done": true, "progress": 40})", R"({"id":"a","text":"b","done":true,"progress":40,"created_at":0,"collapsed":false,"children":0})"},
+      {"42",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": 150})",
+       R"({"id":"","text":"","done":false,"progress":100,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": 1e300})",
+       R"({"id":"","text":"","done":false,"progress":100,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": 123456789012345678901234567890})",
+       R"({"id":"","text":"","done":false,"progress":100,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": -5})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": "42"})",
+       R"({"id":"","text":"","done":false,"progress":42,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": 42.9})",
+       R"({"id":"","text":"","done":false,"progress":42,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": true})",
+       R"({"id":"","text":"","done":false,"progress":1,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": "lots"})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": NaN})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"progress": [50]})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"created_at": -3})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"created_at": "soon"})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"created_at": 1700000000000})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":1700000000000,"collapsed":false,"children":0})"},
+      {R"({"collapsed": true})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"collapsed": true, "children": {"a": {}}})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"collapsed": true, "children": [{}]})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":true,"children":1})"},
+      {R"({"children": [1, "x", null, {}]})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":4})"},
+      {R"({"done": "false"})",
+       R"({"id":"","text":"","done":true,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"done": 0})",
+       R"({"id":"","text":"","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"id": 7, "text": null})",
+       R"({"id":"7","text":"null","done":false,"progress":0,"created_at":0,"collapsed":false,"children":0})"},
+      {R"({"id": "a", "text": "b", "extra": 1, "done": true, "progress": 40})",
+       R"({"id":"a","text":"b","done":true,"progress":40,"created_at":0,"collapsed":false,"children":0})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -107,7 +129,8 @@ TEST(SanitizeDocument, NamesAndTimes) {
     EXPECT_EQ(c.created, document.created_at);
     EXPECT_EQ(c.updated, document.updated_at);
   }
-  const Document read = sanitize_document(parsed(R"({"version": 7, "tasks": {"a": 1}, "x": 1})"), 3);
+  const Document read =
+      sanitize_document(parsed(R"({"version": 7, "tasks": {"a": 1}, "x": 1})"), 3);
   EXPECT_TRUE(read.tasks.empty());
   EXPECT_EQ(R"({"version":1,"name":"Checklist","created_at":3,"updated_at":3,"tasks":[]})",
             coerce_text(document_to_json(read)));

@@ -15,9 +15,7 @@ char* put(char* out, const char (&literal)[N]) {
   return out + N - 1;
 }
 
-char* put_bool(char* out, bool value) {
-  return value ? put(out, "true") : put(out, "false");
-}
+char* put_bool(char* out, bool value) { return value ? put(out, "true") : put(out, "false"); }
 
 void write_compact_task(detail::TextBuffer& buffer, const Task& task) {
   char* out = buffer.room(160 + detail::max_string_text(task.id.size()) +
@@ -104,11 +102,10 @@ Json client_state_to_json(const ClientState& state) {
 
 std::string format_client_state_compact(const ClientState& state) {
   detail::TextBuffer buffer(512 + estimated_text(state.tasks));
-  char* out = buffer.room(
-      512 + detail::max_string_text(state.theme.size()) +
-      detail::max_string_text(state.status_theme.size()) +
-      detail::max_string_text(state.checklist_name.size()) +
-      detail::max_string_text(state.document_path.size()));
+  char* out = buffer.room(512 + detail::max_string_text(state.theme.size()) +
+                          detail::max_string_text(state.status_theme.size()) +
+                          detail::max_string_text(state.checklist_name.size()) +
+                          detail::max_string_text(state.document_path.size()));
   out = put(out, "{\"theme\":");
   out = detail::write_compact_string(out, state.theme);
   out = put(out, ",\"focusMode\":");

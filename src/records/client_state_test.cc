@@ -37,14 +37,13 @@ TEST(ClientState, BuiltFromSettingsAndDocument) {
   Document document{"Trip", 5, 9, {Task{"a", "b\xE2\x80\xA8\xED\xA0\x80", true, 40, 1, false, {}}}};
   const ClientState state =
       build_client_state(busy_settings(), std::filesystem::path("/x/Trip.tkwl"), document);
-  EXPECT_EQ(
-      R"({"theme":"dark","focusMode":false,"showShortcuts":true,"showStatus":false,)"
-      R"("statusTheme":"pda-blue","welcomeHintShown":true,"recentFiles":[],)"
-      R"("migrationComplete":false,"pendingLaunchDocument":"","hasDocument":true,)"
-      R"("checklistName":"Trip","documentPath":"/x/Trip.tkwl","documentCreatedAt":5,)"
-      R"("documentUpdatedAt":9,"tasks":[{"id":"a","text":"b\u2028\ud800","done":true,)"
-      R"("progress":40,"created_at":1,"collapsed":false,"children":[]}]})",
-      format_client_state_compact(state));
+  EXPECT_EQ(R"({"theme":"dark","focusMode":false,"showShortcuts":true,"showStatus":false,)"
+            R"("statusTheme":"pda-blue","welcomeHintShown":true,"recentFiles":[],)"
+            R"("migrationComplete":false,"pendingLaunchDocument":"","hasDocument":true,)"
+            R"("checklistName":"Trip","documentPath":"/x/Trip.tkwl","documentCreatedAt":5,)"
+            R"("documentUpdatedAt":9,"tasks":[{"id":"a","text":"b\u2028\ud800","done":true,)"
+            R"("progress":40,"created_at":1,"collapsed":false,"children":[]}]})",
+            format_client_state_compact(state));
   EXPECT_EQ(client_state_to_json(state), parse_record_text(format_client_state_compact(state)));
 }
 

@@ -71,8 +71,7 @@ double out_of_range_value(std::string_view text) {
 
 }  // namespace
 
-JsonReader::JsonReader(std::string_view text)
-    : p_(text.data()), end_(text.data() + text.size()) {}
+JsonReader::JsonReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
 
 void JsonReader::fail() { throw ParseFailure{}; }
 
@@ -179,16 +178,34 @@ void JsonReader::read_escape(std::string& out) {
   if (p_ >= end_) fail();
   const char c = *p_++;
   switch (c) {
-    case '"': out.push_back('"'); return;
-    case '\\': out.push_back('\\'); return;
-    case '/': out.push_back('/'); return;
-    case 'b': out.push_back('\b'); return;
-    case 'f': out.push_back('\f'); return;
-    case 'n': out.push_back('\n'); return;
-    case 'r': out.push_back('\r'); return;
-    case 't': out.push_back('\t'); return;
-    case 'u': break;
-    default: fail();
+    case '"':
+      out.push_back('"');
+      return;
+    case '\\':
+      out.push_back('\\');
+      return;
+    case '/':
+      out.push_back('/');
+      return;
+    case 'b':
+      out.push_back('\b');
+      return;
+    case 'f':
+      out.push_back('\f');
+      return;
+    case 'n':
+      out.push_back('\n');
+      return;
+    case 'r':
+      out.push_back('\r');
+      return;
+    case 't':
+      out.push_back('\t');
+      return;
+    case 'u':
+      break;
+    default:
+      fail();
   }
   unsigned cp = read_hex4();
   if (cp >= 0xD800 && cp <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
@@ -283,8 +300,8 @@ JsonNumber JsonReader::read_number() {
   }
   number.is_integer = false;
   const std::string_view token(start, static_cast<std::size_t>(p_ - start));
-  const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(),
-                                         number.floating, std::chars_format::general);
+  const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), number.floating,
+                                         std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     number.floating = out_of_range_value(token);
   } else if (ec != std::errc() || ptr != token.data() + token.size()) {
@@ -321,11 +338,19 @@ void JsonReader::skip_value() {
         } while (more_elements());
       }
       return;
-    case '"': read_string(); return;
+    case '"':
+      read_string();
+      return;
     case 't':
-    case 'f': read_bool(); return;
-    case 'n': read_null(); return;
-    default: read_number(); return;
+    case 'f':
+      read_bool();
+      return;
+    case 'n':
+      read_null();
+      return;
+    default:
+      read_number();
+      return;
   }
 }
 
@@ -355,8 +380,10 @@ Json JsonReader::parse_value() {
             for (std::size_t k = 0; k < members.size(); ++k) index.emplace(members[k].first, k);
           }
           const auto it = index.find(key);
-          if (it != index.end()) found = it->second;
-          else index.emplace(key, members.size());
+          if (it != index.end())
+            found = it->second;
+          else
+            index.emplace(key, members.size());
         }
         if (found < members.size()) {
           members[found].second = std::move(value);
@@ -378,10 +405,14 @@ Json JsonReader::parse_value() {
       } while (more_elements());
       return array;
     }
-    case '"': return Json(std::string(read_string()));
+    case '"':
+      return Json(std::string(read_string()));
     case 't':
-    case 'f': return Json(read_bool());
-    case 'n': read_null(); return Json(nullptr);
+    case 'f':
+      return Json(read_bool());
+    case 'n':
+      read_null();
+      return Json(nullptr);
     default: {
       const JsonNumber n = read_number();
       if (n.is_integer) return Json(n.integer);

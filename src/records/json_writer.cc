@@ -56,14 +56,29 @@ char* write_u_escape(char* out, unsigned unit) {
 char* write_short_escape(char* out, unsigned char c) {
   char letter;
   switch (c) {
-    case '"': letter = '"'; break;
-    case '\\': letter = '\\'; break;
-    case '\n': letter = 'n'; break;
-    case '\r': letter = 'r'; break;
-    case '\t': letter = 't'; break;
-    case '\b': letter = 'b'; break;
-    case '\f': letter = 'f'; break;
-    default: return nullptr;
+    case '"':
+      letter = '"';
+      break;
+    case '\\':
+      letter = '\\';
+      break;
+    case '\n':
+      letter = 'n';
+      break;
+    case '\r':
+      letter = 'r';
+      break;
+    case '\t':
+      letter = 't';
+      break;
+    case '\b':
+      letter = 'b';
+      break;
+    case '\f':
+      letter = 'f';
+      break;
+    default:
+      return nullptr;
   }
   out[0] = '\\';
   out[1] = letter;
@@ -112,7 +127,8 @@ char* write_string(char* out, std::string_view text) {
       ++p;
       continue;
     }
-    const auto [cp, length] = decode_wtf8(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
+    const auto [cp, length] =
+        decode_wtf8(std::string_view(p, static_cast<std::size_t>(end - p)), 0);
     if (ascii) {
       if (cp >= 0x10000) {
         const unsigned v = cp - 0x10000;
@@ -233,16 +249,24 @@ namespace {
 
 void append_scalar(std::string& out, const Json& value) {
   switch (value.type()) {
-    case Json::value_t::boolean: out.append(value.get<bool>() ? "true" : "false"); return;
-    case Json::value_t::number_integer: append_integer(out, value.get<std::int64_t>()); return;
+    case Json::value_t::boolean:
+      out.append(value.get<bool>() ? "true" : "false");
+      return;
+    case Json::value_t::number_integer:
+      append_integer(out, value.get<std::int64_t>());
+      return;
     case Json::value_t::number_unsigned: {
       char buffer[24];
       const auto result = std::to_chars(buffer, buffer + sizeof buffer, value.get<std::uint64_t>());
       out.append(buffer, result.ptr);
       return;
     }
-    case Json::value_t::number_float: append_python_float(out, value.get<double>()); return;
-    default: out.append("null"); return;  // null, and kinds no reader makes
+    case Json::value_t::number_float:
+      append_python_float(out, value.get<double>());
+      return;
+    default:
+      out.append("null");
+      return;  // null, and kinds no reader makes
   }
 }
 

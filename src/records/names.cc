@@ -34,7 +34,15 @@ std::string collapse_white_space(std::string_view text) {
 
 bool is_invalid_file_name_char(char c) {
   switch (c) {
-    case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*':
       return true;
     default:
       return static_cast<unsigned char>(c) < 0x20;

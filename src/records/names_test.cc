@@ -32,8 +32,7 @@ TEST(NormalizeChecklistName, Values) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json ? c.json : "absent");
-    const std::optional<Json> value =
-        c.json ? parse_record_text(c.json) : std::optional<Json>();
+    const std::optional<Json> value = c.json ? parse_record_text(c.json) : std::optional<Json>();
     EXPECT_EQ(c.want, normalize_checklist_name(value ? &*value : nullptr));
   }
   EXPECT_EQ("a b", normalize_checklist_name(std::string_view(" a \t b ")));
@@ -55,7 +54,11 @@ TEST(SafeChecklistFilename, ReplacesAndTrims) {
       {".plan", ".plan"},
       {"Plan.tkwl", "Plan.tkwl"},
       {"<>:\"/\\|?*", "Checklist"},
-      {"a\x01" "b\x7F" "c", "a b\x7F" "c"},
+      {"a\x01"
+       "b\x7F"
+       "c",
+       "a b\x7F"
+       "c"},
       {"  x  *  y  ", "x y"},
       {"caf\xC3\xA9", "caf\xC3\xA9"},
   };
@@ -94,8 +97,9 @@ TEST(ResolveUniqueChecklistPath, TheCurrentFileMayKeepItsName) {
   EXPECT_EQ(folder / "Groceries 1.tkwl",
             resolve_unique_checklist_path(folder, "Groceries",
                                           folder / "sub" / ".." / "Groceries 1.tkwl"));
-  EXPECT_EQ(folder / "Groceries 1.tkwl",
-            resolve_unique_checklist_path(folder, "Groceries", folder / "link" / "Groceries 1.tkwl"));
+  EXPECT_EQ(
+      folder / "Groceries 1.tkwl",
+      resolve_unique_checklist_path(folder, "Groceries", folder / "link" / "Groceries 1.tkwl"));
   // Letter case: another file here, the same file on Windows.
   testing::put_file(folder / "groceries.tkwl", "{}");
   EXPECT_EQ(folder / "Groceries 2.tkwl",
@@ -113,7 +117,8 @@ TEST(ResolveUniqueChecklistPath, FolderThatCannotBeCreated) {
     resolve_unique_checklist_path(tmp.path() / "file" / "sub", "x");
     ADD_FAILURE() << "expected a failure";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find((tmp.path() / "file" / "sub").string()));
+    EXPECT_NE(std::string::npos,
+              std::string(e.what()).find((tmp.path() / "file" / "sub").string()));
   }
 }
 

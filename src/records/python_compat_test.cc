@@ -51,14 +51,30 @@ class Generator {
     for (int i = 0; i < length; ++i) {
       char32_t cp;
       switch (pick(0, 8)) {
-        case 0: cp = static_cast<char32_t>(pick(0, 0x1F)); break;
-        case 1: cp = U"\"\\/\x7F"[pick(0, 3)]; break;
-        case 2: cp = static_cast<char32_t>(pick(0xA0, 0x17F)); break;
-        case 3: cp = static_cast<char32_t>(pick(0x2000, 0x2FFF)); break;
-        case 4: cp = static_cast<char32_t>(pick(0x4E00, 0x9FFF)); break;
-        case 5: cp = static_cast<char32_t>(pick(0x10000, 0x10FFFF)); break;
-        case 6: cp = static_cast<char32_t>(pick(0xD800, 0xDFFF)); break;  // lone surrogate
-        default: cp = static_cast<char32_t>(pick(0x20, 0x7E)); break;
+        case 0:
+          cp = static_cast<char32_t>(pick(0, 0x1F));
+          break;
+        case 1:
+          cp = U"\"\\/\x7F"[pick(0, 3)];
+          break;
+        case 2:
+          cp = static_cast<char32_t>(pick(0xA0, 0x17F));
+          break;
+        case 3:
+          cp = static_cast<char32_t>(pick(0x2000, 0x2FFF));
+          break;
+        case 4:
+          cp = static_cast<char32_t>(pick(0x4E00, 0x9FFF));
+          break;
+        case 5:
+          cp = static_cast<char32_t>(pick(0x10000, 0x10FFFF));
+          break;
+        case 6:
+          cp = static_cast<char32_t>(pick(0xD800, 0xDFFF));
+          break;  // lone surrogate
+        default:
+          cp = static_cast<char32_t>(pick(0x20, 0x7E));
+          break;
       }
       // A high surrogate followed by a low one would be a pair, which UTF-8
       // holds in its 4-byte form: keep generated surrogates lone.
@@ -71,19 +87,34 @@ class Generator {
 
   std::int64_t integer() {
     switch (pick(0, 3)) {
-      case 0: return std::numeric_limits<std::int64_t>::min() + pick(0, 2);
-      case 1: return std::numeric_limits<std::int64_t>::max() - pick(0, 2);
-      case 2: return std::uniform_int_distribution<std::int64_t>()(rng_);
-      default: return pick(-1000, 1000);
+      case 0:
+        return std::numeric_limits<std::int64_t>::min() + pick(0, 2);
+      case 1:
+        return std::numeric_limits<std::int64_t>::max() - pick(0, 2);
+      case 2:
+        return std::uniform_int_distribution<std::int64_t>()(rng_);
+      default:
+        return pick(-1000, 1000);
     }
   }
 
   double floating() {
-    static const double specials[] = {0.0, -0.0, 1e16, 1e15, 9999999999999998.0, 0.0001, 0.00001,
-                                      0.1, 1.5, -2.5e-300, 5e-324, 1.7976931348623157e308,
+    static const double specials[] = {0.0,
+                                      -0.0,
+                                      1e16,
+                                      1e15,
+                                      9999999999999998.0,
+                                      0.0001,
+                                      0.00001,
+                                      0.1,
+                                      1.5,
+                                      -2.5e-300,
+                                      5e-324,
+                                      1.7976931348623157e308,
                                       std::numeric_limits<double>::quiet_NaN(),
                                       std::numeric_limits<double>::infinity(),
-                                      -std::numeric_limits<double>::infinity(), 123456789.125};
+                                      -std::numeric_limits<double>::infinity(),
+                                      123456789.125};
     if (pick(0, 2) == 0) return specials[pick(0, std::size(specials) - 1)];
     double value;
     do {
@@ -95,12 +126,17 @@ class Generator {
 
   Json value(int depth) {
     switch (pick(0, depth > 3 ? 5 : 7)) {
-      case 0: return nullptr;
-      case 1: return pick(0, 1) == 1;
-      case 2: return integer();
-      case 3: return floating();
+      case 0:
+        return nullptr;
+      case 1:
+        return pick(0, 1) == 1;
+      case 2:
+        return integer();
+      case 3:
+        return floating();
       case 4:
-      case 5: return text();
+      case 5:
+        return text();
       case 6: {
         Json array = Json::array();
         for (int i = pick(0, 4); i > 0; --i) array.push_back(value(depth + 1));
@@ -208,8 +244,8 @@ TEST(PythonCompat, GeneratedDocumentsMatchJsonDumps) {
   for (std::size_t i = 0; i < documents.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const std::string ours = format_document(documents[i], Platform::other);
-    const std::string wrapped = format_record(Json::array({document_to_json(documents[i])}),
-                                              Platform::other);
+    const std::string wrapped =
+        format_record(Json::array({document_to_json(documents[i])}), Platform::other);
     EXPECT_EQ(expected[i], wrapped);
     // The direct writer gives the same text as the generic one.
     EXPECT_EQ(format_record(document_to_json(documents[i]), Platform::other), ours);

@@ -74,7 +74,8 @@ TEST(ParseRecordText, ReadsValuesAsPythonDoes) {
 
 TEST(ParseRecordText, IndexesManyRepeatedKeys) {
   std::string text = "{";
-  for (int i = 0; i < 200; ++i) text += "\"k" + std::to_string(i % 50) + "\": " + std::to_string(i) + ",";
+  for (int i = 0; i < 200; ++i)
+    text += "\"k" + std::to_string(i % 50) + "\": " + std::to_string(i) + ",";
   text += "\"end\": 0}";
   const Json value = *parse_record_text(text);
   ASSERT_EQ(51u, value.size());
@@ -87,12 +88,14 @@ TEST(ParseRecordText, KeepsLoneSurrogatesAndWritesThemBack) {
   const std::string text = R"(["\ud800", "a\udc00b", "\ud83d\u0041", "\ud83d\ude80"])";
   const Json value = *parse_record_text(text);
   EXPECT_EQ("\xED\xA0\x80", value[0]);
-  EXPECT_EQ("a\xED\xB0\x80"
-            "b",
-            value[1]);
-  EXPECT_EQ("\xED\xA0\xBD"
-            "A",
-            value[2]);
+  EXPECT_EQ(
+      "a\xED\xB0\x80"
+      "b",
+      value[1]);
+  EXPECT_EQ(
+      "\xED\xA0\xBD"
+      "A",
+      value[2]);
   EXPECT_EQ("\xF0\x9F\x9A\x80", value[3]);
   EXPECT_EQ("[\n  \"\\ud800\",\n  \"a\\udc00b\",\n  \"\\ud83dA\",\n  \"\\ud83d\\ude80\"\n]",
             format_record(value, Platform::other));

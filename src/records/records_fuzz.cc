@@ -65,10 +65,10 @@ void check_payload(const Json& value, const std::optional<SavePayload>& typed) {
         typed->document_path == generic.document_path &&
         typed->checklist_name == generic.checklist_name &&
         typed->document_created_at == generic.document_created_at);
-  const Document document = sanitize_document_parts(
-      typed->checklist_name ? &*typed->checklist_name : nullptr, nullptr,
-      typed->document_created_at ? &*typed->document_created_at : nullptr, nullptr,
-      typed->tasks ? *typed->tasks : std::vector<Task>{}, NOW);
+  const Document document =
+      sanitize_document_parts(typed->checklist_name ? &*typed->checklist_name : nullptr, nullptr,
+                              typed->document_created_at ? &*typed->document_created_at : nullptr,
+                              nullptr, typed->tasks ? *typed->tasks : std::vector<Task>{}, NOW);
   const ClientState state =
       build_client_state(typed->settings, std::filesystem::path("/x/y.tkwl"), document);
   const std::optional<Json> compact = parse_record_text(format_client_state_compact(state));

@@ -10,9 +10,9 @@ namespace tickwell {
 namespace {
 
 bool is_settings_key(std::string_view key) {
-  return key == "theme" || key == "showShortcuts" || key == "showStatus" ||
-         key == "statusTheme" || key == "welcomeHintShown" || key == "recentFiles" ||
-         key == "migrationComplete" || key == "pendingLaunchDocument";
+  return key == "theme" || key == "showShortcuts" || key == "showStatus" || key == "statusTheme" ||
+         key == "welcomeHintShown" || key == "recentFiles" || key == "migrationComplete" ||
+         key == "pendingLaunchDocument";
 }
 
 // Reads one state value at the reader's position.

@@ -12,12 +12,12 @@
 namespace tickwell {
 
 struct SavePayload {
-  Settings settings;                       // sanitize_settings of the whole state
+  Settings settings;  // sanitize_settings of the whole state
   // The members save_state reads, each when present (whatever its value).
-  std::optional<Json> document_path;       // "documentPath"
-  std::optional<Json> checklist_name;      // "checklistName"
-  std::optional<Json> document_created_at; // "documentCreatedAt"
-  std::optional<std::vector<Task>> tasks;  // "tasks", sanitised; not an array: no tasks
+  std::optional<Json> document_path;        // "documentPath"
+  std::optional<Json> checklist_name;       // "checklistName"
+  std::optional<Json> document_created_at;  // "documentCreatedAt"
+  std::optional<std::vector<Task>> tasks;   // "tasks", sanitised; not an array: no tasks
 };
 
 // The payload of a state value held as a generic JSON value (any value; a

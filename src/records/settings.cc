@@ -33,9 +33,9 @@ std::u16string case_fold(std::string_view text) {
   }
   std::u16string folded(units.size() * 3 + 1, u'\0');
   UErrorCode status = U_ZERO_ERROR;
-  const int32_t length = u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()),
-                                       units.data(), static_cast<int32_t>(units.size()),
-                                       U_FOLD_CASE_DEFAULT, &status);
+  const int32_t length =
+      u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(),
+                    static_cast<int32_t>(units.size()), U_FOLD_CASE_DEFAULT, &status);
   if (U_FAILURE(status)) return units;  // cannot happen with room for 3 units each
   folded.resize(static_cast<std::size_t>(length));
   return folded;

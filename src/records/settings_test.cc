@@ -33,7 +33,8 @@ TEST(SanitizeSettings, FieldRules) {
     const char* input;
     const char* want;  // compact settings
   };
-  const char* defaults = R"({"theme":"light","focusMode":false,"showShortcuts":false,"showStatus":true,"statusTheme":"paper-light","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})";
+  const char* defaults =
+      R"({"theme":"light","focusMode":false,"showShortcuts":false,"showStatus":true,"statusTheme":"paper-light","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})";
   const Case cases[] = {
       {"[1]", defaults},
       {"\"x\"", defaults},
@@ -46,10 +47,14 @@ TEST(SanitizeSettings, FieldRules) {
       {R"({"statusTheme": 3})", defaults},
       {R"({"pendingLaunchDocument": 5})", defaults},
       {R"({"showStatus": null})", defaults},
-      {R"({"theme": "dark", "statusTheme": "dos-green"})", R"({"theme":"dark","focusMode":false,"showShortcuts":false,"showStatus":true,"statusTheme":"dos-green","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})"},
-      {R"({"showStatus": false})", R"({"theme":"light","focusMode":false,"showShortcuts":false,"showStatus":false,"statusTheme":"paper-light","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})"},
-      {R"({"showStatus": 0})", R"({"theme":"light","focusMode":false,"showShortcuts":false,"showStatus":false,"statusTheme":"paper-light","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})"},
-      {R"({"showStatus": "no", "showShortcuts": "no", "welcomeHintShown": 1, "migrationComplete": [0], "pendingLaunchDocument": "  "})", R"({"theme":"light","focusMode":false,"showShortcuts":true,"showStatus":true,"statusTheme":"paper-light","welcomeHintShown":true,"recentFiles":[],"migrationComplete":true,"pendingLaunchDocument":"  "})"},
+      {R"({"theme": "dark", "statusTheme": "dos-green"})",
+       R"({"theme":"dark","focusMode":false,"showShortcuts":false,"showStatus":true,"statusTheme":"dos-green","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})"},
+      {R"({"showStatus": false})",
+       R"({"theme":"light","focusMode":false,"showShortcuts":false,"showStatus":false,"statusTheme":"paper-light","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})"},
+      {R"({"showStatus": 0})",
+       R"({"theme":"light","focusMode":false,"showShortcuts":false,"showStatus":false,"statusTheme":"paper-light","welcomeHintShown":false,"recentFiles":[],"migrationComplete":false,"pendingLaunchDocument":""})"},
+      {R"({"showStatus": "no", "showShortcuts": "no", "welcomeHintShown": 1, "migrationComplete": [0], "pendingLaunchDocument": "  "})",
+       R"({"theme":"light","focusMode":false,"showShortcuts":true,"showStatus":true,"statusTheme":"paper-light","welcomeHintShown":true,"recentFiles":[],"migrationComplete":true,"pendingLaunchDocument":"  "})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
@@ -73,15 +78,18 @@ struct FakeSystem {
 
 TEST(NormalizeRecentFiles, EntriesRules) {
   FakeSystem fake;
-  fake.existing = {"/a/x.tkwl", "/home/me/y.tkwl", "/home/ann/z.tkwl", "/a/Stra\xC3\x9F" "e.tkwl"};
+  fake.existing = {"/a/x.tkwl", "/home/me/y.tkwl", "/home/ann/z.tkwl",
+                   "/a/Stra\xC3\x9F"
+                   "e.tkwl"};
   const Json input = parsed(R"([
       "/a//x.tkwl/", "/a/X.TKWL", 5, "", "   ", null, "/gone.tkwl", "~/y.tkwl", "~ann/z.tkwl",
       "~bob/z.tkwl", "/a/Stra\u00dfe.tkwl", "/a/STRASSE.tkwl", "/home/me/y.tkwl"])");
   EXPECT_EQ((std::vector<std::string>{"/a/x.tkwl", "/home/me/y.tkwl", "/home/ann/z.tkwl",
-                                      "/a/Stra\xC3\x9F" "e.tkwl"}),
+                                      "/a/Stra\xC3\x9F"
+                                      "e.tkwl"}),
             normalize_recent_files(input, fake.rules(PathStyle::posix)));
-  EXPECT_TRUE(normalize_recent_files(parsed(R"({"a": "/a/x.tkwl"})"),
-                                     fake.rules(PathStyle::posix)).empty());
+  EXPECT_TRUE(normalize_recent_files(parsed(R"({"a": "/a/x.tkwl"})"), fake.rules(PathStyle::posix))
+                  .empty());
 }
 
 TEST(NormalizeRecentFiles, WindowsSeparators) {
@@ -113,8 +121,8 @@ TEST(NormalizeRecentFiles, NativeFileSystem) {
   testing::put_file(upper, "{}");  // a second file on a case-sensitive system
   const std::string folder = tmp.path().string();
   testing::ScopedEnv home("HOME", folder);
-  Json input = Json::array({lower, upper, folder, (tmp.path() / "gone.tkwl").string(),
-                            "~/case.tkwl"});
+  Json input =
+      Json::array({lower, upper, folder, (tmp.path() / "gone.tkwl").string(), "~/case.tkwl"});
   EXPECT_EQ((std::vector<std::string>{lower, folder}), normalize_recent_files(input));
 }
 
@@ -153,8 +161,8 @@ TEST(SettingsFile, ReadsWritesAndFallsBack) {
   save_settings_file(path, default_settings());
   EXPECT_EQ(DEFAULTS_FILE, testing::file_text(path));
 
-  testing::put_file(path, R"({"focusMode": true, "theme": "dark", "recentFiles": [")" +
-                              path.string() + R"("]})");
+  testing::put_file(
+      path, R"({"focusMode": true, "theme": "dark", "recentFiles": [")" + path.string() + R"("]})");
   Settings settings = load_settings_file(path);
   EXPECT_FALSE(settings.focus_mode);
   EXPECT_EQ("dark", settings.theme);

@@ -26,8 +26,10 @@ void read_text_field(JsonReader& reader, std::string& out) {
 bool read_truthy_field(JsonReader& reader) {
   switch (reader.peek()) {
     case 't':
-    case 'f': return reader.read_bool();
-    case '"': return !reader.read_string().empty();
+    case 'f':
+      return reader.read_bool();
+    case '"':
+      return !reader.read_string().empty();
     default: {
       const Json value = reader.parse_value();
       return truthy(&value);

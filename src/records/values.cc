@@ -73,22 +73,31 @@ std::optional<std::int64_t> parse_integer_text(std::string_view text) {
 bool truthy(const Json* value) {
   if (value == nullptr) return false;
   switch (value->type()) {
-    case Json::value_t::boolean: return value->get<bool>();
-    case Json::value_t::number_integer: return value->get<std::int64_t>() != 0;
-    case Json::value_t::number_unsigned: return value->get<std::uint64_t>() != 0;
-    case Json::value_t::number_float: return value->get<double>() != 0.0;  // NaN is true
-    case Json::value_t::string: return !value->get_ptr<const std::string*>()->empty();
+    case Json::value_t::boolean:
+      return value->get<bool>();
+    case Json::value_t::number_integer:
+      return value->get<std::int64_t>() != 0;
+    case Json::value_t::number_unsigned:
+      return value->get<std::uint64_t>() != 0;
+    case Json::value_t::number_float:
+      return value->get<double>() != 0.0;  // NaN is true
+    case Json::value_t::string:
+      return !value->get_ptr<const std::string*>()->empty();
     case Json::value_t::array:
     case Json::value_t::object:
-    case Json::value_t::binary: return !value->empty();
-    default: return false;  // null, discarded
+    case Json::value_t::binary:
+      return !value->empty();
+    default:
+      return false;  // null, discarded
   }
 }
 
 std::optional<std::int64_t> coerce_int(const Json& value) {
   switch (value.type()) {
-    case Json::value_t::boolean: return value.get<bool>() ? 1 : 0;
-    case Json::value_t::number_integer: return value.get<std::int64_t>();
+    case Json::value_t::boolean:
+      return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>();
     case Json::value_t::number_unsigned: {
       const std::uint64_t v = value.get<std::uint64_t>();
       return v > static_cast<std::uint64_t>(INT_MAX64) ? INT_MAX64 : static_cast<std::int64_t>(v);
@@ -101,8 +110,10 @@ std::optional<std::int64_t> coerce_int(const Json& value) {
       if (v <= -9223372036854775808.0) return INT_MIN64;
       return static_cast<std::int64_t>(v);  // cut toward zero
     }
-    case Json::value_t::string: return parse_integer_text(*value.get_ptr<const std::string*>());
-    default: return std::nullopt;
+    case Json::value_t::string:
+      return parse_integer_text(*value.get_ptr<const std::string*>());
+    default:
+      return std::nullopt;
   }
 }
 

@@ -16,9 +16,9 @@ TEST(Truthy, FollowsJsonValues) {
     bool want;
   };
   const Case cases[] = {
-      {"null", false}, {"false", false}, {"0", false},    {"0.0", false},  {"-0.0", false},
-      {"\"\"", false}, {"[]", false},    {"{}", false},   {"true", true},  {"1", true},
-      {"-1", true},    {"0.5", true},    {"NaN", true},   {"\"false\"", true}, {"\"0\"", true},
+      {"null", false}, {"false", false},    {"0", false},  {"0.0", false},      {"-0.0", false},
+      {"\"\"", false}, {"[]", false},       {"{}", false}, {"true", true},      {"1", true},
+      {"-1", true},    {"0.5", true},       {"NaN", true}, {"\"false\"", true}, {"\"0\"", true},
       {"[0]", true},   {"{\"a\":0}", true},
   };
   for (const Case& c : cases) {
@@ -69,14 +69,14 @@ TEST(CoerceInt, NumbersBooleansAndText) {
       {R"("-")", std::nullopt},
       {R"("1 2")", std::nullopt},
       {R"("abc")", std::nullopt},
-      {"\"\\u0661\\u0662\\u0663\"", 123},         // Arabic-Indic digits
-      {"\"\\u0967\\u0966_\\u0966\"", 100},        // Devanagari with an underscore
-      {"\"\\uff14\\uff12\"", 42},                 // fullwidth digits
-      {"\"\\ud835\\udfd7\"", 9},                  // mathematical bold nine, above U+FFFF
-      {"\"\\u3000\\u00a012\\u2029\\u0085\"", 12}, // white space of other scripts around
-      {"\"\\u00b2\"", std::nullopt},              // superscript two is not a decimal digit
-      {"\"\\u2167\"", std::nullopt},              // roman numeral eight
-      {"\"\\u200b1\"", std::nullopt},             // zero width space is not white space
+      {"\"\\u0661\\u0662\\u0663\"", 123},          // Arabic-Indic digits
+      {"\"\\u0967\\u0966_\\u0966\"", 100},         // Devanagari with an underscore
+      {"\"\\uff14\\uff12\"", 42},                  // fullwidth digits
+      {"\"\\ud835\\udfd7\"", 9},                   // mathematical bold nine, above U+FFFF
+      {"\"\\u3000\\u00a012\\u2029\\u0085\"", 12},  // white space of other scripts around
+      {"\"\\u00b2\"", std::nullopt},               // superscript two is not a decimal digit
+      {"\"\\u2167\"", std::nullopt},               // roman numeral eight
+      {"\"\\u200b1\"", std::nullopt},              // zero width space is not white space
       {"\"\\ud800\"", std::nullopt},
       {"\"99999999999999999999\"", MAX},
       {"\"-99999999999999999999\"", MIN},
@@ -86,7 +86,8 @@ TEST(CoerceInt, NumbersBooleansAndText) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(c.want, coerce_int(parsed(c.text)));
   }
-  EXPECT_EQ(std::nullopt, coerce_int(Json("\xFF" "1")));
+  EXPECT_EQ(std::nullopt, coerce_int(Json("\xFF"
+                                          "1")));
   EXPECT_EQ(MAX, coerce_int(Json(std::numeric_limits<std::uint64_t>::max())));
 }
 
@@ -96,9 +97,15 @@ TEST(CoerceText, StringsIntegersAndOthers) {
     const char* want;
   };
   const Case cases[] = {
-      {R"("caf\u00e9")", "caf\xC3\xA9"}, {"7", "7"},          {"-12", "-12"},
-      {"true", "true"},                  {"null", "null"},    {"2.5", "2.5"},
-      {"1e16", "1e+16"},                 {"NaN", "NaN"},      {"[1, \"a\"]", "[1,\"a\"]"},
+      {R"("caf\u00e9")", "caf\xC3\xA9"},
+      {"7", "7"},
+      {"-12", "-12"},
+      {"true", "true"},
+      {"null", "null"},
+      {"2.5", "2.5"},
+      {"1e16", "1e+16"},
+      {"NaN", "NaN"},
+      {"[1, \"a\"]", "[1,\"a\"]"},
       {"{\"k\": {}}", "{\"k\":{}}"},
   };
   for (const Case& c : cases) {

@@ -216,6 +216,8 @@ export class App {
       this.$('empty-text').textContent = this.filter
         ? 'No task matches the filter.'
         : total ? `All ${total} tasks are done and hidden.` : 'No tasks yet.';
+      // A task added under a filter that hides every task would not show.
+      this.$('add-task').hidden = this.filter.trim() !== '';
     }
     this.view.render(this.rows, {
       cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', index: this.index,
@@ -310,10 +312,7 @@ export class App {
 
   new_task_below(event) {
     const row = this.cursor_row();
-    if (!row) {
-      const t = tree.new_task('');
-      return this.commit([...this.roots, t], { cursor: t[KEY], mode: 'edit', caret: 'end' });
-    }
+    if (!row) return this.add_task_to_empty();
     const node = this.cursor_node();
     const input = event && event.target && event.target.classList && event.target.classList.contains('text')
       ? event.target : null;
@@ -332,6 +331,16 @@ export class App {
     const open_parent = node.children.length > 0 && (!node.collapsed || this.filter);
     roots = tree.insert(roots, row.key, open_parent ? 'first' : 'after', [t]);
     return this.commit(roots, { cursor: t[KEY], mode: 'edit', caret: 'start' });
+  }
+
+  // A new task at the end of a list that shows none (its tasks all deleted,
+  // or all done and hidden), with the cursor in it. Started by typing, the
+  // new task and the text typed into it undo as one step.
+  add_task_to_empty({ typed = false } = {}) {
+    const t = tree.new_task('');
+    return this.commit([...this.roots, t], {
+      cursor: t[KEY], mode: 'edit', caret: 'end', merge: typed ? `text:${t[KEY]}` : null,
+    });
   }
 
   new_child() {
@@ -668,6 +677,10 @@ export class App {
     const row = target.closest('.row');
     if (row) return target.classList.contains('text') ? 'edit' : 'row';
     if (target.matches('input, textarea, select, [contenteditable]')) return 'field';
+    // A list with no task to show (and no filter that could be hiding them):
+    // keys start its first task, on the page as on the button for that.
+    if (this.rows.length === 0 && !this.filter.trim() &&
+        (target === this.$('add-task') || !target.matches('button, a'))) return 'empty';
     if (target.matches('button, a')) return 'other';
     return this.cursor !== null ? 'row' : 'other';
   }
@@ -702,8 +715,12 @@ export class App {
     const where = this.where(target);
     const found = action_for(combo, where);
     if (!found) {
-      // Typing on a selected task goes on typing into its text.
-      if (where === 'row' && e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) ACTIONS.edit.call(this);
+      // Typing on a selected task goes on typing into its text, and typing on
+      // an empty list into a new first task: the focus moves before the
+      // character lands, so it lands there.
+      const typing = e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey;
+      if (typing && where === 'row') ACTIONS.edit.call(this);
+      else if (typing && where === 'empty' && e.key !== ' ') this.add_task_to_empty({ typed: true });
       return;
     }
     if (this.run(found.action, found.value, e)) e.preventDefault();
@@ -881,6 +898,7 @@ export class App {
 export const ACTIONS = {
   new_below(_, e) { return this.new_task_below(e); },
   new_child() { return this.new_child(); },
+  start_list() { return this.add_task_to_empty(); },
   edit() {
     if (this.cursor === null) return false;
     this.mode = 'edit';

@@ -2,11 +2,13 @@
 // shortcuts panel is drawn from it, so the two never disagree.
 //
 // scope: 'edit' while typing in a task, 'row' while a task is selected
-// (Escape), 'task' for both, 'page' anywhere but in the page's other text
-// fields (the filter, the name), 'global' anywhere.
+// (Escape), 'task' for both, 'empty' while the list shows no task (and no
+// filter is on), 'page' anywhere but in the page's other text fields (the
+// filter, the name), 'global' anywhere.
 
 export const KEYMAP = [
   { group: 'Write', action: 'new_below', keys: ['Enter'], scope: 'edit', label: 'New task below (splits at the cursor)' },
+  { group: 'Write', action: 'start_list', keys: ['Enter'], scope: 'empty', label: 'Start an empty list (or just type)' },
   { group: 'Write', action: 'new_child', keys: ['Shift+Enter'], scope: 'task', label: 'New subtask' },
   { group: 'Write', action: 'edit', keys: ['Enter'], scope: 'row', label: 'Edit the selected task' },
   { group: 'Write', action: 'select', keys: ['Escape'], scope: 'edit', label: 'Stop editing, select the task' },
@@ -82,12 +84,13 @@ export function combo_of(e) {
 const SCOPES = {
   edit: ['edit', 'task', 'page', 'global'],
   row: ['row', 'task', 'page', 'global'],
+  empty: ['empty', 'page', 'global'],
   other: ['page', 'global'],
   field: ['global'],
 };
 
-// The action for `combo` where the focus is (`where`: 'edit', 'row', 'field'
-// for another text field, or 'other'), or null. Alt+1 … Alt+9 give { action: 'progress', value }.
+// The action for `combo` where the focus is (`where`: 'edit', 'row', 'empty',
+// 'field' for another text field, or 'other'), or null. Alt+1 … Alt+9 give { action: 'progress', value }.
 export function action_for(combo, where) {
   const digit = /^Alt\+([1-9])$/.exec(combo);
   if (digit && (where === 'edit' || where === 'row')) return { action: 'progress', value: Number(digit[1]) * 10 };

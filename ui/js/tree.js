@@ -211,19 +211,31 @@ export function outdent(roots, key) {
   });
 }
 
-// Moves the task one place up (-1) or down (+1) among its siblings; at the
-// edge of its siblings it stays where it is.
+// Moves the task one place up (-1) or down (+1). Among its siblings it
+// trades places with the one next to it. At the top of its siblings it
+// leaves its parent for the place just before the parent; at the bottom,
+// for the place just after it. A top-level task at the very top or bottom
+// stays. The task keeps its subtree, and the old parent its other children.
 export function move(roots, key, delta) {
   const path = locate(roots, key);
   if (!path) return roots;
   const i = path[path.length - 1];
   const j = i + delta;
-  return update_list(roots, path.slice(0, -1), (list) => {
-    if (j < 0 || j >= list.length) return list;
-    const copy = list.slice();
-    [copy[i], copy[j]] = [copy[j], copy[i]];
-    return copy;
-  });
+  const parent_path = path.slice(0, -1);
+  const siblings = parent_path.length ? node_at(roots, parent_path).children : roots;
+  if (j >= 0 && j < siblings.length) {
+    return update_list(roots, parent_path, (list) => {
+      const copy = list.slice();
+      [copy[i], copy[j]] = [copy[j], copy[i]];
+      return copy;
+    });
+  }
+  if (!parent_path.length) return roots;
+  const node = siblings[i];
+  const p = parent_path[parent_path.length - 1];
+  const without = update_list(roots, parent_path, (list) => [...list.slice(0, i), ...list.slice(i + 1)]);
+  const at = delta < 0 ? p : p + 1;
+  return update_list(without, parent_path.slice(0, -1), (list) => [...list.slice(0, at), node, ...list.slice(at)]);
 }
 
 function contains(node, key) {

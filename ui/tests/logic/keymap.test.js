@@ -36,6 +36,11 @@ test('the same key does what its place says', () => {
     ['Home', 'edit', null],
     ['Alt+7', 'row', 'progress'],
     ['Alt+7', 'other', null],
+    ['Enter', 'empty', 'start_list'],  // a list with no task to show
+    ['Enter', 'other', null],          // a focused button's own Enter
+    ['Ctrl+Z', 'empty', 'undo'],
+    ['Space', 'empty', null],
+    ['Alt+7', 'empty', null],
   ];
   for (const [combo, where, want] of cases) {
     const got = action_for(combo, where);
@@ -48,10 +53,10 @@ test('every key in the table has an action, and no key means two things in one p
   for (const entry of KEYMAP) {
     if (!entry.display_only) assert.equal(typeof ACTIONS[entry.action], 'function', entry.action);
   }
-  for (const where of ['edit', 'row', 'field', 'other']) {
+  for (const where of ['edit', 'row', 'empty', 'field', 'other']) {
     const seen = new Map();
     const scopes = { edit: ['edit', 'task', 'page', 'global'], row: ['row', 'task', 'page', 'global'],
-                     field: ['global'], other: ['page', 'global'] }[where];
+                     empty: ['empty', 'page', 'global'], field: ['global'], other: ['page', 'global'] }[where];
     for (const entry of KEYMAP) {
       if (entry.display_only || !scopes.includes(entry.scope)) continue;
       for (const combo of entry.keys) {

@@ -50,6 +50,13 @@ test('structure edits', () => {
     ['a,b,c', 'up', 'a', 'a,b,c'],
     ['a,b,c', 'down', 'c', 'a,b,c'],
     ['a(b,c),d', 'down', 'b', 'a(c,b),d'],
+    // At the edge of its siblings a task leaves its parent, keeping its subtree.
+    ['a(b(x),c),d', 'up', 'b', 'b(x),a(c),d'],
+    ['a(b,c(x)),d', 'down', 'c', 'a(b),c(x),d'],
+    ['a(b(c,d))', 'up', 'c', 'a(c,b(d))'],
+    ['a(b(c,d)),e', 'down', 'd', 'a(b(c),d),e'],
+    ['z,a(b)', 'up', 'b', 'z,b,a'],
+    ['a(b)', 'down', 'b', 'a,b'],
     ['a(b(c)),d', 'remove', 'b', 'a,d'],
     ['a,b', 'remove', 'zz', 'a,b'],
   ];
@@ -60,6 +67,25 @@ test('structure edits', () => {
                  up: (r, k) => tree.move(r, k, -1), down: (r, k) => tree.move(r, k, 1) }[op];
     assert.equal(shape(fn(roots, key)), want, `${op} ${task} in ${start}`);
   }
+});
+
+test('a move across parents keeps ids, creation times and folding, and shares the rest', () => {
+  let roots = outline('a(b(x)),c');
+  const b = key_of(roots, 'b');
+  roots = tree.set_all_collapsed(roots, true);
+  const ids = (list) => list.flatMap((n) => [`${n.id}@${n.created_at}`, ...ids(n.children)]).sort();
+  for (const [delta, want] of [[-1, 'b(x),a,c'], [1, 'a,b(x),c']]) {
+    const moved = tree.move(roots, b, delta);
+    assert.equal(shape(moved), want);
+    assert.deepEqual(ids(moved), ids(roots));
+    const a = moved.find((n) => n.text === 'a');
+    assert.equal(a.collapsed, false, 'a parent left without children is not collapsed');
+    assert.equal(moved.find((n) => n.text === 'b').collapsed, true, 'the moved task keeps its own folding');
+    assert.equal(moved[2], roots[1], 'untouched branches are shared');
+  }
+  const up = tree.move(roots, b, -1);
+  assert.equal(tree.move(up, b, -1), up, 'a top-level task at the very top stays');
+  assert.equal(shape(roots), 'a(b(x)),c', 'the old tree is left as it was');
 });
 
 test('edits leave the old tree and untouched branches as they were', () => {

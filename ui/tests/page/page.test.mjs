@@ -99,6 +99,87 @@ test('structure from the keyboard, with undo and redo of each step', async () =>
   await clean(o);
 });
 
+test('Ctrl+Shift+Up and Down at the edge of the siblings move a task out of its parent', async () => {
+  const o = await open({ state: { tasks: [T('a', 'a', {}, [T('b', 'b', {}, [T('x', 'x')]), T('c', 'c')]), T('d', 'd')] } });
+  const { page } = o;
+  const k = (key) => page.keyboard.press(key);
+  const shown = async () => outline((await saved(page)).tasks);
+  await k('ArrowDown');                 // on b, the first child of a
+  await k('Control+Shift+ArrowUp');
+  assert.equal(await shown(), 'b(x),a(c),d', 'just before its old parent, with its subtask');
+  assert.deepEqual(await rows(page), ['b@1', 'x@2', 'a@1', 'c@2', 'd@1']);
+  assert.equal(await focused_text(page), 'b', 'the cursor goes with it');
+  await k('Control+Shift+ArrowUp');     // at the very top it stays
+  await k('ArrowDown');
+  await k('ArrowDown');
+  await k('ArrowDown');                 // on c, the last child of a
+  await k('Control+Shift+ArrowDown');
+  assert.equal(await shown(), 'b(x),a,c,d', 'just after its old parent');
+  await k('Control+Shift+ArrowDown');
+  await k('Control+Shift+ArrowDown');   // at the very bottom it stays
+  assert.equal(await shown(), 'b(x),a,d,c');
+  assert.equal(await focused_text(page), 'c');
+
+  await k('Control+z');
+  await k('Control+z');
+  assert.equal(await shown(), 'b(x),a(c),d', 'each move is one step to undo');
+  await k('Control+z');
+  const state = await saved(page);
+  assert.equal(outline(state.tasks), 'a(b(x),c),d');
+  const ids = (list) => list.flatMap((t) => [`${t.id}@${t.created_at}`, ...ids(t.children)]);
+  assert.deepEqual(ids(state.tasks), ['a@1000', 'b@1000', 'x@1000', 'c@1000', 'd@1000']);
+  await clean(o);
+});
+
+test('a list emptied of its tasks starts again with Enter or with typing', async () => {
+  const o = await open({ state: { tasks: [T('a', 'a', {}, [T('b', 'b')])] } });
+  const { page } = o;
+  await page.keyboard.press('Control+Shift+Backspace');
+  assert.deepEqual((await saved(page)).tasks, []);
+  assert.equal(await page.isVisible('#empty'), true);
+  await page.keyboard.press('Enter');
+  assert.equal(await focused_text(page), '', 'the cursor is in a new first task');
+  await page.keyboard.type('milk');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('eggs');
+  assert.equal(outline((await saved(page)).tasks), 'milk,eggs');
+
+  await page.keyboard.press('Control+Shift+Backspace');
+  await page.keyboard.press('Control+Shift+Backspace');
+  assert.deepEqual((await saved(page)).tasks, []);
+  await page.keyboard.type('bread');
+  assert.equal(await focused_text(page), 'bread', 'every character typed lands in the new task');
+  const state = await saved(page);
+  assert.equal(outline(state.tasks), 'bread');
+  assert.match(state.tasks[0].id, /^[a-z0-9]{12}$/);
+  assert.ok(!['a', 'b'].includes(state.tasks[0].id), 'a new task, with a new id');
+  await page.keyboard.press('Control+z');
+  assert.deepEqual((await saved(page)).tasks, [], 'the new task and its typing undo together');
+  assert.deepEqual(await rows(page), []);
+  await page.keyboard.press('Control+z');
+  assert.equal(outline((await saved(page)).tasks), 'milk');
+
+  // Every task done and hidden: Enter adds one to fill the list again.
+  await page.keyboard.press('Control+Enter');
+  await page.keyboard.press('Control+h');
+  assert.deepEqual(await rows(page), []);
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('tea');
+  assert.deepEqual(await rows(page), ['tea@1']);
+  assert.equal(outline((await saved(page)).tasks), '+milk,tea');
+
+  // A filter matching nothing: no way to add a task it would hide at once.
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('zz');
+  assert.deepEqual(await rows(page), []);
+  assert.equal(await page.isHidden('#add-task'), true);
+  await page.evaluate(() => document.activeElement.blur());
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('x');
+  assert.equal(outline((await saved(page)).tasks), '+milk,tea', 'nothing added');
+  await clean(o);
+});
+
 test('Enter splits at the cursor, Backspace removes an empty task, typing is one undo step', async () => {
   const o = await open({ state: { tasks: [T('a', 'milkbread')] } });
   const { page } = o;

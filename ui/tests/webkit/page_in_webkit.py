@@ -6,7 +6,8 @@ Run under Xvfb: xvfb-run -a python3 ui/tests/webkit/page_in_webkit.py
 Catches what only this engine and GTK's key translation do (Shift+Tab arrives
 as an unnamed key, the copy command is kept from pages) and what the page
 needs of the window: the cursor in a new first task, Enter saving it and
-opening the next, the shortcuts panel asking for the wide window.
+opening the next, typing on an emptied list landing in its new first task,
+the shortcuts panel asking for the wide window.
 """
 import functools
 import http.server
@@ -146,6 +147,12 @@ def first_task_and_shortcuts(url, results):
     check(results, "tick, progress and move", saved_outline(page), "+Pack%50,Buy milk")
     keys("ctrl+z")
     check(results, "undo", saved_outline(page), "Buy milk,+Pack%50")
+    keys("Tab", "ctrl+shift+Up")
+    check(results, "moving up from the first subtask leaves the parent", saved_outline(page), "+Pack%50,Buy milk")
+    keys("ctrl+shift+BackSpace", "ctrl+shift+BackSpace")
+    check(results, "every task deleted", saved_outline(page), "")
+    type_text("Tea")
+    check(results, "typing on the emptied list starts its first task", saved_outline(page), "Tea")
     keys("ctrl+slash")
     pump(0.3)
     keys("F1")

@@ -100,15 +100,9 @@ class JsonReader {
     return zero_byte(v ^ (ONES * '"')) | zero_byte(v ^ (ONES * '\\')) |
            ((v - ONES * 0x20) & ~v & HIGH) | (v & HIGH);
   }
-  // The high bit of each byte of v that equals c, exactly (no borrows).
-  static std::uint64_t equal_bytes(std::uint64_t v, char c) {
-    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
-    const std::uint64_t x = v ^ (0x0101010101010101ULL * static_cast<unsigned char>(c));
-    return ~(((x & LOW7) + LOW7) | x) & ~LOW7;
-  }
-  // Crosses white space a word at a time: the lowest byte that is not white
-  // space ends it. Works on a local copy of the position, since stores
-  // through a char pointer could alias p_ and keep it in memory.
+  // Crosses white space; runs of spaces (indentation) a word at a time. Works
+  // on a local copy of the position, since stores through a char pointer
+  // could alias p_ and keep it in memory.
   void skip_white_space() {
     constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
     const char* p = p_;

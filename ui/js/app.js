@@ -146,7 +146,7 @@ export class App {
     if (roots === this.roots || this.busy) return false;
     if (!this.editable()) return false;
     this.clear_alert();
-    this.history.record({ roots: this.roots, cursor: this.cursor }, merge);
+    this.history.record(this.undo_point(), merge);
     this.roots = roots;
     this.draft_key = null;
     this.set_cursor(cursor, mode);
@@ -155,6 +155,14 @@ export class App {
     this.focus_cursor(caret);
     this.queue.changed();
     return true;
+  }
+
+  // The state an edit replaces, to go back to. The untouched first task of an
+  // empty checklist was never saved, so it is no part of it: undoing the
+  // first edit leaves the checklist as empty as it was on disk.
+  undo_point() {
+    const roots = this.draft_key === null ? this.roots : this.roots.filter((t) => t[KEY] !== this.draft_key);
+    return { roots, cursor: this.cursor };
   }
 
   setting_changed() {
@@ -290,7 +298,7 @@ export class App {
     if (!path || this.busy || !this.editable()) return false;
     this.clear_alert();
     const roots = tree.set_text(this.roots, key, value);
-    this.history.record({ roots: this.roots, cursor: this.cursor }, `text:${key}`);
+    this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
     this.draft_key = null;
     // Typing changes no structure: patch the row instead of rebuilding all.

@@ -477,8 +477,9 @@ test('new checklist and rename show the state that comes back and save to its fi
   assert.equal(state.documentPath, '/home/user/Checklists/Trip 2.tkwl');
   assert.equal(outline(state.tasks), 'passport');
   await page.keyboard.press('Control+z');
+  assert.deepEqual((await saved(page)).tasks, [], 'as empty as it came, not holding an empty task');
   await page.keyboard.press('Control+z');
-  assert.equal(outline((await saved(page)).tasks), '', 'undo stays within the checklist');
+  assert.deepEqual((await saved(page)).tasks, [], 'undo stays within the checklist');
   assert.deepEqual(await page.evaluate(() => window.__fake.wrong_paths), []);
 
   // A failed rename is shown and changes nothing.

@@ -48,6 +48,19 @@ class JsonReader {
     expect(':');
     return key;
   }
+  // When the next key is exactly `quoted` (the key in quotes, as its bytes
+  // stand in the text), consumes it and its ':' and answers true; otherwise
+  // consumes nothing more than white space.
+  bool match_key(std::string_view quoted) {
+    skip_white_space();
+    if (static_cast<std::size_t>(end_ - p_) < quoted.size() ||
+        std::memcmp(p_, quoted.data(), quoted.size()) != 0) {
+      return false;
+    }
+    p_ += quoted.size();
+    expect(':');
+    return true;
+  }
   // After a member's value: true at ',' (another member follows), false at '}'.
   bool more_members() { return more('}'); }
   bool enter_array() { return enter_container('[', ']'); }

@@ -67,57 +67,73 @@ void read_children(JsonReader& reader, std::vector<Task>& children, int depth) {
   } while (reader.more_elements());
 }
 
+enum class TaskField { id, text, done, progress, created_at, collapsed, children, other };
+
+// The keys in the order the writer gives them, as they stand in the text.
+constexpr std::string_view QUOTED_TASK_KEYS[] = {"\"id\"",       "\"text\"",       "\"done\"",
+                                                 "\"progress\"", "\"created_at\"", "\"collapsed\"",
+                                                 "\"children\""};
+
+TaskField task_field(std::string_view key) {
+  switch (key.size()) {
+    case 2:
+      return key == "id" ? TaskField::id : TaskField::other;
+    case 4:
+      if (key == "text") return TaskField::text;
+      return key == "done" ? TaskField::done : TaskField::other;
+    case 8:
+      if (key == "progress") return TaskField::progress;
+      return key == "children" ? TaskField::children : TaskField::other;
+    case 9:
+      return key == "collapsed" ? TaskField::collapsed : TaskField::other;
+    case 10:
+      return key == "created_at" ? TaskField::created_at : TaskField::other;
+    default:
+      return TaskField::other;
+  }
+}
+
 void read_task(JsonReader& reader, Task& task, int depth) {
   bool collapsed = false;
   if (reader.enter_object()) {
+    // Files and the page give the keys in the writer's order: the expected
+    // key is tried first, byte for byte, before a key is read and looked up.
+    std::size_t expected = 0;
     do {
-      const std::string_view key = reader.read_key();
-      // Keys told apart by length first: only "text"/"done" and
-      // "progress"/"children" share one.
-      switch (key.size()) {
-        case 2:
-          if (key == "id") {
-            read_text_field(reader, task.id);
-            continue;
-          }
+      TaskField field;
+      if (expected < std::size(QUOTED_TASK_KEYS) && reader.match_key(QUOTED_TASK_KEYS[expected])) {
+        field = static_cast<TaskField>(expected);
+      } else {
+        field = task_field(reader.read_key());
+      }
+      expected = static_cast<std::size_t>(field) + 1;
+      switch (field) {
+        case TaskField::id:
+          read_text_field(reader, task.id);
           break;
-        case 4:
-          if (key == "text") {
-            read_text_field(reader, task.text);
-            continue;
-          }
-          if (key == "done") {
-            task.done = read_truthy_field(reader);
-            continue;
-          }
+        case TaskField::text:
+          read_text_field(reader, task.text);
           break;
-        case 8:
-          if (key == "progress") {
-            task.progress = static_cast<int>(
-                std::clamp<std::int64_t>(read_int_field(reader).value_or(0), 0, 100));
-            continue;
-          }
-          if (key == "children") {
-            read_children(reader, task.children, depth);
-            continue;
-          }
+        case TaskField::done:
+          task.done = read_truthy_field(reader);
           break;
-        case 9:
-          if (key == "collapsed") {
-            collapsed = read_truthy_field(reader);
-            continue;
-          }
+        case TaskField::progress:
+          task.progress = static_cast<int>(
+              std::clamp<std::int64_t>(read_int_field(reader).value_or(0), 0, 100));
           break;
-        case 10:
-          if (key == "created_at") {
-            task.created_at = std::max<std::int64_t>(read_int_field(reader).value_or(0), 0);
-            continue;
-          }
+        case TaskField::created_at:
+          task.created_at = std::max<std::int64_t>(read_int_field(reader).value_or(0), 0);
           break;
-        default:
+        case TaskField::collapsed:
+          collapsed = read_truthy_field(reader);
+          break;
+        case TaskField::children:
+          read_children(reader, task.children, depth);
+          break;
+        case TaskField::other:
+          reader.skip_value();
           break;
       }
-      reader.skip_value();
     } while (reader.more_members());
   }
   task.collapsed = collapsed && !task.children.empty();

@@ -57,6 +57,8 @@ void read_children(JsonReader& reader, std::vector<Task>& children, int depth) {
     return;
   }
   if (!reader.enter_array()) return;
+  // Room for the usual few children (and many top-level tasks) at once.
+  children.reserve(depth == 0 ? 256 : 4);
   do {
     Task& child = children.emplace_back();
     if (reader.peek() == '{') {

@@ -3,6 +3,7 @@
 // path, and what is written reads back to the same records.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "records/checklist.h"
@@ -85,6 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(value.has_value() == typed.has_value());
   check(value.has_value() == payload.has_value());
   if (!value) return 0;
+  // The same state as the page's first argument. (Only for readable texts:
+  // an unreadable one can become readable inside the brackets, as "1, 2" does.)
+  const std::optional<SavePayload> from_arguments =
+      parse_save_arguments("[" + std::string(text) + ", 1]");
+  check(from_arguments.has_value() && from_arguments->tasks == payload->tasks &&
+        from_arguments->settings == payload->settings &&
+        from_arguments->checklist_name == payload->checklist_name);
   check_document(*value, typed);
   check_value(*value);
   check_names(*value);

@@ -101,19 +101,22 @@ std::optional<std::string> read_file_bytes(const fs::path& path) {
     ::close(fd);
     return std::nullopt;
   }
-  std::string out;
-  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
-  char buffer[65536];
+  // Read straight into the string, sized from fstat with one spare byte so
+  // that the read which meets the end needs no growth; grown if the file grows.
+  std::string out(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 0, '\0');
+  std::size_t used = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (used == out.size()) out.resize(out.size() < 4096 ? 4096 : out.size() * 2);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       ::close(fd);
       return std::nullopt;
     }
     if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
+    used += static_cast<std::size_t>(n);
   }
+  out.resize(used);
   ::close(fd);
   return out;
 }

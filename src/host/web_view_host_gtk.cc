@@ -42,14 +42,22 @@ constexpr WebKitContextMenuAction REMOVED_MENU_ACTIONS[] = {
     WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
 };
 
-// The page's scripts run without the JIT compilers: the page takes about
-// 10 MB less memory (bench/startup), is ready as soon, and does little work
-// per key press, which the interpreter does fast enough. WebKit has no setting
-// for this, and jsc_options_set_boolean() reaches only this process, while
-// the web process reads its engine options from JSC_* environment variables
-// when it starts. A value the user set is kept. Called before any WebKit call
+// Switches that WebKit reads only from the environment, each one measured with
+// bench/startup. A value the user set is kept. Called before any WebKit call
 // and before the program starts other threads, as setenv() needs.
-void run_scripts_without_jit() { g_setenv("JSC_useJIT", "0", FALSE); }
+//  - JSC_useJIT=0: the page's scripts run without the JIT compilers. The page
+//    takes about 10 MB less memory, is ready as soon, and does little work per
+//    key press, which the interpreter does fast enough. jsc_options_set_boolean()
+//    would reach only this process; the web process reads JSC_* variables when
+//    it starts.
+//  - WEBKIT_DISABLE_DMABUF_RENDERER=1: the page is drawn in software (the
+//    hardware acceleration policy is NEVER), yet without this the program
+//    sets the graphics driver up to check a DMA-BUF renderer it never uses:
+//    about 5 MB, and the page is ready sooner without it.
+void set_web_engine_switches() {
+  g_setenv("JSC_useJIT", "0", FALSE);
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+}
 
 std::string text_of(JSCValue* value) {
   gchar* text = jsc_value_to_string(value);
@@ -377,7 +385,7 @@ class GtkWebViewHost : public WebViewHost {
   // SIGTERM never kill the run midway: they close the window once the loop
   // runs, and the run ends as after a close.
   GtkWebViewHost() {
-    run_scripts_without_jit();
+    set_web_engine_switches();
     interrupt_sources_[0] = g_unix_signal_add(SIGINT, on_interrupt, this);
     interrupt_sources_[1] = g_unix_signal_add(SIGTERM, on_interrupt, this);
   }

@@ -60,14 +60,16 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// A name for the temporary file that no one else picks by chance.
-std::string temporary_name(const std::string& target_name) {
+// A name for the temporary file that no one else picks by chance. It does
+// not embed the target's name, which may already be as long as a file name
+// can be.
+std::string temporary_name() {
   static thread_local std::mt19937_64 engine{std::random_device{}() ^
                                              static_cast<std::uint64_t>(::getpid())};
   static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string token;
   for (int i = 0; i < 10; ++i) token.push_back(digits[engine() % 36]);
-  return "." + target_name + "." + token + ".tmp";
+  return ".tkwl-" + token + ".tmp";
 }
 
 }  // namespace
@@ -141,12 +143,16 @@ void write_file_atomically(const fs::path& requested, std::string_view bytes) {
   struct stat old_st {};
   const bool existed = ::stat(path.c_str(), &old_st) == 0;
   if (existed && S_ISDIR(old_st.st_mode)) fail("cannot write", path, EISDIR);
+  // A rename would replace a file its owner made read-only; writing in place
+  // would be refused, so the replacement is refused too.
+  if (existed && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    fail("cannot write", path, errno);
+  }
 
-  const std::string name = path.filename().string();
   fs::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder / temporary_name(name);
+    temporary = folder / temporary_name();
     // 0666 lets the umask decide the bits of a new file, as for any other.
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) fail("cannot write", path, errno);

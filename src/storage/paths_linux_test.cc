@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -195,6 +196,44 @@ TEST(WriteFileAtomically, FailuresLeaveOldContentAndNoTemporaryFile) {
   EXPECT_EQ("old content", file_text(root / "list.tkwl"));
 
   EXPECT_EQ((std::vector<std::string>{"list.tkwl", "plain", "taken.tkwl"}), entries_of(root));
+}
+
+TEST(WriteFileAtomically, LongestFileNameIsWritable) {
+  TempDir tmp;
+  const fs::path target = tmp.path() / (std::string(250, 'n') + ".tkwl");
+  write_file_atomically(target, "data");
+  EXPECT_EQ("data", file_text(target));
+  EXPECT_EQ((std::vector<std::string>{target.filename().string()}), entries_of(tmp.path()));
+}
+
+// Root may write any file, so the check runs as an ordinary user in a child.
+TEST(WriteFileAtomically, ReadOnlyFileIsNotReplaced) {
+  TempDir tmp;
+  const fs::path folder = tmp.path() / "lists";
+  fs::create_directories(folder);
+  fs::permissions(folder, fs::perms::all);
+  fs::permissions(tmp.path(), fs::perms::all);
+  const fs::path target = folder / "keep.tkwl";
+  put_file(target, "old content");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    try {
+      write_file_atomically(target, "new content");
+    } catch (const std::runtime_error& e) {
+      const bool names_path = std::string(e.what()).find(target.string()) != std::string::npos;
+      ::_exit(names_path ? 0 : 2);
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(child, ::waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: replaced, 2: message without the path, 3: no user";
+  EXPECT_EQ("old content", file_text(target));
+  EXPECT_EQ((std::vector<std::string>{"keep.tkwl"}), entries_of(folder));
 }
 
 }  // namespace

@@ -169,7 +169,10 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
 
   fs::path folder = current->parent_path();
   if (folder.empty()) folder = ".";
-  const fs::path target = resolve_unique_checklist_path(folder, document.name, *current);
+  // A current path without a folder part names the working folder; the
+  // result keeps that form rather than gaining a "./".
+  const fs::path target(normalize_path_text(
+      native_path_style(), resolve_unique_checklist_path(folder, document.name, *current).native()));
   document.name = stem_of(target);
   _write_document_file(target, document);
 

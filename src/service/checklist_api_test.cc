@@ -398,6 +398,19 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
   EXPECT_TRUE(fs::is_directory(at("other/Empty")));
   fs::remove(at("other/Voyage 1.tkwl"));
 
+  // A relative path without a folder part stays in that form: no "./".
+  const fs::path working = fs::current_path();
+  fs::current_path(at("other"));
+  ChecklistApi relative(settings_path(), std::nullopt, false);
+  const Json bare_path = {{"documentPath", "Voyage.tkwl"}};
+  const Json trek("Trek");
+  const ClientState renamed = relative.rename_checklist(&trek, &bare_path);
+  fs::current_path(working);
+  EXPECT_EQ("Trek.tkwl", renamed.document_path);
+  EXPECT_TRUE(fs::exists(at("other/Trek.tkwl")));
+  write_checklist(at("other/Voyage.tkwl"), {"o"}, CREATED);
+  fs::remove(at("other/Trek.tkwl"));
+
   // The current file vanished: written anew under the new name, from now.
   ChecklistApi api = opened(at("other/Voyage.tkwl"));
   fs::remove(at("other/Voyage.tkwl"));

@@ -149,15 +149,18 @@ void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
     rename_file_(source, target, move_error);
     if (move_error) {
       // The file can only be copied (a read-only legacy folder) or lies on
-      // another file system. A copy made at an earlier start is not made again:
-      // that would add one more numbered duplicate at every start.
-      if (already_brought_in(source, folder)) continue;
+      // another file system. A file that can only be copied stays behind, so a
+      // copy made at an earlier start is not made again: that would add one
+      // more numbered duplicate at every start. A move across file systems
+      // removes its source and goes ahead as usual.
+      const bool cross_device = move_error == std::errc::cross_device_link;
+      if (!cross_device && already_brought_in(source, folder)) continue;
       try {
         copy_file_keeping_time(source, target);
       } catch (const std::exception&) {
         continue;  // the file stays in the legacy folder
       }
-      if (move_error == std::errc::cross_device_link) {
+      if (cross_device) {
         std::error_code ignored;
         fs::remove(source, ignored);  // a move across file systems is a copy and a delete
       }

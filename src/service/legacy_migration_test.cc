@@ -301,6 +301,19 @@ TEST_F(LegacyMigrationTest, FailedMovesFallBack) {
             task_texts(*load_document_if_available(at("C/Far.tkwl"))));
   EXPECT_EQ(time, fs::last_write_time(at("C/Far.tkwl")));
 
+  // Across file systems the legacy file goes even when an identical copy is
+  // already there, so the legacy folder is emptied as by any move.
+  write_checklist(at("L/Far.tkwl"), {"far"});
+  fs::copy_file(at("C/Far.tkwl"), at("L/Far.tkwl"), fs::copy_options::overwrite_existing);
+  ChecklistApi again = service();
+  again.set_rename_file([](const fs::path&, const fs::path&, std::error_code& ec) {
+    ec.assign(EXDEV, std::generic_category());
+  });
+  again._move_legacy_checklists_to_portable_storage();
+  EXPECT_FALSE(fs::exists(at("L/Far.tkwl")));
+  EXPECT_TRUE(fs::exists(at("C/Far 1.tkwl")));
+  fs::remove(at("C/Far 1.tkwl"));
+
   // An entry that can be neither moved nor copied stays, and nothing is saved.
   fs::create_directories(at("L/Folder.tkwl"));
   ChecklistApi stuck = service();

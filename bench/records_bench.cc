@@ -79,6 +79,16 @@ void register_size(const fs::path& data, int tasks) {
                                            for (auto _ : s) write_file_atomically(out, doc_text);
                                          }));
 
+  // The parts of an open without the disk.
+  configure(
+      benchmark::RegisterBenchmark(("open_no_read_" + n).c_str(), [doc_text](benchmark::State& s) {
+        for (auto _ : s) {
+          std::optional<Document> document = parse_document_text(doc_text, 1);
+          if (!document) s.SkipWithError("unreadable document");
+          benchmark::DoNotOptimize(document);
+        }
+      }));
+
   // The parts of a save without the disk, and the generic path for comparison.
   configure(benchmark::RegisterBenchmark(
       ("save_no_write_" + n).c_str(), [state_text](benchmark::State& s) {

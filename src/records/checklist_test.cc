@@ -203,6 +203,13 @@ TEST(ParseDocumentText, AgreesWithTheGenericPath) {
       R"({"tasks": [{"id": "a"}] x)",
       "{\"tasks\": [{\"id\": \"\xC0\xAF\"}]}",
       "\xEF\xBB\xBF{}",
+      // Keys near the end of the text, spaced before their colon, and line
+      // breaks of other systems.
+      R"({"tasks":[{"id":"a"}]})",
+      R"({"tasks":[{"done":1}]})",
+      "{\"tasks\": [{\"id\" : \"a\", \"text\"\r\n\t:\t\"b\",\r\n    \"done\"  \n:true}]}",
+      "{\"tasks\": [{\"id\": \"a\", \"text\": \"b\"\x01}]}",
+      "{\"tasks\": [{\"id\": \"a\",\n\x01 \"text\": \"b\"}]}",
   };
   for (const char* text : texts) {
     SCOPED_TRACE(text);

@@ -19,19 +19,27 @@ void append_utf8(std::string& out, unsigned cp) {
   // Surrogate code points are written in their 3-byte form (WTF-8).
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    return;
   }
+  char bytes[4];
+  std::size_t length;
+  if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 2;
+  } else if (cp < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 3;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 4;
+  }
+  out.append(bytes, length);
 }
 
 // A decimal floating text that from_chars finds out of range: its magnitude
@@ -110,28 +118,29 @@ void JsonReader::skip_utf8_sequence() {
 }
 
 std::string_view JsonReader::read_string_rest(const char* start) {
-  while (p_ < end_) {
+  for (;;) {
+    if (p_ == end_) fail();
     const auto c = static_cast<unsigned char>(*p_);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      ++p_;
-    } else if (c == '"') {
+    if (c == '"') {
       std::string_view view(start, static_cast<std::size_t>(p_ - start));
       ++p_;
       return view;
-    } else if (c >= 0x80) {
+    }
+    if (c >= 0x80) {
       skip_utf8_sequence();
     } else if (c == '\\') {
       return read_string_slow(start);
     } else {
       fail();  // a control character
     }
+    p_ = plain_run_end(p_);
   }
-  fail();
 }
 
 std::string_view JsonReader::read_string_slow(const char* start) {
   scratch_.assign(start, static_cast<std::size_t>(p_ - start));
-  while (p_ < end_) {
+  for (;;) {
+    if (p_ == end_) fail();
     const auto c = static_cast<unsigned char>(*p_);
     if (c == '"') {
       ++p_;
@@ -143,14 +152,13 @@ std::string_view JsonReader::read_string_slow(const char* start) {
       const char* from = p_;
       skip_utf8_sequence();
       scratch_.append(from, static_cast<std::size_t>(p_ - from));
-    } else if (c >= 0x20) {
-      scratch_.push_back(static_cast<char>(c));
-      ++p_;
     } else {
-      fail();
+      fail();  // a control character
     }
+    const char* run = p_;
+    p_ = plain_run_end(run);
+    scratch_.append(run, static_cast<std::size_t>(p_ - run));
   }
-  fail();
 }
 
 unsigned JsonReader::read_hex4() {
@@ -226,75 +234,70 @@ void JsonReader::read_escape(std::string& out) {
 JsonNumber JsonReader::read_number() {
   skip_white_space();
   JsonNumber number;
-  const char* start = p_;
-  const auto rest = [&] { return std::string_view(p_, static_cast<std::size_t>(end_ - p_)); };
-  const bool digit_first =
-      p_ < end_ && (is_digit(*p_) || (*p_ == '-' && end_ - p_ > 1 && is_digit(p_[1])));
-  if (!digit_first) {
-    if (rest().starts_with("NaN")) {
+  const char* const start = p_;
+  const char* const end = end_;
+  const char* p = p_;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  if (p == end || !is_digit(*p)) {
+    const std::string_view rest(start, static_cast<std::size_t>(end - start));
+    if (rest.starts_with("NaN")) {
       p_ += 3;
       number.is_integer = false;
       number.floating = std::numeric_limits<double>::quiet_NaN();
       return number;
     }
-    if (rest().starts_with("Infinity") || rest().starts_with("-Infinity")) {
-      const bool negative = *p_ == '-';
+    if (rest.starts_with("Infinity") || rest.starts_with("-Infinity")) {
       p_ += negative ? 9 : 8;
       number.is_integer = false;
       number.floating = negative ? -std::numeric_limits<double>::infinity()
                                  : std::numeric_limits<double>::infinity();
       return number;
     }
+    fail();
   }
-  const bool negative = p_ < end_ && *p_ == '-';
-  if (negative) ++p_;
-  if (p_ >= end_ || !is_digit(*p_)) fail();
-  // Integer digits, accumulated negatively so that the minimum fits, then saturated.
-  constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
-  std::int64_t value = 0;
-  bool saturated = false;
-  if (*p_ == '0') {
-    ++p_;
+  // The integer digits' magnitude, eight digits at a time where it can. It is
+  // exact up to 19 digits; with more (no leading zeros) it is beyond any int64.
+  std::uint64_t magnitude = 0;
+  const char* const digits = p;
+  if (*p == '0') {
+    ++p;
   } else {
-    const char* p = p_;
-    const char* const digits = p;
-    while (p < end_ && is_digit(*p)) ++p;
-    if (p - digits <= 18) {
-      // At most 18 digits cannot overflow.
-      for (const char* d = digits; d < p; ++d) value = value * 10 - (*d - '0');
-    } else {
-      for (const char* d = digits; d < p && !saturated; ++d) {
-        const int digit = *d - '0';
-        if (value < (MIN + digit) / 10) {
-          saturated = true;
-        } else {
-          value = value * 10 - digit;
-        }
-      }
+    while (end - p >= 8) {
+      const std::uint64_t word = load8(p);
+      if (!all_digits(word)) break;
+      magnitude = magnitude * 100'000'000 + eight_digits_value(word);
+      p += 8;
     }
-    p_ = p;
+    while (p < end && is_digit(*p)) magnitude = magnitude * 10 + static_cast<unsigned>(*p++ - '0');
   }
+  const bool beyond_int64 = p - digits > 19;
   bool floating = false;
-  if (p_ < end_ && *p_ == '.') {
-    ++p_;
-    if (p_ >= end_ || !is_digit(*p_)) fail();
-    while (p_ < end_ && is_digit(*p_)) ++p_;
+  if (p < end && *p == '.') {
+    ++p;
+    if (p == end || !is_digit(*p)) fail();
+    while (p < end && is_digit(*p)) ++p;
     floating = true;
   }
-  if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-    ++p_;
-    if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-    if (p_ >= end_ || !is_digit(*p_)) fail();
-    while (p_ < end_ && is_digit(*p_)) ++p_;
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || !is_digit(*p)) fail();
+    while (p < end && is_digit(*p)) ++p;
     floating = true;
   }
+  p_ = p;
   if (!floating) {
-    if (saturated) {
-      number.integer = negative ? MIN : std::numeric_limits<std::int64_t>::max();
-    } else if (negative) {
-      number.integer = value;
+    // Saturated to the int64 range; 0 - magnitude wraps to the negative value.
+    constexpr std::uint64_t MIN_MAGNITUDE = std::uint64_t{1} << 63;
+    if (negative) {
+      number.integer = beyond_int64 || magnitude > MIN_MAGNITUDE
+                           ? std::numeric_limits<std::int64_t>::min()
+                           : static_cast<std::int64_t>(0 - magnitude);
     } else {
-      number.integer = value == MIN ? std::numeric_limits<std::int64_t>::max() : -value;
+      number.integer = beyond_int64 || magnitude >= MIN_MAGNITUDE
+                           ? std::numeric_limits<std::int64_t>::max()
+                           : static_cast<std::int64_t>(magnitude);
     }
     return number;
   }

@@ -27,6 +27,27 @@ struct JsonNumber {
   double floating = 0.0;     // NaN and the infinities included
 };
 
+// A member's key as it stands in the text, quotes included (at most 16 bytes),
+// laid out for comparison a word at a time.
+class QuotedKey {
+ public:
+  consteval QuotedKey(std::string_view quoted) : text_(quoted) {
+    if (quoted.size() > 16) throw "a quoted key of more than 16 bytes";
+    for (std::size_t k = 0; k < quoted.size(); ++k) {
+      const int shift = static_cast<int>(8 * (k % 8));
+      words_[k / 8] |= std::uint64_t{static_cast<unsigned char>(quoted[k])} << shift;
+      masks_[k / 8] |= std::uint64_t{0xFF} << shift;
+    }
+  }
+  std::string_view text() const { return text_; }
+
+ private:
+  friend class JsonReader;
+  std::string_view text_;
+  std::uint64_t words_[2] = {0, 0};
+  std::uint64_t masks_[2] = {0, 0};
+};
+
 class JsonReader {
  public:
   explicit JsonReader(std::string_view text);
@@ -48,16 +69,22 @@ class JsonReader {
     expect(':');
     return key;
   }
-  // When the next key is exactly `quoted` (the key in quotes, as its bytes
-  // stand in the text), consumes it and its ':' and answers true; otherwise
-  // consumes nothing more than white space.
-  bool match_key(std::string_view quoted) {
+  // When the next key is exactly `key` (byte for byte as it stands in the
+  // text), consumes it and its ':' and answers true; otherwise consumes
+  // nothing more than white space.
+  bool match_key(const QuotedKey& key) {
     skip_white_space();
-    if (static_cast<std::size_t>(end_ - p_) < quoted.size() ||
-        std::memcmp(p_, quoted.data(), quoted.size()) != 0) {
+    if (end_ - p_ >= 16) {
+      // Two words cover the key; bytes beyond it are masked off.
+      if ((((load8(p_) ^ key.words_[0]) & key.masks_[0]) |
+           ((load8(p_ + 8) ^ key.words_[1]) & key.masks_[1])) != 0) {
+        return false;
+      }
+    } else if (static_cast<std::size_t>(end_ - p_) < key.text_.size() ||
+               std::memcmp(p_, key.text_.data(), key.text_.size()) != 0) {
       return false;
     }
-    p_ += quoted.size();
+    p_ += key.text_.size();
     expect(':');
     return true;
   }
@@ -104,6 +131,24 @@ class JsonReader {
     if constexpr (std::endian::native == std::endian::big) v = byte_swap(v);
     return v;
   }
+  // Whether all eight bytes are ASCII digits.
+  static bool all_digits(std::uint64_t v) {
+    // A byte is a digit when its high nibble is 3 and adding 6 keeps it so;
+    // a carry out of a byte only happens where that byte already fails.
+    constexpr std::uint64_t HIGH_NIBBLES = 0xF0F0F0F0F0F0F0F0ULL;
+    return ((v & HIGH_NIBBLES) | (((v + 0x0606060606060606ULL) & HIGH_NIBBLES) >> 4)) ==
+           0x3333333333333333ULL;
+  }
+  // The value of eight ASCII digits, the first in the lowest byte: pairs,
+  // then fours, then all eight combined by multiplication.
+  static std::uint64_t eight_digits_value(std::uint64_t v) {
+    v -= 0x3030303030303030ULL;
+    v = v * 10 + (v >> 8);
+    constexpr std::uint64_t PAIRS = 0x000000FF000000FFULL;
+    constexpr std::uint64_t HIGH_PAIRS = 100 + (1'000'000ULL << 32);
+    constexpr std::uint64_t LOW_PAIRS = 1 + (10'000ULL << 32);
+    return (((v & PAIRS) * HIGH_PAIRS + ((v >> 16) & PAIRS) * LOW_PAIRS) >> 32) & 0xFFFFFFFFULL;
+  }
   // The high bit of each byte of a little-endian word that is a quote, a
   // backslash, a control character or not ASCII. Bytes above a flagged one may
   // be flagged falsely (borrows), so only the lowest flag is exact.
@@ -113,13 +158,20 @@ class JsonReader {
     return zero_byte(v ^ (ONES * '"')) | zero_byte(v ^ (ONES * '\\')) |
            ((v - ONES * 0x20) & ~v & HIGH) | (v & HIGH);
   }
-  // Crosses white space; runs of spaces (indentation) a word at a time. Works
-  // on a local copy of the position, since stores through a char pointer
-  // could alias p_ and keep it in memory.
+  // Crosses white space; most calls find none, and runs of spaces
+  // (indentation) go a word at a time. Works on a local copy of the position,
+  // since stores through a char pointer could alias p_ and keep it in memory.
   void skip_white_space() {
     constexpr std::uint64_t SPACES = 0x2020202020202020ULL;
     const char* p = p_;
     const char* const end = end_;
+    if (p == end || static_cast<unsigned char>(*p) > ' ') return;
+    // The one space after a ':' or ',' is taken by a guess that the next
+    // byte confirms, so the position does not wait on a word's bytes.
+    if (*p == ' ' && end - p >= 2 && static_cast<unsigned char>(p[1]) > ' ') {
+      p_ = p + 1;
+      return;
+    }
     while (p < end) {
       const char c = *p;
       if (c == ' ') {
@@ -167,31 +219,29 @@ class JsonReader {
     }
     return true;
   }
-  // The string whose opening quote was just consumed.
-  std::string_view read_string_body() {
-    const char* const start = p_;
-    const char* p = p_;
+  // The first byte from p on that is a quote, a backslash, a control
+  // character or not ASCII; end_ when there is none.
+  const char* plain_run_end(const char* p) const {
     const char* const end = end_;
-    // Eight bytes at a time while none is a quote, a backslash, a control
-    // character or part of a multi-byte sequence.
     while (end - p >= 8) {
       const std::uint64_t special = special_bytes(load8(p));
-      if (special != 0) {
-        p += std::countr_zero(special) / 8;
-        break;
-      }
+      if (special != 0) return p + std::countr_zero(special) / 8;
       p += 8;
     }
     while (p < end) {
       const auto c = static_cast<unsigned char>(*p);
-      if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-        ++p;
-      } else if (c == '"') {
-        p_ = p + 1;
-        return std::string_view(start, static_cast<std::size_t>(p - start));
-      } else {
-        break;
-      }
+      if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+      ++p;
+    }
+    return p;
+  }
+  // The string whose opening quote was just consumed.
+  std::string_view read_string_body() {
+    const char* const start = p_;
+    const char* const p = plain_run_end(start);
+    if (p < end_ && *p == '"') {
+      p_ = p + 1;
+      return std::string_view(start, static_cast<std::size_t>(p - start));
     }
     p_ = p;
     return read_string_rest(start);

@@ -72,6 +72,84 @@ TEST(ParseRecordText, ReadsValuesAsPythonDoes) {
   EXPECT_TRUE(value["e"].is_number_float());
 }
 
+TEST(ParseRecordText, IntegersOfEveryLengthSaturate) {
+  constexpr std::int64_t MAX = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t MIN = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    const char* text;
+    std::int64_t want;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"-0", 0},
+      {"7", 7},
+      {"1234567", 1234567},
+      {"12345678", 12345678},
+      {"-87654321", -87654321},
+      {"123456789", 123456789},
+      {"1680233379316", 1680233379316},
+      {"9999999999999999", 9999999999999999},
+      {"123456789012345678", 123456789012345678},
+      {"9223372036854775807", MAX},
+      {"9223372036854775808", MAX},
+      {"9999999999999999999", MAX},
+      {"-9223372036854775807", -MAX},
+      {"-9223372036854775808", MIN},
+      {"-9223372036854775809", MIN},
+      {"10000000000000000000", MAX},
+      {"18446744073709551616", MAX},
+      {"-18446744073709551617", MIN},
+      {"123456789012345678901234567890", MAX},
+  };
+  for (const Case& c : cases) {
+    // Alone (the digits end the text) and with room after them.
+    for (const std::string& text :
+         {std::string(c.text), "[" + std::string(c.text) + ", 1]" + std::string(16, ' ')}) {
+      SCOPED_TRACE(text);
+      const std::optional<Json> value = parse_record_text(text);
+      ASSERT_TRUE(value.has_value());
+      const Json& number = value->is_array() ? (*value)[0] : *value;
+      ASSERT_TRUE(number.is_number_integer());
+      EXPECT_EQ(c.want, number.get<std::int64_t>());
+    }
+  }
+}
+
+TEST(ParseRecordText, StringsWithEscapesAmidLongRuns) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  };
+  const std::string run(37, 'x');
+  const Case cases[] = {
+      {"escape between runs", "\"" + run + "\\n" + run + "\"", run + "\n" + run},
+      {"escapes back to back", R"("a\"\\\u0041\/b")", "a\"\\A/b"},
+      {"escape last", "\"" + run + "\\t\"", run + "\t"},
+      {"multi-byte then escape",
+       "\"" + run + "\xC3\xA9" + run + "\\u00e9\xF0\x9F\x9A\x80" + run + "\"",
+       run + "\xC3\xA9" + run + "\xC3\xA9\xF0\x9F\x9A\x80" + run},
+      {"surrogate pair amid runs", "\"" + run + "\\ud83d\\ude80" + run + "\"",
+       run + "\xF0\x9F\x9A\x80" + run},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::optional<Json> value = parse_record_text(c.text);
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(c.want, value->get<std::string>());
+  }
+  const char* unreadable[] = {
+      "\"xxxxxxxxxxxx\\nxxxxxxxxxxxx\x01xxxxxxxx\"",
+      "\"xxxxxxxxxxxx\\nxxxxxxxxxxxx\xC3xxxxxxxx\"",
+      "\"xxxxxxxxxxxx\\nxxxxxxxxxxxxxxxxxxxxxxxx",
+      "\"xxxxxxxxxxxx\xC3\xA9xxxxxxxxxxxx\x1F\"",
+  };
+  for (const char* text : unreadable) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(parse_record_text(text).has_value());
+  }
+}
+
 TEST(ParseRecordText, IndexesManyRepeatedKeys) {
   std::string text = "{";
   for (int i = 0; i < 200; ++i)

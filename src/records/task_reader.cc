@@ -72,9 +72,10 @@ void read_children(JsonReader& reader, std::vector<Task>& children, int depth) {
 enum class TaskField { id, text, done, progress, created_at, collapsed, children, other };
 
 // The keys in the order the writer gives them, as they stand in the text.
-constexpr std::string_view QUOTED_TASK_KEYS[] = {"\"id\"",       "\"text\"",       "\"done\"",
-                                                 "\"progress\"", "\"created_at\"", "\"collapsed\"",
-                                                 "\"children\""};
+constexpr QuotedKey QUOTED_TASK_KEYS[] = {QuotedKey("\"id\""),         QuotedKey("\"text\""),
+                                          QuotedKey("\"done\""),       QuotedKey("\"progress\""),
+                                          QuotedKey("\"created_at\""), QuotedKey("\"collapsed\""),
+                                          QuotedKey("\"children\"")};
 
 TaskField task_field(std::string_view key) {
   switch (key.size()) {

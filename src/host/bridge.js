@@ -4,6 +4,15 @@
 // (trailing undefined ones left out, so the operation's default applies) and
 // returns a Promise of the parsed result; a failed operation rejects with an
 // Error whose message is the failure's description.
+//
+// A closing window asks window.tickwellCloseCheck() until the page has
+// nothing left to send. The web view hands the page one key event at a time,
+// so the window's own script can reach the page before keys typed just ahead
+// of the close: the check counts every key event the page has received from
+// the web view (not those a script dispatched), and the window goes only when
+// two checks in a row see the same count. The page names what else to wait
+// for through window.tickwell.wait_before_close(wait), where wait() returns a
+// Promise that resolves once its changes are saved.
 (function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -44,6 +53,29 @@
       });
   }
 
+  var key_events = 0;
+  var wait_for_page = null;
+  function count_key_event(event) {
+    if (event.isTrusted) key_events++;
+  }
+  // Capturing on the window, added before any script of the page runs: no
+  // handler of the page can keep an event from being counted.
+  ['keydown', 'keyup'].forEach(function (type) {
+    window.addEventListener(type, count_key_event, true);
+  });
+
+  // Resolves with the count of key events seen, once the page's wait has
+  // ended. A wait that fails has nothing more to wait for.
+  function close_check() {
+    var waited;
+    try {
+      waited = Promise.resolve(wait_for_page ? wait_for_page() : undefined);
+    } catch (error) {
+      waited = Promise.resolve();
+    }
+    return waited.then(function () { return key_events; }, function () { return key_events; });
+  }
+
   var api = {};
   ['load_state', 'save_state', 'create_checklist', 'rename_checklist', 'sync_window_layout']
     .forEach(function (operation) {
@@ -51,6 +83,20 @@
         return call(operation, arguments);
       };
     });
+  // Not enumerable: the enumerable methods are exactly the page operations.
+  Object.defineProperty(api, 'wait_before_close', {
+    value: function (wait) {
+      if (typeof wait !== 'function') throw new TypeError('wait_before_close needs a function');
+      wait_for_page = wait;
+    },
+    enumerable: false
+  });
+  Object.defineProperty(window, 'tickwellCloseCheck', {
+    value: close_check,
+    writable: false,
+    configurable: false,
+    enumerable: false
+  });
   Object.defineProperty(window, 'tickwell', {
     value: Object.freeze(api),
     writable: false,

@@ -26,6 +26,11 @@ namespace {
 constexpr int MAX_CRASH_RELOADS = 3;
 // How long a closing window waits for the page's last calls.
 constexpr guint CLOSE_WAIT_MS = 2000;
+// What a closing window asks the page (see bridge.js): a Promise of the count
+// of key events the page has received, once the page has nothing to save;
+// null on a page without the bridge.
+constexpr char CLOSE_CHECK[] =
+    "return typeof window.tickwellCloseCheck === 'function' ? window.tickwellCloseCheck() : null;";
 
 // Context menu entries that could only open a window or start a download,
 // neither of which the window allows, and the inspector.
@@ -210,6 +215,7 @@ class GtkHostWindow : public HostWindow {
   // delivers messages one after another, so calls reach the service one at a
   // time.
   void answer(JSCValue* message, WebKitScriptMessageReply* reply) {
+    ++bridge_calls_;
     const char* page = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
     if (page == nullptr || !same_origin(page, params_.url)) {
       webkit_script_message_reply_return_error_message(reply, "this page may not call Tickwell");
@@ -317,31 +323,53 @@ class GtkHostWindow : public HostWindow {
     }
   }
 
-  // The page sends each change as it happens, and its next change as the
-  // current call returns. So before the window goes, one script round trip
-  // through the page: whatever the page posts before that round trip's answer
-  // is served first. The window hides at once, and a page that no longer
-  // answers keeps it at most CLOSE_WAIT_MS.
+  // The window hides at once and goes once the page has nothing left to
+  // send. The page sends each change as it happens, yet keys typed just
+  // before the close may still wait in the web view's own queue, which hands
+  // them to the page one at a time: a script run reaches the page ahead of
+  // them. So the window asks the page again and again (close_check) and goes
+  // after an answer that came with no bridge call since its question, from a
+  // page whose saves are done, and whose count of key events is the one it
+  // gave the time before: had a key been waiting when the question went, the
+  // page would have received it ahead of the question. A page that no
+  // longer answers keeps the window at most CLOSE_WAIT_MS.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     if (self->view_ == nullptr) return FALSE;
     if (self->close_timeout_ != 0) return TRUE;  // already closing
     gtk_widget_hide(self->window_);
-    webkit_web_view_evaluate_javascript(self->view_, "0", -1, nullptr, nullptr, self->closing_,
-                                        on_page_answered, self);
     self->close_timeout_ = g_timeout_add(CLOSE_WAIT_MS, on_close_waited, self);
+    self->ask_page();
     return TRUE;
+  }
+
+  void ask_page() {
+    calls_when_asked_ = bridge_calls_;
+    webkit_web_view_call_async_javascript_function(view_, CLOSE_CHECK, -1, nullptr, nullptr,
+                                                   nullptr, closing_, on_page_answered, this);
   }
 
   static void on_page_answered(GObject* view, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
-    JSCValue* value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    if (value != nullptr) g_object_unref(value);
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
+                                                                            result, &error);
     // Cancelled: the window is gone, and `data` may be too.
     bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    std::optional<double> key_events;
+    if (value != nullptr && jsc_value_is_number(value)) key_events = jsc_value_to_double(value);
+    if (value != nullptr) g_object_unref(value);
     if (error != nullptr) g_error_free(error);
-    if (!cancelled) static_cast<GtkHostWindow*>(data)->finish_close();
+    if (cancelled) return;
+    auto* self = static_cast<GtkHostWindow*>(data);
+    // No count: a page without the bridge (or one that failed to answer),
+    // which has nothing to send.
+    if (!key_events ||
+        (self->calls_when_asked_ == self->bridge_calls_ && self->key_events_seen_ == key_events)) {
+      self->finish_close();
+      return;
+    }
+    self->key_events_seen_ = key_events;
+    self->ask_page();
   }
 
   static gboolean on_close_waited(gpointer data) {
@@ -377,6 +405,11 @@ class GtkHostWindow : public HostWindow {
   std::exception_ptr failure_;
   GCancellable* closing_ = g_cancellable_new();
   guint close_timeout_ = 0;
+  // While closing: bridge calls served so far, the count when the page was
+  // last asked, and the page's count of key events in its last answer.
+  unsigned long bridge_calls_ = 0;
+  unsigned long calls_when_asked_ = 0;
+  std::optional<double> key_events_seen_;
 };
 
 class GtkWebViewHost : public WebViewHost {
@@ -392,6 +425,7 @@ class GtkWebViewHost : public WebViewHost {
 
   ~GtkWebViewHost() override {
     for (guint source : interrupt_sources_) g_source_remove(source);
+    if (interrupt_close_ != 0) g_source_remove(interrupt_close_);
     window_.reset();
     if (context_ != nullptr) g_object_unref(context_);
   }
@@ -469,16 +503,31 @@ class GtkWebViewHost : public WebViewHost {
     webkit_download_cancel(download);
   }
 
+  // Keys typed just before the signal may still be on their way from the
+  // display server, where a close button's request would have come after
+  // them. A round trip to the server brings them in, and the close waits
+  // until they have gone to the window: idle sources come after input events.
   static gboolean on_interrupt(gpointer data) {
     auto* self = static_cast<GtkWebViewHost*>(data);
-    if (self->window_) self->window_->close();
+    if (self->interrupt_close_ != 0) return G_SOURCE_CONTINUE;
+    GdkDisplay* display = gdk_display_get_default();
+    if (display != nullptr) gdk_display_sync(display);
+    self->interrupt_close_ = g_idle_add(on_interrupt_close, self);
     return G_SOURCE_CONTINUE;
+  }
+
+  static gboolean on_interrupt_close(gpointer data) {
+    auto* self = static_cast<GtkWebViewHost*>(data);
+    self->interrupt_close_ = 0;
+    if (self->window_) self->window_->close();
+    return G_SOURCE_REMOVE;
   }
 
   HostSwitches switches_;
   std::unique_ptr<GtkHostWindow> window_;
   WebKitWebContext* context_ = nullptr;
   guint interrupt_sources_[2] = {0, 0};
+  guint interrupt_close_ = 0;
 };
 
 }  // namespace

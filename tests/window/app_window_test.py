@@ -162,7 +162,8 @@ def case_bridge(app):
 
 def case_interrupt(app):
     """SIGINT and SIGTERM end the run as a close does: status 0, no failure
-    message, the port freed."""
+    message, the port freed. And any way of closing keeps every key typed
+    right before it, though typed faster than the page takes keys."""
     for sig in (signal.SIGINT, signal.SIGTERM):
         app.start()
         window = app.window()
@@ -170,6 +171,33 @@ def case_interrupt(app):
         port = app.server_port()
         app.process.send_signal(sig)
         app.ends_cleanly(port)
+
+    closings = [
+        ("close request", lambda run, window: run.display.request_close(window)),
+        ("SIGINT", lambda run, window: run.process.send_signal(signal.SIGINT)),
+        ("SIGTERM", lambda run, window: run.process.send_signal(signal.SIGTERM)),
+    ]
+    text = "hello world typed fast"
+    for name, close in closings:
+        root = app.root / name.replace(" ", "_")
+        root.mkdir()
+        run = App(root, app.display)
+        try:
+            run.start()
+            window = run.window()
+            check(run.display.wait_for_content(window), "%s: the page never drew anything" % name)
+            time.sleep(1.0)  # let the page finish its first render and focus its first task
+            port = run.server_port()
+            run.display.type(window, text, delay_ms=5)
+            close(run, window)
+            run.ends_cleanly(port)
+            files = run.checklists()
+            check(len(files) == 1, "%s: expected one checklist file, found %s" % (name, files))
+            tasks = json.loads(pathlib.Path(files[0]).read_text()).get("tasks", [])
+            texts = [task.get("text") for task in tasks]
+            check(texts == [text], "%s: saved %r, typed %r" % (name, texts, text))
+        finally:
+            run.stop()
 
 
 def case_settings_unwritable(app):

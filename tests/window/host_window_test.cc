@@ -399,6 +399,58 @@ window.tickwell.save_state("first").then(() => window.tickwell.save_state("secon
   EXPECT_EQ((std::vector<std::string>{R"(["first"])", R"(["second"])"}), saved);
 }
 
+// A close waits for what the page names through wait_before_close, within
+// the window's time limit: a wait that ends after a later save lets that save
+// arrive; one that never ends still lets the window close.
+TEST_F(HostWindowTest, CloseWaitsForThePageWithinItsLimit) {
+  struct Case {
+    const char* name;
+    const char* script;  // runs first
+    const char* wait;    // the body of the page's wait function
+    std::vector<std::string> saved;
+  };
+  const Case cases[] = {
+      {"ends after a later save",
+       "const late = new Promise((resolve) => setTimeout(() =>\n"
+       "  window.tickwell.save_state('late').then(resolve), 300));",
+       "return late;",
+       {R"(["first"])", R"(["late"])"}},
+      {"never ends", "", "return new Promise(() => {});", {R"(["first"])"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageServer server;
+    server.add("/index.html", "text/html",
+               std::string("<!doctype html><script>\n") + c.script +
+                   "\nwindow.tickwell.wait_before_close(() => { " + c.wait +
+                   " });\n"
+                   "window.tickwell.save_state('first');\n"
+                   "</script>");
+    std::vector<std::string> saved;
+    std::unique_ptr<WebViewHost> host = make_web_view_host();
+    host->create_window(
+        WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6",
+                     true, false, [&](std::string_view, std::string_view arguments) -> std::string {
+                       saved.emplace_back(arguments);
+                       if (arguments == R"(["first"])") std::raise(SIGTERM);
+                       return R"({"ok":true})";
+                     }});
+    bool timed_out = false;
+    guint timeout = g_timeout_add_seconds(
+        30,
+        [](gpointer data) -> gboolean {
+          *static_cast<bool*>(data) = true;
+          std::raise(SIGTERM);
+          return G_SOURCE_REMOVE;
+        },
+        &timed_out);
+    host->run(LoopOptions{false, false, profile_.string()});
+    if (!timed_out) g_source_remove(timeout);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(c.saved, saved);
+  }
+}
+
 TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {
   PageServer server;
   server.add("/index.html", "text/html", "<!doctype html><p>idle</p>");

@@ -104,9 +104,9 @@ class Display:
         self.run(["xdotool", "windowfocus", "--sync", str(window)])
         self.run(["xdotool", "key", "--clearmodifiers", "--delay", "30"] + list(keys))
 
-    def type(self, window, text):
+    def type(self, window, text, delay_ms=30):
         self.run(["xdotool", "windowfocus", "--sync", str(window)])
-        self.run(["xdotool", "type", "--delay", "30", text])
+        self.run(["xdotool", "type", "--delay", str(delay_ms), text])
 
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager's close button does."""

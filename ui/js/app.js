@@ -59,6 +59,10 @@ export class App {
       this.show_fatal('The page is not connected to Tickwell.');
       return;
     }
+    // A closing window waits (within its own time limit) for the last save.
+    if (typeof this.bridge.wait_before_close === 'function') {
+      this.bridge.wait_before_close(() => this.queue.idle());
+    }
     try {
       const state = await this.bridge.load_state();
       performance.mark('tickwell-loaded');

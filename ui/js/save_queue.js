@@ -26,6 +26,7 @@ export class SaveQueue {
     this.failures = 0;
     this.timer = null;
     this.waiters = [];
+    this.idle_waiters = [];
   }
 
   // Tells the queue that the state changed. The save starts once the
@@ -60,6 +61,15 @@ export class SaveQueue {
     return new Promise((resolve, reject) => this.waiters.push({ resolve, reject }));
   }
 
+  // Resolves when no save is pending or in flight: the newest change is on
+  // disk. Unlike settle(), a failing save does not end the wait, since the
+  // queue keeps retrying; whoever waits decides how long. Used by the window
+  // before it closes.
+  idle() {
+    if (this.status() === 'saved') return Promise.resolve();
+    return new Promise((resolve) => this.idle_waiters.push(resolve));
+  }
+
   // Starts over for another checklist, whose state is on disk already.
   reset() {
     if (this.timer !== null) this.clear_timer(this.timer);
@@ -67,6 +77,7 @@ export class SaveQueue {
     this.error = null;
     this.failures = 0;
     this.saved_version = this.version;
+    this.wake_idle();
     this.on_change();
   }
 
@@ -122,6 +133,12 @@ export class SaveQueue {
         else w.reject(new Error(this.error));
       }
     }
+    this.wake_idle();
     this.on_change();
+  }
+
+  wake_idle() {
+    if (this.status() !== 'saved') return;
+    for (const resolve of this.idle_waiters.splice(0)) resolve();
   }
 }

@@ -109,3 +109,32 @@ test('settle waits for the newest change, and rejects while saves fail', async (
   await q;
   await assert.rejects(r.queue.settle(), /read-only/);
 });
+
+test('idle waits for the newest change through failures, and ends with a switch', async () => {
+  const r = rig();
+  let idle = false;
+  r.queue.idle().then(() => { idle = true; });
+  await flush();
+  assert.equal(idle, true, 'nothing to save');
+  idle = false;
+  r.edit(1);
+  r.queue.idle().then(() => { idle = true; });
+  r.settle_step();
+  await r.fail('disk full');
+  assert.equal(idle, false, 'a failed save is not the end of the wait');
+  r.edit(2);
+  await r.tick();
+  assert.equal(idle, false, 'the retry is on its way');
+  await r.ok();
+  assert.equal(idle, true);
+  assert.deepEqual(r.sent, [1, 2]);
+
+  idle = false;
+  r.edit(3);
+  r.queue.idle().then(() => { idle = true; });
+  await flush();
+  assert.equal(idle, false);
+  r.queue.reset(); // another checklist, whose state is on disk already
+  await flush();
+  assert.equal(idle, true);
+});

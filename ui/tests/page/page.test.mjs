@@ -312,6 +312,13 @@ test('a burst of typing costs one or two saves, the last one holding the final t
   const o = await open({ state: { tasks: [T('a', '')] }, save_delay_ms: 400 });
   const { page } = o;
   await page.keyboard.type('the quick brown fox jumps');
+  // A window closing now waits until the final text is on disk.
+  const at_close = await page.evaluate(async () => {
+    const f = window.__fake;
+    await f.close_wait();
+    return { in_flight: f.in_flight, text: f.state.tasks[0].text };
+  });
+  assert.deepEqual(at_close, { in_flight: 0, text: 'the quick brown fox jumps' });
   const state = await saved(page);
   const fake = await page.evaluate(() => ({ n: window.__fake.saves.length, max: window.__fake.max_in_flight,
                                             last: window.__fake.saves.at(-1).tasks[0].text }));

@@ -29,6 +29,7 @@ function installFakeBridge(config) {
     fail_load: config.fail_load || null,
     in_flight: 0,
     max_in_flight: 0,
+    close_wait: null,   // the page's wait_before_close function
   };
   names.add(fake.state.checklistName);
   const later = (ms, fn) => new Promise((resolve, reject) => {
@@ -93,6 +94,10 @@ function installFakeBridge(config) {
       fake.calls.push(['sync_window_layout', show]);
       fake.layout.push(show);
       return Promise.resolve({ ok: true });
+    },
+    // What the window waits for before it closes, kept for the test to call.
+    wait_before_close(wait) {
+      fake.close_wait = wait;
     },
   };
 }

@@ -4,6 +4,7 @@ if(TARGET tickwell)
   foreach(case help usage_errors reset_data storage_failure unknown_user)
     add_test(NAME cli.${case}
              COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/cli/cli_test.py" $<TARGET_FILE:tickwell> ${case})
-    set_tests_properties(cli.${case} PROPERTIES LABELS cli TIMEOUT 120)
+    # A start that gets past storage serves the page on the fixed ports.
+    set_tests_properties(cli.${case} PROPERTIES LABELS cli TIMEOUT 120 RESOURCE_LOCK ui_ports)
   endforeach()
 endif()

@@ -14,7 +14,8 @@ if(TICKWELL_BUILD_TESTS)
       add_test(NAME window.${case}
                COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/window/app_window_test.py"
                        $<TARGET_FILE:tickwell> ${case})
-      set_tests_properties(window.${case} PROPERTIES LABELS window TIMEOUT 180)
+      set_tests_properties(window.${case} PROPERTIES LABELS window TIMEOUT 180
+                                                     RESOURCE_LOCK ui_ports)
     endforeach()
   endif()
 endif()

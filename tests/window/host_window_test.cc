@@ -81,6 +81,23 @@ struct Call {
   std::string arguments;
 };
 
+// Runs the host's loop; a loop still running after 30 s is ended the way an
+// interrupt ends it, and the result says so.
+bool run_within_time_limit(WebViewHost& host, const fs::path& profile) {
+  bool timed_out = false;
+  guint timeout = g_timeout_add_seconds(
+      30,
+      [](gpointer data) -> gboolean {
+        *static_cast<bool*>(data) = true;
+        std::raise(SIGTERM);
+        return G_SOURCE_REMOVE;
+      },
+      &timed_out);
+  host.run(LoopOptions{false, false, profile.string()});
+  if (!timed_out) g_source_remove(timeout);
+  return !timed_out;
+}
+
 // One window on `url`, run until the page reports (a call "report", whose
 // argument is kept) or 30 s pass. `answer` serves the other calls.
 struct WindowRun {
@@ -123,16 +140,7 @@ struct WindowRun {
       EXPECT_EQ(window, &shown_window);
       ++shown;
     });
-    guint timeout = g_timeout_add_seconds(
-        30,
-        [](gpointer data) -> gboolean {
-          *static_cast<bool*>(data) = true;
-          std::raise(SIGTERM);
-          return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    host->run(LoopOptions{false, false, profile.string()});
-    if (!timed_out) g_source_remove(timeout);
+    timed_out = !run_within_time_limit(*host, profile);
     EXPECT_FALSE(timed_out) << "the page did not report within 30 s";
   }
 };
@@ -147,6 +155,11 @@ class HostWindowTest : public testing::Test {
     profile_ = fs::path(std::getenv("HOME")) / "Profile";
     fs::create_directories(profile_);
   }
+
+  bool run_within_time_limit(WebViewHost& host) {
+    return tickwell::run_within_time_limit(host, profile_);
+  }
+
   fs::path profile_;
 };
 
@@ -384,18 +397,7 @@ window.tickwell.save_state("first").then(() => window.tickwell.save_state("secon
                      if (arguments == R"(["first"])") std::raise(SIGTERM);
                      return R"({"ok":true})";
                    }});
-  bool timed_out = false;
-  guint timeout = g_timeout_add_seconds(
-      30,
-      [](gpointer data) -> gboolean {
-        *static_cast<bool*>(data) = true;
-        std::raise(SIGTERM);
-        return G_SOURCE_REMOVE;
-      },
-      &timed_out);
-  host->run(LoopOptions{false, false, profile_.string()});
-  if (!timed_out) g_source_remove(timeout);
-  EXPECT_FALSE(timed_out);
+  EXPECT_TRUE(run_within_time_limit(*host));
   EXPECT_EQ((std::vector<std::string>{R"(["first"])", R"(["second"])"}), saved);
 }
 
@@ -435,18 +437,7 @@ TEST_F(HostWindowTest, CloseWaitsForThePageWithinItsLimit) {
                        if (arguments == R"(["first"])") std::raise(SIGTERM);
                        return R"({"ok":true})";
                      }});
-    bool timed_out = false;
-    guint timeout = g_timeout_add_seconds(
-        30,
-        [](gpointer data) -> gboolean {
-          *static_cast<bool*>(data) = true;
-          std::raise(SIGTERM);
-          return G_SOURCE_REMOVE;
-        },
-        &timed_out);
-    host->run(LoopOptions{false, false, profile_.string()});
-    if (!timed_out) g_source_remove(timeout);
-    EXPECT_FALSE(timed_out);
+    EXPECT_TRUE(run_within_time_limit(*host));
     EXPECT_EQ(c.saved, saved);
   }
 }
@@ -459,18 +450,7 @@ TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {
                                    "#f3f4f6", true, false,
                                    [](std::string_view, std::string_view) { return "null"; }});
   std::raise(SIGTERM);
-  bool timed_out = false;
-  guint timeout = g_timeout_add_seconds(
-      30,
-      [](gpointer data) -> gboolean {
-        *static_cast<bool*>(data) = true;
-        std::raise(SIGTERM);
-        return G_SOURCE_REMOVE;
-      },
-      &timed_out);
-  host->run(LoopOptions{false, false, profile_.string()});
-  if (!timed_out) g_source_remove(timeout);
-  EXPECT_FALSE(timed_out);
+  EXPECT_TRUE(run_within_time_limit(*host));
 }
 
 TEST_F(HostWindowTest, RunWithoutAWindowFails) {

@@ -168,9 +168,14 @@ Document sanitize_document(const Json& value, std::int64_t now) {
 
 Document sanitize_document(const Json& value) { return sanitize_document(value, now_ms()); }
 
+Json tasks_to_json(const std::vector<Task>& tasks) {
+  Json out = Json::array();
+  for (const Task& task : tasks) out.push_back(task_to_json(task));
+  return out;
+}
+
 Json task_to_json(const Task& task) {
-  Json children = Json::array();
-  for (const Task& child : task.children) children.push_back(task_to_json(child));
+  Json children = tasks_to_json(task.children);
   Json out = Json::object();
   out["id"] = task.id;
   out["text"] = task.text;
@@ -183,14 +188,12 @@ Json task_to_json(const Task& task) {
 }
 
 Json document_to_json(const Document& document) {
-  Json tasks = Json::array();
-  for (const Task& task : document.tasks) tasks.push_back(task_to_json(task));
   Json out = Json::object();
   out["version"] = 1;
   out["name"] = document.name;
   out["created_at"] = document.created_at;
   out["updated_at"] = document.updated_at;
-  out["tasks"] = std::move(tasks);
+  out["tasks"] = tasks_to_json(document.tasks);
   return out;
 }
 

@@ -56,7 +56,8 @@ std::optional<Document> parse_document_text(std::string_view text);
 std::optional<Document> parse_document_text(std::string_view text, std::int64_t now);
 
 Json task_to_json(const Task& task);
-Json document_to_json(const Document& document);  // with "version": 1 first
+Json tasks_to_json(const std::vector<Task>& tasks);  // an array, in order
+Json document_to_json(const Document& document);     // with "version": 1 first
 // The record file text of a document (same bytes as format_record(document_to_json(d))).
 std::string format_document(const Document& document, Platform platform = native_platform());
 

@@ -17,6 +17,8 @@ char* put(char* out, const char (&literal)[N]) {
 
 char* put_bool(char* out, bool value) { return value ? put(out, "true") : put(out, "false"); }
 
+char* write_compact_tasks(detail::TextBuffer& buffer, char* out, const std::vector<Task>& tasks);
+
 void write_compact_task(detail::TextBuffer& buffer, const Task& task) {
   char* out = buffer.room(160 + detail::max_string_text(task.id.size()) +
                           detail::max_string_text(task.text.size()));
@@ -32,17 +34,26 @@ void write_compact_task(detail::TextBuffer& buffer, const Task& task) {
   out = detail::write_integer(out, task.created_at);
   out = put(out, ",\"collapsed\":");
   out = put_bool(out, task.collapsed);
-  out = put(out, ",\"children\":[");
+  out = put(out, ",\"children\":");
+  out = write_compact_tasks(buffer, out, task.children);
+  *out++ = '}';
+  buffer.advance(out);
+}
+
+// Writes "[task,task,...]" at `out`, which lies in `buffer`'s room; returns
+// where the writing ended, with room for a few more characters.
+char* write_compact_tasks(detail::TextBuffer& buffer, char* out, const std::vector<Task>& tasks) {
+  *out++ = '[';
   bool first = true;
-  for (const Task& child : task.children) {
+  for (const Task& task : tasks) {
     if (!first) *out++ = ',';
     first = false;
     buffer.advance(out);
-    write_compact_task(buffer, child);
+    write_compact_task(buffer, task);
     out = buffer.room(8);
   }
-  out = put(out, "]}");
-  buffer.advance(out);
+  *out++ = ']';
+  return out;
 }
 
 std::size_t estimated_text(const std::vector<Task>& tasks) {
@@ -79,8 +90,6 @@ ClientState build_client_state(const Settings& settings,
 }
 
 Json client_state_to_json(const ClientState& state) {
-  Json tasks = Json::array();
-  for (const Task& task : state.tasks) tasks.push_back(task_to_json(task));
   Json out = Json::object();
   out["theme"] = state.theme;
   out["focusMode"] = state.focus_mode;
@@ -96,7 +105,7 @@ Json client_state_to_json(const ClientState& state) {
   out["documentPath"] = state.document_path;
   out["documentCreatedAt"] = state.document_created_at;
   out["documentUpdatedAt"] = state.document_updated_at;
-  out["tasks"] = std::move(tasks);
+  out["tasks"] = tasks_to_json(state.tasks);
   return out;
 }
 
@@ -129,16 +138,9 @@ std::string format_client_state_compact(const ClientState& state) {
   out = detail::write_integer(out, state.document_created_at);
   out = put(out, ",\"documentUpdatedAt\":");
   out = detail::write_integer(out, state.document_updated_at);
-  out = put(out, ",\"tasks\":[");
-  bool first = true;
-  for (const Task& task : state.tasks) {
-    if (!first) *out++ = ',';
-    first = false;
-    buffer.advance(out);
-    write_compact_task(buffer, task);
-    out = buffer.room(8);
-  }
-  out = put(out, "]}");
+  out = put(out, ",\"tasks\":");
+  out = write_compact_tasks(buffer, out, state.tasks);
+  *out++ = '}';
   buffer.advance(out);
   return buffer.take();
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_figures.h"
 #include "records/checklist.h"
 #include "records/record_file.h"
 #include "records/save_payload.h"
@@ -18,16 +19,8 @@ namespace tickwell {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string label(int tasks) {
-  return tasks >= 1000 ? std::to_string(tasks / 1000) + "k" : std::to_string(tasks);
-}
-
-std::string must_read(const fs::path& path) {
-  std::optional<std::string> bytes = read_file_bytes(path);
-  if (!bytes) throw std::runtime_error("cannot read " + path.string());
-  return *bytes;
-}
+using bench::label;
+using bench::must_read;
 
 // What the service does with a save payload before it writes.
 Document document_of(SavePayload payload, std::int64_t now) {
@@ -44,12 +37,8 @@ void register_size(const fs::path& data, int tasks) {
   const fs::path out = data / ("out_records_" + std::to_string(tasks) + ".tkwl");
   if (!fs::exists(doc) || !fs::exists(state)) return;
   const std::string n = label(tasks);
-  const int repetitions = tasks >= 100000 ? 5 : 9;
-  const auto configure = [&](benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)
-        ->Repetitions(repetitions)
-        ->ReportAggregatesOnly(true)
-        ->MinTime(0.1);
+  const auto configure = [tasks](benchmark::internal::Benchmark* b) {
+    bench::configure_figure(b, tasks);
   };
 
   // Read the file, parse, sanitise: what opening a checklist costs.

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench_figures.h"
 #include "records/record_file.h"
 #include "records/settings.h"
 #include "service/checklist_api.h"
@@ -23,16 +24,10 @@ namespace tickwell {
 namespace {
 
 namespace fs = std::filesystem;
+using bench::label;
+using bench::must_read;
 
 constexpr int SIZES[] = {1000, 10000, 100000};
-
-std::string label(int tasks) { return std::to_string(tasks / 1000) + "k"; }
-
-std::string must_read(const fs::path& path) {
-  std::optional<std::string> bytes = read_file_bytes(path);
-  if (!bytes) throw std::runtime_error("cannot read " + path.string());
-  return *bytes;
-}
 
 fs::path make_temporary_folder(const char* what) {
   std::string pattern = (fs::temp_directory_path() / (std::string(what) + "-XXXXXX")).string();
@@ -66,12 +61,8 @@ void register_size(const fs::path& data, int tasks) {
   const fs::path state = data / ("state_" + std::to_string(tasks) + ".json");
   if (!fs::exists(doc) || !fs::exists(state)) return;
   const std::string n = label(tasks);
-  const int repetitions = tasks >= 100000 ? 5 : 9;
-  const auto configure = [&](benchmark::internal::Benchmark* b) {
-    b->Unit(benchmark::kMillisecond)
-        ->Repetitions(repetitions)
-        ->ReportAggregatesOnly(true)
-        ->MinTime(0.1);
+  const auto configure = [tasks](benchmark::internal::Benchmark* b) {
+    bench::configure_figure(b, tasks);
   };
 
   // The checklist the page works on, in the checklists folder.
@@ -81,7 +72,9 @@ void register_size(const fs::path& data, int tasks) {
   // The page sends its state back with the path it was given.
   Json page = *parse_record_text(must_read(state));
   page["documentPath"] = checklist.string();
-  const std::string arguments = "[" + page.dump() + "]";
+  std::string arguments = "[";
+  arguments += page.dump();
+  arguments += ']';
 
   configure(benchmark::RegisterBenchmark(
       ("save_state_" + n).c_str(), [checklist, arguments](benchmark::State& s) {

@@ -85,7 +85,10 @@ std::filesystem::path resolve_unique_checklist_path(
   if (current_path) current = resolved_path(*current_path).string();
   for (unsigned long long n = 0;; ++n) {
     std::string file_name = base;
-    if (n > 0) file_name += " " + std::to_string(n);
+    if (n > 0) {
+      file_name += ' ';
+      file_name += std::to_string(n);
+    }
     file_name += CHECKLIST_EXTENSION;
     std::filesystem::path candidate = folder / file_name;
     if (current && paths_equal(style, resolved_path(candidate).string(), *current)) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders tickwell.svg into the shipped pictures: tickwell.ico (16, 24, 32,
-# 48, 64 and 256 pixels, for the Windows window icon) and tickwell.png (256
-# pixels, for the Linux desktop entry). Needs ImageMagick's convert. Run it
+# 48, 64 and 256 pixels, for the Windows window icon), tickwell.png (256
+# pixels, for the Linux desktop entry) and tickwell-64.png (the window's own
+# icon on Linux). Needs ImageMagick's convert. Run it
 # after changing the SVG and commit the results.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,4 +21,5 @@ for size in "${sizes[@]}"; do
 done
 convert "${frames[@]}" tickwell.ico
 cp "$work/256.png" tickwell.png
-identify tickwell.ico tickwell.png
+cp "$work/64.png" tickwell-64.png
+identify tickwell.ico tickwell.png tickwell-64.png

@@ -40,6 +40,9 @@ struct WindowParams {
   bool text_select = true;
   bool zoomable = false;
   BridgeHandler bridge;
+  // A picture file for the window's own icon where the desktop takes it from
+  // the window (X11); empty or unreadable: the icon theme's "tickwell".
+  std::string icon_file = {};
 };
 
 struct LoopOptions {

@@ -161,6 +161,7 @@ class GtkHostWindow : public HostWindow {
 
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window_), params_.title.c_str());
+    set_icon(GTK_WINDOW(window_), params_.icon_file);
     gtk_window_set_default_size(GTK_WINDOW(window_), params_.width, params_.height);
     GdkGeometry geometry{};
     geometry.min_width = params_.min_width;
@@ -202,6 +203,14 @@ class GtkHostWindow : public HostWindow {
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
     return {width, height};
+  }
+
+  // The window's icon from the program's own picture. Looking the name up in
+  // the icon theme instead starts the theme machinery, about 2 MB more for the
+  // program, to find the same picture (or, in a development run, none).
+  static void set_icon(GtkWindow* window, const std::string& file) {
+    if (!file.empty() && gtk_window_set_icon_from_file(window, file.c_str(), nullptr)) return;
+    gtk_window_set_icon_name(window, "tickwell");
   }
 
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* message,
@@ -495,7 +504,6 @@ class GtkWebViewHost : public WebViewHost {
                               : "display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       throw std::runtime_error("cannot open the " + which);
     }
-    gtk_window_set_default_icon_name("tickwell");
     initialised = true;
   }
 

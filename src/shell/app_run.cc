@@ -18,6 +18,8 @@ namespace tickwell {
 namespace {
 
 constexpr const char* WINDOW_BACKGROUND = "#f3f4f6";
+// The window's icon on Linux; assets/make_icon.sh renders it from tickwell.svg.
+constexpr const char* WINDOW_ICON_FILE = "tickwell-64.png";
 
 }  // namespace
 
@@ -49,6 +51,7 @@ int run_application(WebViewHost& host, Platform platform,
   params.background_color = WINDOW_BACKGROUND;
   params.text_select = true;
   params.zoomable = false;
+  params.icon_file = resource_path({"assets", WINDOW_ICON_FILE}).string();
   params.bridge = [&api](std::string_view operation, std::string_view arguments_json) {
     return api.call(operation, arguments_json);
   };

@@ -6,12 +6,14 @@
 
 #include "shell/app_run.h"
 #include "shell/error_dialog.h"
+#include "shell/process_memory.h"
 #include "shell/startup_failure.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
 
 int main(int argc, char** argv) {
   using namespace tickwell;
+  keep_allocator_small();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
   if (program.empty()) program = "tickwell";

@@ -51,6 +51,10 @@ def main(cmake, build):
         sizes = ico_sizes(ico)
         for size in (16, 24, 32, 48, 64, 256):
             check((size, size) in sizes, f"tickwell.ico lacks {size}x{size}: {sizes}")
+        # The window's own icon on Linux: a 64-pixel PNG.
+        png = (share / "tickwell" / "assets" / "tickwell-64.png").read_bytes()
+        check(png[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack_from(">II", png, 16) == (64, 64),
+              "assets/tickwell-64.png is not a 64x64 PNG")
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str

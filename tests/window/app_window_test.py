@@ -101,10 +101,13 @@ def poll(predicate, timeout=20, step=0.1):
 
 
 def case_window_size(app):
-    """The window opens 540 by 920, titled Tickwell, and closes with status 0."""
+    """The window opens 540 by 920, titled Tickwell, with the program's own
+    64-pixel icon, and closes with status 0."""
     app.start()
     window = app.window()
     check(app.display.window_name(window) == "Tickwell", "title %r" % app.display.window_name(window))
+    icons = app.display.icon_sizes(window)
+    check(icons == [(64, 64)], "window icon pictures %s, expected one of 64x64" % (icons,))
     size = app.display.wait_for_geometry(window, (540, 920))
     check(size == (540, 920), "window size %s, expected 540x920" % (size,))
     port = app.server_port()

@@ -63,6 +63,19 @@ class Display:
         match = re.search(r"Geometry: (\d+)x(\d+)", out)
         return (int(match.group(1)), int(match.group(2))) if match else None
 
+    def icon_sizes(self, window):
+        """The (width, height) of each picture in the window's _NET_WM_ICON."""
+        out = self.run(["xprop", "-id", str(window), "32c", "_NET_WM_ICON"]).stdout
+        if "=" not in out:
+            return []
+        values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+        sizes = []
+        while len(values) >= 2 and values[0] * values[1] <= len(values) - 2:
+            width, height = values[0], values[1]
+            sizes.append((width, height))
+            values = values[2 + width * height:]
+        return sizes
+
     def window_name(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).stdout.rstrip("\n")
 

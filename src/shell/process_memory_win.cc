@@ -1,0 +1,8 @@
+// The Windows heap returns freed memory by its own rules: nothing to set.
+#include "shell/process_memory.h"
+
+namespace tickwell {
+
+void keep_allocator_small() {}
+
+}  // namespace tickwell

@@ -12,16 +12,13 @@ namespace tickwell {
 
 void keep_allocator_small() {
 #if defined(__GLIBC__)
-  // One arena for every thread: each server worker or toolkit thread that
-  // allocates would otherwise get an arena of its own whose freed pages stay
-  // with the process.
+  // One arena for every thread. By default each thread that allocates (the
+  // server's workers, the toolkit's) gets an arena of its own, whose freed
+  // pages stay with the process: about 1.2 MB at start. The program's threads
+  // allocate little, so sharing costs nothing measurable. Thresholds for
+  // mapping big blocks stay as they are: fixing them saved 0.2 MB more but
+  // made saving a 100k-task checklist a fifth slower.
   mallopt(M_ARENA_MAX, 1);
-  // Blocks from 64 KiB up (a checklist's text, the page's save) are mapped on
-  // their own and unmapped when freed. A fixed threshold also stops the
-  // library from raising it after the first such block is freed, which would
-  // keep every later one in the heap.
-  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 128 * 1024);
 #endif
 }
 

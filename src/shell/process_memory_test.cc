@@ -1,35 +1,28 @@
 #include "shell/process_memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <thread>
 
 namespace tickwell {
 namespace {
 
 #if defined(__GLIBC__)
-// By default the library raises its mapping threshold once a mapped block is
-// freed, so the next block of that size would stay in the heap after its own
-// free. With the settings every such block is mapped, and unmapped when freed.
-TEST(ProcessMemory, BigBlocksAreMappedEvenAfterOneWasFreed) {
-  keep_allocator_small();
-  malloc_trim(0);  // a big free block at the heap's top would serve the request
-  constexpr std::size_t SIZE = 200 * 1024;
-  void* first = std::malloc(SIZE);
-  ASSERT_NE(nullptr, first);
-  const int mapped_with_first = mallinfo2().hblks;
-  std::free(first);
-  EXPECT_EQ(mapped_with_first - 1, mallinfo2().hblks);
-
-  void* second = std::malloc(SIZE);
-  ASSERT_NE(nullptr, second);
-  EXPECT_EQ(mapped_with_first, mallinfo2().hblks);
-  std::free(second);
-  EXPECT_EQ(mapped_with_first - 1, mallinfo2().hblks);
+// A thread's first allocation comes from the program's main heap (below the
+// program break) instead of a new arena mapped elsewhere. Run in a fresh
+// process: arenas that earlier tests' threads left behind would be reused.
+TEST(ProcessMemoryDeathTest, ThreadsAllocateFromTheMainHeap) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        keep_allocator_small();
+        void* block = nullptr;
+        std::thread([&block] { block = std::malloc(100); }).join();
+        std::exit(block != nullptr && block < sbrk(0) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 #endif
 

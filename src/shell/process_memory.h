@@ -3,11 +3,11 @@
 
 namespace tickwell {
 
-// Makes the C allocator give freed memory back to the system soon instead of
-// keeping it for reuse: the program does little after its start, so memory
-// held for later is memory the desktop does not get. Call it first thing in
-// main, before any other thread exists. Does nothing where the C library
-// offers no such settings.
+// Makes every thread share the C allocator's main arena instead of keeping an
+// arena of its own, whose freed pages would stay with the process: the
+// program's other threads allocate little. Call it first thing in main,
+// before any other thread exists. Does nothing where the C library offers no
+// such setting.
 void keep_allocator_small();
 
 }  // namespace tickwell

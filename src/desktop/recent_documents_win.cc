@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "desktop/recent_documents.h"
+#include "desktop/windows_library_win.h"
 
 namespace tickwell {
 namespace {
@@ -15,12 +16,8 @@ constexpr UINT SHARD_PATH_WIDE = 3;
 
 class Shell32RecentDocuments final : public RecentDocumentsShell {
  public:
-  Shell32RecentDocuments() {
-    HMODULE module = ::LoadLibraryW(L"shell32.dll");
-    if (module != nullptr) {
-      add_ = reinterpret_cast<AddToRecentDocs>(::GetProcAddress(module, "SHAddToRecentDocs"));
-    }
-  }
+  Shell32RecentDocuments()
+      : add_(windows_library_function<AddToRecentDocs>(L"shell32.dll", "SHAddToRecentDocs")) {}
 
   void add_path(const std::u16string& path) override {
     if (add_ == nullptr) return;

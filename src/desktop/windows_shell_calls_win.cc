@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "desktop/windows_library_win.h"
 #include "desktop/windows_shell_calls.h"
 
 namespace tickwell {
@@ -13,20 +14,13 @@ using SetAppIdFunction = HRESULT(WINAPI*)(PCWSTR);
 using LoadImageFunction = HANDLE(WINAPI*)(HINSTANCE, LPCWSTR, UINT, int, int, UINT);
 using SendMessageFunction = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
 
-template <typename Function>
-Function find_function(const wchar_t* library, const char* name) {
-  HMODULE module = ::LoadLibraryW(library);
-  if (module == nullptr) return nullptr;
-  return reinterpret_cast<Function>(::GetProcAddress(module, name));
-}
-
 class NativeWindowsShellCalls final : public WindowsShellCalls {
  public:
   NativeWindowsShellCalls()
-      : set_app_id_(find_function<SetAppIdFunction>(L"shell32.dll",
+      : set_app_id_(windows_library_function<SetAppIdFunction>(L"shell32.dll",
                                                     "SetCurrentProcessExplicitAppUserModelID")),
-        load_image_(find_function<LoadImageFunction>(L"user32.dll", "LoadImageW")),
-        send_message_(find_function<SendMessageFunction>(L"user32.dll", "SendMessageW")) {}
+        load_image_(windows_library_function<LoadImageFunction>(L"user32.dll", "LoadImageW")),
+        send_message_(windows_library_function<SendMessageFunction>(L"user32.dll", "SendMessageW")) {}
 
   void set_app_user_model_id(const std::u16string& app_id) override {
     if (set_app_id_ == nullptr)

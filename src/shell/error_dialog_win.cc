@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "desktop/windows_library_win.h"
 #include "shell/error_dialog.h"
 
 namespace tickwell {
@@ -24,9 +25,7 @@ using MessageBoxFunction = int(WINAPI*)(HWND, LPCWSTR, LPCWSTR, UINT);
 class WindowsDialogSystem final : public DialogSystem {
  public:
   bool message_box(std::string_view text, std::string_view caption, unsigned style) override {
-    HMODULE user32 = ::LoadLibraryW(L"user32.dll");
-    if (user32 == nullptr) return false;
-    auto show = reinterpret_cast<MessageBoxFunction>(::GetProcAddress(user32, "MessageBoxW"));
+    auto show = windows_library_function<MessageBoxFunction>(L"user32.dll", "MessageBoxW");
     if (show == nullptr) return false;
     show(nullptr, wide_text(text).c_str(), wide_text(caption).c_str(), style);
     return true;

@@ -184,21 +184,16 @@ def listening_ports(pid):
                 inodes.add(match.group(1))
     except OSError:
         return set()
-    ports = set()
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        try:
-            lines = open(table).read().splitlines()[1:]
-        except OSError:
-            continue
-        for line in lines:
-            fields = line.split()
-            if fields[3] == "0A" and fields[9] in inodes:  # LISTEN
-                ports.add(int(fields[1].rsplit(":", 1)[1], 16))
-    return ports
+    return {port for port, inode in _listening_sockets() if inode in inodes}
 
 
 def port_listened(port):
     """Whether any process listens on TCP `port`."""
+    return any(listened == port for listened, _ in _listening_sockets())
+
+
+def _listening_sockets():
+    """(port, socket inode) of every listening TCP socket, IPv4 and IPv6."""
     for table in ("/proc/net/tcp", "/proc/net/tcp6"):
         try:
             lines = open(table).read().splitlines()[1:]
@@ -206,9 +201,8 @@ def port_listened(port):
             continue
         for line in lines:
             fields = line.split()
-            if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
-                return True
-    return False
+            if fields[3] == "0A":  # LISTEN
+                yield int(fields[1].rsplit(":", 1)[1], 16), fields[9]
 
 
 def process_tree(pid):

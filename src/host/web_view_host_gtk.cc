@@ -10,11 +10,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/bridge_script.h"
 #include "host/origin.h"
+#include "host/web_engine_switches.h"
 #include "host/web_view_host.h"
 #include "storage/platform.h"
 
@@ -47,21 +49,18 @@ constexpr WebKitContextMenuAction REMOVED_MENU_ACTIONS[] = {
     WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
 };
 
-// Switches that WebKit reads only from the environment, each one measured with
-// bench/startup. A value the user set is kept. Called before any WebKit call
-// and before the program starts other threads, as setenv() needs.
-//  - JSC_useJIT=0: the page's scripts run without the JIT compilers. The page
-//    takes about 10 MB less memory, is ready as soon, and does little work per
-//    key press, which the interpreter does fast enough. jsc_options_set_boolean()
-//    would reach only this process; the web process reads JSC_* variables when
-//    it starts.
-//  - WEBKIT_DISABLE_DMABUF_RENDERER=1: the page is drawn in software (the
-//    hardware acceleration policy is NEVER), yet without this the program
-//    sets the graphics driver up to check a DMA-BUF renderer it never uses:
-//    about 5 MB, and the page is ready sooner without it.
+// Sets the engine's environment switches (web_engine_switches.h). Called
+// before any WebKit call and before the program starts other threads, as
+// setenv() needs.
 void set_web_engine_switches() {
-  g_setenv("JSC_useJIT", "0", FALSE);
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
+  auto lookup = [](std::string_view name) -> std::optional<std::string> {
+    const char* value = g_getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+  for (const EnvironmentSetting& setting : web_engine_switches(lookup)) {
+    g_setenv(setting.name.c_str(), setting.value.c_str(), TRUE);
+  }
 }
 
 std::string text_of(JSCValue* value) {

@@ -119,9 +119,26 @@ OUTLINE = ("(function o(ts) { return ts.map((t) => (t.done ? '+' : '') + t.text 
            " + (t.children.length ? '(' + o(t.children) + ')' : '')).join(','); })(window.__fake.state.tasks)")
 
 
-def saved_outline(page):
-    page.wait_for(SAVED, "the save")
-    return page.js(OUTLINE)
+SETTLE_S = 10
+
+
+def check_settled(results, page, name, code, want, ready="true"):
+    """Checks `code`'s value once it reads `want` while `ready` holds. Keys
+    reach the page through X and GTK at their own pace, and "Saved" may still
+    stand for the previous save, so a busy machine gets time to catch up; a
+    wrong value still fails, with the last one read."""
+    got = None
+    for _ in range(SETTLE_S * 10):
+        if page.js(ready):
+            got = page.js(code)
+            if got == want:
+                break
+        pump(0.1)
+    check(results, name, got, want)
+
+
+def check_outline(results, page, name, want):
+    check_settled(results, page, name, OUTLINE, want, ready=SAVED)
 
 
 def check(results, name, got, want):
@@ -138,27 +155,26 @@ def first_task_and_shortcuts(url, results):
     type_text("Buy milk")
     keys("Return")
     type_text("Pack")
-    check(results, "Enter saved the first task and opened the next", saved_outline(page), "Buy milk,Pack")
+    check_outline(results, page, "Enter saved the first task and opened the next", "Buy milk,Pack")
     keys("Tab")
-    check(results, "Tab indents", saved_outline(page), "Buy milk(Pack)")
+    check_outline(results, page, "Tab indents", "Buy milk(Pack)")
     keys("shift+Tab")
-    check(results, "Shift+Tab outdents", saved_outline(page), "Buy milk,Pack")
+    check_outline(results, page, "Shift+Tab outdents", "Buy milk,Pack")
     keys("ctrl+Return", "alt+5", "ctrl+shift+Up")
-    check(results, "tick, progress and move", saved_outline(page), "+Pack%50,Buy milk")
+    check_outline(results, page, "tick, progress and move", "+Pack%50,Buy milk")
     keys("ctrl+z")
-    check(results, "undo", saved_outline(page), "Buy milk,+Pack%50")
+    check_outline(results, page, "undo", "Buy milk,+Pack%50")
     keys("Tab", "ctrl+shift+Up")
-    check(results, "moving up from the first subtask leaves the parent", saved_outline(page), "+Pack%50,Buy milk")
+    check_outline(results, page, "moving up from the first subtask leaves the parent", "+Pack%50,Buy milk")
     keys("ctrl+shift+BackSpace", "ctrl+shift+BackSpace")
-    check(results, "every task deleted", saved_outline(page), "")
+    check_outline(results, page, "every task deleted", "")
     type_text("Tea")
-    check(results, "typing on the emptied list starts its first task", saved_outline(page), "Tea")
+    check_outline(results, page, "typing on the emptied list starts its first task", "Tea")
     keys("ctrl+slash")
     pump(0.3)
     keys("F1")
-    pump(0.3)
-    check(results, "the shortcuts panel asks for the wide window and back",
-          page.js("window.__fake.layout"), [True, False])
+    check_settled(results, page, "the shortcuts panel asks for the wide window and back",
+                  "window.__fake.layout", [True, False])
     keys("ctrl+shift+c")
     page.wait_for("!document.getElementById('copy-note').hidden", "the copy note")
     check(results, "a branch copies as Markdown", page.js("document.getElementById('copy-note').textContent"),

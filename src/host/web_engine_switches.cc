@@ -25,7 +25,8 @@ std::vector<EnvironmentSetting> web_engine_switches(
 
   // The page's scripts run without the JIT compilers: about 10 MB less, ready
   // as soon, and a key press does too little work for the JIT to matter. The
-  // web process reads JSC_* variables when it starts.
+  // web process reads JSC_* variables when it starts (jsc_options_set_boolean()
+  // would reach only this process).
   set_default("JSC_useJIT", "0");
 
   // The page is drawn in software (the hardware acceleration policy is

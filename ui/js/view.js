@@ -79,8 +79,27 @@ export class ListView {
     if (h > 0) this.row_h = h;
   }
 
+  // The row element of task `key` while it is on screen, else null.
   element_for(key) {
     return this.by_key.get(key) || null;
+  }
+
+  // The text field of task `key` while its row is on screen, else null.
+  text_input(key) {
+    const el = this.by_key.get(key);
+    return el ? el._parts.text : null;
+  }
+
+  // The key of the task whose row holds `target` (any element in it), or
+  // null for an element outside the rows.
+  key_of(target) {
+    const row = target && target.closest ? target.closest('.row') : null;
+    return row && row._key !== undefined ? row._key : null;
+  }
+
+  // Whether `target` is the text field of a row.
+  is_text(target) {
+    return !!(target && target.classList && target.classList.contains('text'));
   }
 
   // Scrolls so that row `index` is in view.

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { KEYMAP, action_for, combo_of, display_combo } from '../../js/keymap.js';
-import { ACTIONS } from '../../js/app.js';
+import { ACTIONS } from '../../js/actions.js';
 
 test('key events give the combos the table is written in', () => {
   const cases = [

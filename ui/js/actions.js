@@ -1,0 +1,196 @@
+// What each action does. The key table (keymap.js) names these actions and
+// the shortcuts panel is drawn from it; the toolbar's buttons and the mouse
+// run the same ones. Each takes the controller (`app`), the value the key
+// carries (Alt+4: 40) and the key event; returning false lets the key do
+// what it does by default.
+
+import * as tree from './tree.js';
+import { KEY } from './tree.js';
+import { next_status_theme } from './status_bar.js';
+
+export function toggle_done_at(app, key) {
+  return app.commit(tree.toggle_done(app.roots, key), { cursor: app.cursor });
+}
+
+export function set_progress_of(app, key, progress) {
+  return app.commit(tree.set_progress(app.roots, key, progress), { cursor: app.cursor });
+}
+
+export function toggle_collapse_of(app, key) {
+  const path = tree.locate(app.roots, key);
+  const n = path && tree.node_at(app.roots, path);
+  if (!n || !n.children.length) return false;
+  return app.commit(tree.set_collapsed(app.roots, key, !n.collapsed));
+}
+
+// A new task below the cursor's (its first subtask when it has open ones),
+// taking the text after the caret when Enter splits a task's text.
+export function new_task_below(app, event) {
+  const row = app.cursor_row();
+  if (!row) return add_task_to_empty(app);
+  const node = app.cursor_node();
+  const input = event && app.view.is_text(event.target) ? event.target : null;
+  let roots = app.roots;
+  let rest = '';
+  if (input && input.value !== '' && input.selectionStart === 0 && input.selectionEnd === 0) {
+    // At the very start: an empty task above, the text staying where it is.
+    const t = tree.new_task('');
+    return app.commit(tree.insert(roots, row.key, 'before', [t]), { caret: 'start' });
+  }
+  if (input && input.selectionStart !== null && input.selectionEnd < input.value.length) {
+    rest = input.value.slice(input.selectionEnd);
+    roots = tree.set_text(roots, row.key, input.value.slice(0, input.selectionStart));
+  }
+  const t = tree.new_task(rest);
+  const open_parent = node.children.length > 0 && (!node.collapsed || app.filter);
+  roots = tree.insert(roots, row.key, open_parent ? 'first' : 'after', [t]);
+  return app.commit(roots, { cursor: t[KEY], mode: 'edit', caret: 'start' });
+}
+
+// A new task at the end of a list that shows none (its tasks all deleted,
+// or all done and hidden), with the cursor in it. Started by typing, the
+// new task and the text typed into it undo as one step.
+export function add_task_to_empty(app, { typed = false } = {}) {
+  const t = tree.new_task('');
+  return app.commit([...app.roots, t], {
+    cursor: t[KEY], mode: 'edit', caret: 'end', merge: typed ? `text:${t[KEY]}` : null,
+  });
+}
+
+function delete_task(app, { focus_previous = false } = {}) {
+  const i = app.index.get(app.cursor);
+  if (i === undefined) return false;
+  const roots = tree.remove(app.roots, app.cursor);
+  // Where the cursor goes: the row above when deleting backwards, else the
+  // row that takes the deleted one's place.
+  let next = null;
+  const later = app.rows.slice(i + 1).find((r) => r.depth <= app.rows[i].depth);
+  if (focus_previous && i > 0) next = app.rows[i - 1].key;
+  else if (later) next = later.key;
+  else if (i > 0) next = app.rows[i - 1].key;
+  return app.commit(roots, { cursor: next, caret: 'end' });
+}
+
+function edit_cursor(app, fn) {
+  if (app.cursor !== null) app.commit(fn(app.roots, app.cursor));
+  return true;
+}
+
+function set_setting(app, name, value) {
+  app.settings[name] = value;
+  app.setting_changed();
+  return true;
+}
+
+export const ACTIONS = {
+  new_below: (app, _, e) => new_task_below(app, e),
+  new_child(app) {
+    const row = app.cursor_row();
+    if (!row) return false;
+    const t = tree.new_task('');
+    return app.commit(tree.insert(app.roots, row.key, 'last', [t]), { cursor: t[KEY], mode: 'edit', caret: 'end' });
+  },
+  start_list: (app) => add_task_to_empty(app),
+  edit(app) {
+    if (app.cursor === null) return false;
+    app.mode = 'edit';
+    app.render();
+    app.focus_cursor('end');
+    return true;
+  },
+  select(app) {
+    if (app.cursor === null) return false;
+    app.history.seal();
+    app.mode = 'row';
+    app.render();
+    app.focus_cursor(null);
+    return true;
+  },
+  delete_if_empty(app, _, e) {
+    const n = app.cursor_node();
+    if (!n || n.text !== '' || n.children.length) return false;
+    if (app.rows.length <= 1 && app.roots.length <= 1) return false;
+    e.preventDefault();
+    return delete_task(app, { focus_previous: true });
+  },
+  delete: (app) => delete_task(app),
+  undo(app) { app.undo_redo('undo'); return true; },
+  redo(app) { app.undo_redo('redo'); return true; },
+  indent: (app) => edit_cursor(app, tree.indent), // Tab never leaves a task being typed in
+  outdent: (app) => edit_cursor(app, tree.outdent),
+  move_up: (app) => edit_cursor(app, (roots, key) => tree.move(roots, key, -1)),
+  move_down: (app) => edit_cursor(app, (roots, key) => tree.move(roots, key, +1)),
+  toggle_collapse(app) { if (app.cursor !== null) toggle_collapse_of(app, app.cursor); return true; },
+  toggle_all(app) {
+    const any_open = (list) => list.some((n) => n.children.length && (!n.collapsed || any_open(n.children)));
+    app.commit(tree.set_all_collapsed(app.roots, any_open(app.roots)));
+    return true;
+  },
+  copy_markdown: (app) => app.clipboard.copy_markdown(),
+  toggle_done(app) {
+    if (app.cursor === null) return false;
+    toggle_done_at(app, app.cursor);
+    return true;
+  },
+  progress(app, value) { if (app.cursor !== null) set_progress_of(app, app.cursor, value); return true; },
+  progress_0: (app) => ACTIONS.progress(app, 0),
+  progress_100: (app) => ACTIONS.progress(app, 100),
+  progress_up(app) {
+    const n = app.cursor_node();
+    if (n) set_progress_of(app, app.cursor, Math.min(100, Math.floor(n.progress / 10) * 10 + 10));
+    return true;
+  },
+  progress_down(app) {
+    const n = app.cursor_node();
+    if (n) set_progress_of(app, app.cursor, Math.max(0, Math.ceil(n.progress / 10) * 10 - 10));
+    return true;
+  },
+  reset_branch: (app) => edit_cursor(app, tree.reset_done),
+  reset_all(app) { app.commit(tree.reset_done(app.roots, null)); return true; },
+  prev(app) {
+    const i = app.index.get(app.cursor);
+    if (i === undefined) return false;
+    app.move_cursor(i - 1, app.mode === 'edit' ? 'end' : null);
+    return true;
+  },
+  next(app) {
+    const i = app.index.get(app.cursor);
+    if (i === undefined) return false;
+    app.move_cursor(i + 1, app.mode === 'edit' ? 'end' : null);
+    return true;
+  },
+  first(app) { app.move_cursor(0, null); return true; },
+  last(app) { app.move_cursor(app.rows.length - 1, null); return true; },
+  collapse_or_parent(app) {
+    const row = app.cursor_row();
+    if (!row) return false;
+    const n = row.node;
+    if (n.children.length && !n.collapsed && !app.filter) return toggle_collapse_of(app, row.key);
+    if (row.parent_key !== null && app.index.has(row.parent_key)) {
+      app.move_cursor(app.index.get(row.parent_key), null);
+    }
+    return true;
+  },
+  expand_or_child(app) {
+    const row = app.cursor_row();
+    if (!row) return false;
+    const n = row.node;
+    if (n.children.length && n.collapsed && !app.filter) return toggle_collapse_of(app, row.key);
+    if (n.children.length) app.move_cursor(app.index.get(row.key) + 1, null);
+    return true;
+  },
+  filter(app) { app.filter_bar.open(); return true; },
+  hide_done(app) { app.filter_bar.set_hide_done(!app.hide_done); return true; },
+  new_checklist(app) { app.name_form.open('create'); return true; },
+  rename(app) { app.name_form.open('rename'); return true; },
+  shortcuts(app) { app.toggle_shortcuts(); return true; },
+  focus_mode(app) {
+    app.settings.focusMode = !app.settings.focusMode;
+    app.apply_settings();
+    app.focus_cursor(null);
+    return true;
+  },
+  theme: (app) => set_setting(app, 'theme', app.settings.theme === 'dark' ? 'light' : 'dark'),
+  status: (app) => set_setting(app, 'showStatus', !app.settings.showStatus),
+  status_theme: (app) => set_setting(app, 'statusTheme', next_status_theme(app.settings.statusTheme)),
+};

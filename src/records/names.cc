@@ -75,11 +75,7 @@ std::string safe_checklist_filename(std::string_view name) {
 std::filesystem::path resolve_unique_checklist_path(
     PathStyle style, const std::filesystem::path& folder, std::string_view name,
     const std::optional<std::filesystem::path>& current_path) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) {
-    throw std::runtime_error("cannot create " + folder.string() + ": " + error.message());
-  }
+  create_folders(folder);
   const std::string base = safe_checklist_filename(name);
   std::optional<std::string> current;
   if (current_path) current = resolved_path(*current_path).string();

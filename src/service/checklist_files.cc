@@ -55,6 +55,7 @@ std::vector<fs::path> list_checklist_files(const fs::path& folder) {
 bool holds_checklist_file(const fs::path& folder) { return !list_checklist_files(folder).empty(); }
 
 std::int64_t modification_time_ns(const fs::path& path) {
+  if (holds_nul(path)) return 0;
   std::error_code ec;
   const fs::file_time_type time = fs::last_write_time(path, ec);
   if (ec) return 0;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "storage/paths.h"
 #include "storage/tree_removal.h"
 
 namespace tickwell {
@@ -24,19 +25,6 @@ fs::path resource_path(std::initializer_list<std::string_view> components) {
 }
 bool is_packaged_run() { return native_location_facts().run.packaged; }
 
-namespace {
-
-void create_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
-  if (ec) {
-    throw std::runtime_error("cannot create folder " + folder.string() + ": " + ec.message());
-  }
-}
-
-}  // namespace
-
 void ensure_storage(bool reset_data) {
   const LocationFacts facts = native_location_facts();
   const fs::path app = app_data_dir(facts);
@@ -50,8 +38,8 @@ void ensure_storage(bool reset_data) {
     // the start goes on.
     remove_folder_entries_except(app, keep);
   }
-  create_folder(profile);
-  create_folder(checklists);
+  create_folders(profile);
+  create_folders(checklists);
 }
 
 }  // namespace tickwell

@@ -183,20 +183,53 @@ fs::path expand_home(std::string_view text) {
   return fs::path(normalize_path_text(style, *expanded));
 }
 
+bool holds_nul(const fs::path& path) noexcept {
+  return path.native().find(fs::path::value_type{}) != fs::path::string_type::npos;
+}
+
+void refuse_nul_path(std::string_view what, const fs::path& path) {
+  std::string shown;
+  for (char c : path.string()) {
+    if (c == '\0') {
+      shown += "\\0";
+    } else {
+      shown += c;
+    }
+  }
+  throw std::runtime_error(std::string(what) + " " + shown +
+                           ": a path cannot hold the character U+0000");
+}
+
 fs::path resolved_path(const fs::path& path) {
   std::error_code ec;
   fs::path absolute = path.empty() ? fs::current_path(ec) : fs::absolute(path, ec);
   if (ec) absolute = path;
-  fs::path resolved = fs::weakly_canonical(absolute, ec);
-  if (ec) resolved = absolute.lexically_normal();
+  fs::path resolved;
+  if (holds_nul(absolute)) {
+    resolved = absolute.lexically_normal();
+  } else {
+    resolved = fs::weakly_canonical(absolute, ec);
+    if (ec) resolved = absolute.lexically_normal();
+  }
   // weakly_canonical keeps a trailing separator of the input; the path form has none.
   return fs::path(normalize_path_text(native_path_style(), resolved.native()));
 }
 
 bool path_exists(const fs::path& path) noexcept {
+  if (holds_nul(path)) return false;
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   return !ec && fs::exists(status);
+}
+
+void create_folders(const fs::path& folder) {
+  if (holds_nul(folder)) refuse_nul_path("cannot create folder", folder);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) {
+    throw std::runtime_error("cannot create folder " + folder.string() + ": " + ec.message());
+  }
 }
 
 std::string stem_of(const fs::path& path) { return path_stem(native_path_style(), path.native()); }

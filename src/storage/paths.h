@@ -51,20 +51,32 @@ fs::path home_dir();
 // Home expansion of a text taken as a native path (normalised first);
 // throws std::runtime_error naming the text when the expansion cannot be made.
 fs::path expand_home(std::string_view text);
+// Whether a path's text holds U+0000. No system call can take such a path:
+// the system would see only the part before it, and so answer for another
+// file. Every function below that reaches the system refuses it.
+bool holds_nul(const fs::path& path) noexcept;
+// Throws std::runtime_error "<what> <path>: ..." for a path holding U+0000,
+// the character shown as "\0" so that the message is not cut short there.
+[[noreturn]] void refuse_nul_path(std::string_view what, const fs::path& path);
 // Absolute, links followed as far as the path exists, "." and ".." resolved.
-// Never throws; on a failure returns the lexically absolute form.
+// Never throws; on a failure (or a path holding U+0000) returns the
+// lexically absolute form.
 fs::path resolved_path(const fs::path& path);
 // An entry of any kind is there (a link whose target is missing included); a
-// test that cannot be made counts as absent.
+// test that cannot be made (a path holding U+0000 included) counts as absent.
 bool path_exists(const fs::path& path) noexcept;
 // Whether two paths name the same file (same device and inode); false when
 // either cannot be examined.
 bool same_file(const fs::path& a, const fs::path& b) noexcept;
+// Creates `folder` and its missing parents; an existing folder is fine.
+// Throws std::runtime_error naming the folder when it cannot be created or
+// something other than a folder stands there.
+void create_folders(const fs::path& folder);
 // The stem of a native path (see path_stem).
 std::string stem_of(const fs::path& path);
 
 // Whole-file reading; nullopt when the file cannot be opened or read (a folder,
-// or anything else that is not a regular file, included).
+// anything else that is not a regular file, or a path holding U+0000).
 std::optional<std::string> read_file_bytes(const fs::path& path);
 // Crash-safe replacement of a file's content: parent folders are created, the
 // bytes go to a temporary file in the same folder, are flushed to disk and

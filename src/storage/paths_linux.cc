@@ -87,6 +87,7 @@ const HomeLookup& native_home_lookup() {
 }
 
 bool same_file(const fs::path& a, const fs::path& b) noexcept {
+  if (holds_nul(a) || holds_nul(b)) return false;
   struct stat sa {};
   struct stat sb {};
   if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
@@ -94,6 +95,7 @@ bool same_file(const fs::path& a, const fs::path& b) noexcept {
 }
 
 std::optional<std::string> read_file_bytes(const fs::path& path) {
+  if (holds_nul(path)) return std::nullopt;
   // O_NONBLOCK keeps a FIFO under the name from stalling the program; only
   // regular files are read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -124,6 +126,7 @@ std::optional<std::string> read_file_bytes(const fs::path& path) {
 }
 
 void write_file_atomically(const fs::path& requested, std::string_view bytes) {
+  if (holds_nul(requested)) refuse_nul_path("cannot write", requested);
   fs::path path = requested;
   // A link in the target's place keeps pointing where it did: the content
   // is replaced at the file it leads to.
@@ -136,9 +139,7 @@ void write_file_atomically(const fs::path& requested, std::string_view bytes) {
 
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) fail("cannot create folder", folder, ec.value());
+  create_folders(folder);
 
   struct stat old_st {};
   const bool existed = ::stat(path.c_str(), &old_st) == 0;

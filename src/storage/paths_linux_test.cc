@@ -121,6 +121,35 @@ TEST(ReadFileBytes, WholeRegularFilesOnly) {
   EXPECT_EQ(std::nullopt, read_file_bytes(root / "fifo"));  // must not wait for a writer
 }
 
+// The system sees a path only up to a NUL: every question about
+// "a.tkwl\0junk" would be answered for a.tkwl. Each function refuses it.
+TEST(PathsHoldingNul, AreRefusedNotCutShort) {
+  TempDir tmp;
+  const fs::path root = tmp.path();
+  put_file(root / "a.tkwl", "content");
+  fs::create_directory(root / "dir");
+  const fs::path file_nul = root / std::string("a.tkwl\0junk", 11);
+  const fs::path folder_nul = root / std::string("dir\0x", 5) / "b.tkwl";
+  EXPECT_TRUE(holds_nul(file_nul));
+  EXPECT_FALSE(holds_nul(root / "a.tkwl"));
+  EXPECT_FALSE(path_exists(file_nul));
+  EXPECT_EQ(std::nullopt, read_file_bytes(file_nul));
+  EXPECT_FALSE(same_file(file_nul, root / "a.tkwl"));
+  EXPECT_EQ(root / std::string("a.tkwl\0junk", 11), resolved_path(file_nul));
+  for (const fs::path& target : {file_nul, folder_nul}) {
+    try {
+      write_file_atomically(target, "new");
+      ADD_FAILURE() << "wrote " << target;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find("\\0")) << e.what();
+    }
+  }
+  EXPECT_THROW(create_folders(folder_nul.parent_path()), std::runtime_error);
+  EXPECT_EQ("content", file_text(root / "a.tkwl"));
+  EXPECT_EQ((std::vector<std::string>{"a.tkwl", "dir"}), entries_of(root));
+  EXPECT_TRUE(fs::is_empty(root / "dir"));
+}
+
 TEST(WriteFileAtomically, CreatesAndReplacesLeavingNoTemporaryFile) {
   TempDir tmp;
   const fs::path target = tmp.path() / "new" / "deeper" / "list.tkwl";

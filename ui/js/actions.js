@@ -7,6 +7,7 @@
 import * as tree from './tree.js';
 import { KEY } from './tree.js';
 import { next_status_theme } from './status_bar.js';
+import { stored_index } from './line_breaks.js';
 
 export function toggle_done_at(app, key) {
   return app.commit(tree.toggle_done(app.roots, key), { cursor: app.cursor });
@@ -38,8 +39,9 @@ export function new_task_below(app, event) {
     return app.commit(tree.insert(roots, row.key, 'before', [t]), { caret: 'start' });
   }
   if (input && input.selectionStart !== null && input.selectionEnd < input.value.length) {
-    rest = input.value.slice(input.selectionEnd);
-    roots = tree.set_text(roots, row.key, input.value.slice(0, input.selectionStart));
+    // The field shows line breaks as "\n": cut the stored text at the same places.
+    rest = node.text.slice(stored_index(node.text, input.selectionEnd));
+    roots = tree.set_text(roots, row.key, node.text.slice(0, stored_index(node.text, input.selectionStart)));
   }
   const t = tree.new_task(rest);
   const open_parent = node.children.length > 0 && (!node.collapsed || app.filter);
@@ -69,6 +71,17 @@ function delete_task(app, { focus_previous = false } = {}) {
   else if (later) next = later.key;
   else if (i > 0) next = app.rows[i - 1].key;
   return app.commit(roots, { cursor: next, caret: 'end' });
+}
+
+// Whether an arrow key (`dir` -1 up, +1 down) in a task's text has another
+// line of that text to go to.
+function within_lines(app, e, dir) {
+  const input = e && app.view.is_text(e.target) ? e.target : null;
+  if (!input || input.value.indexOf('\n') < 0) return false;
+  const v = input.value;
+  return dir < 0
+    ? input.selectionStart > 0 && v.lastIndexOf('\n', input.selectionStart - 1) >= 0
+    : v.indexOf('\n', input.selectionEnd) >= 0;
 }
 
 function edit_cursor(app, fn) {
@@ -147,15 +160,16 @@ export const ACTIONS = {
   },
   reset_branch: (app) => edit_cursor(app, tree.reset_done),
   reset_all(app) { app.commit(tree.reset_done(app.roots, null)); return true; },
-  prev(app) {
+  // Up and Down in a text of several lines move between its lines first.
+  prev(app, _, e) {
     const i = app.index.get(app.cursor);
-    if (i === undefined) return false;
+    if (i === undefined || within_lines(app, e, -1)) return false;
     app.move_cursor(i - 1, app.mode === 'edit' ? 'end' : null);
     return true;
   },
-  next(app) {
+  next(app, _, e) {
     const i = app.index.get(app.cursor);
-    if (i === undefined) return false;
+    if (i === undefined || within_lines(app, e, +1)) return false;
     app.move_cursor(i + 1, app.mode === 'edit' ? 'end' : null);
     return true;
   },

@@ -10,6 +10,7 @@ import { SaveQueue } from './save_queue.js';
 import { action_for, combo_of } from './keymap.js';
 import { ACTIONS, add_task_to_empty, new_task_below } from './actions.js';
 import { ListView } from './view.js';
+import { apply_edit, display_text } from './line_breaks.js';
 import { StatusBar } from './status_bar.js';
 import { Notices, message_of } from './notices.js';
 import { NameForm } from './name_form.js';
@@ -183,13 +184,14 @@ export class App {
     return false;
   }
 
-  // Takes text typed into a task's field; returns false when the edit is
-  // not taken (the field then shows the task's text again).
+  // Takes the text of a task's field after typing (line breaks as "\n");
+  // returns false when the edit is not taken (the field then shows the
+  // task's text again).
   type_text(key, value) {
     const path = tree.locate(this.roots, key);
     if (!path || this.busy || !this.editable()) return false;
     this.clear_alert();
-    const roots = tree.set_text(this.roots, key, value);
+    const roots = tree.set_text(this.roots, key, apply_edit(tree.node_at(this.roots, path).text, value));
     this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
     this.draft_key = null;
@@ -446,7 +448,7 @@ export class App {
       const key = this.view.key_of(e.target);
       if (key === null || this.type_text(key, e.target.value)) return;
       const path = tree.locate(this.roots, key);
-      e.target.value = path ? tree.node_at(this.roots, path).text : '';
+      e.target.value = path ? display_text(tree.node_at(this.roots, path).text) : '';
     });
     list.addEventListener('focusin', (e) => {
       const key = this.view.key_of(e.target);

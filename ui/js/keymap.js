@@ -9,7 +9,9 @@
 export const KEYMAP = [
   { group: 'Write', action: 'new_below', keys: ['Enter'], scope: 'edit', label: 'New task below (splits at the cursor)' },
   { group: 'Write', action: 'start_list', keys: ['Enter'], scope: 'empty', label: 'Start an empty list (or just type)' },
-  { group: 'Write', action: 'new_child', keys: ['Shift+Enter'], scope: 'task', label: 'New subtask' },
+  // The text field's own Shift+Enter: a line break, kept as typed.
+  { group: 'Write', action: 'line_break', keys: ['Shift+Enter'], scope: 'edit', label: 'Line break in the task', display_only: true },
+  { group: 'Write', action: 'new_child', keys: ['Shift+Enter'], scope: 'row', label: 'New subtask of the selected task' },
   { group: 'Write', action: 'edit', keys: ['Enter'], scope: 'row', label: 'Edit the selected task' },
   { group: 'Write', action: 'select', keys: ['Escape'], scope: 'edit', label: 'Stop editing, select the task' },
   { group: 'Write', action: 'delete_if_empty', keys: ['Backspace'], scope: 'edit', label: 'Delete an empty task' },

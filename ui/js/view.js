@@ -1,8 +1,12 @@
 // The virtual list: keeps one element per visible row that is on screen (or
 // focused), reusing elements as the list scrolls, and updates only what
-// changed in each.
+// changed in each. A task's text wraps and keeps its line breaks, so a row
+// may be taller than the standard one: rows on screen are measured as they
+// change size, and the list places every row from those heights.
 
 import { subtree_counts } from './tree.js';
+import { display_text } from './line_breaks.js';
+import { RowOffsets } from './row_offsets.js';
 
 const OVERSCAN = 8;
 
@@ -23,13 +27,18 @@ function make_row(doc) {
   check.tabIndex = -1;
   check.setAttribute('aria-label', 'Done');
 
-  const text = doc.createElement('input');
-  text.type = 'text';
+  // A text area grows with its text through its box: a copy of the text
+  // (the box's data-value) lies under it and gives the box its height.
+  const text_box = doc.createElement('div');
+  text_box.className = 'text-box';
+  const text = doc.createElement('textarea');
   text.className = 'text';
+  text.rows = 1;
   text.tabIndex = -1;
   text.autocomplete = 'off';
   text.spellcheck = false;
   text.setAttribute('aria-label', 'Task');
+  text_box.append(text);
 
   const rollup = doc.createElement('span');
   rollup.className = 'rollup';
@@ -57,8 +66,8 @@ function make_row(doc) {
   grip.draggable = true;
   grip.title = 'Drag to move';
 
-  row.append(twisty, check, text, rollup, progress, grip);
-  row._parts = { twisty, check, text, rollup_label, rollup_fill, progress, bar, fill, pct };
+  row.append(twisty, check, text_box, rollup, progress, grip);
+  row._parts = { twisty, check, text, text_box, rollup_label, rollup_fill, progress, bar, fill, pct };
   row._state = {};
   return row;
 }
@@ -71,12 +80,18 @@ export class ListView {
     this.by_key = new Map(); // key -> element on screen
     this.spare = [];
     this.rows = [];
+    this.ctx = null;
     this.row_h = 34;
+    this.offsets = new RowOffsets(this.row_h);
+    this.tall = new Map(); // key -> measured height, for rows not of the standard one
+    this.sizes = typeof ResizeObserver === 'function' ? new ResizeObserver((entries) => this.resized(entries)) : null;
   }
 
   measure() {
     const h = parseFloat(getComputedStyle(this.doc.documentElement).getPropertyValue('--row-h'));
     if (h > 0) this.row_h = h;
+    this.offsets = new RowOffsets(this.row_h);
+    this.rows = [];
   }
 
   // The row element of task `key` while it is on screen, else null.
@@ -104,22 +119,24 @@ export class ListView {
 
   // Scrolls so that row `index` is in view.
   reveal(index) {
-    const top = index * this.row_h;
-    const bottom = top + this.row_h;
+    const top = this.offsets.top(index);
+    const bottom = top + this.offsets.height(index);
     const view_h = this.list.clientHeight;
     if (top < this.list.scrollTop) this.list.scrollTop = top;
     else if (bottom > this.list.scrollTop + view_h) this.list.scrollTop = Math.max(0, bottom - view_h);
   }
 
-  // Draws the rows in view. `ctx`: { cursor, mode, filtering }.
+  // Draws the rows in view. `ctx`: { cursor, mode, filtering, index }
+  // (index: key -> row index).
   render(rows, ctx) {
+    if (rows !== this.rows) this.place_all(rows, ctx.index);
     this.rows = rows;
-    const h = this.row_h;
-    this.spacer.style.height = `${rows.length * h}px`;
+    this.ctx = ctx;
+    this.spacer.style.height = `${this.offsets.total()}px`;
     const top = this.list.scrollTop;
     const view_h = this.list.clientHeight || 600;
-    const first = Math.max(0, Math.floor(top / h) - OVERSCAN);
-    const last = Math.min(rows.length - 1, Math.ceil((top + view_h) / h) + OVERSCAN);
+    const first = Math.max(0, this.offsets.index_at(top) - OVERSCAN);
+    const last = Math.min(rows.length - 1, this.offsets.index_at(top + view_h) + OVERSCAN);
 
     const wanted = new Map();
     for (let i = first; i <= last; i++) wanted.set(rows[i].key, i);
@@ -143,7 +160,7 @@ export class ListView {
     for (const [key, i] of wanted) {
       let el = this.by_key.get(key);
       if (!el) {
-        el = this.spare.pop() || this.list.appendChild(make_row(this.doc));
+        el = this.spare.pop() || this.new_row();
         el.hidden = false;
         el._key = key;
         this.by_key.set(key, el);
@@ -152,13 +169,59 @@ export class ListView {
     }
   }
 
+  new_row() {
+    const el = this.list.appendChild(make_row(this.doc));
+    if (this.sizes) this.sizes.observe(el);
+    return el;
+  }
+
+  // A new list of rows: the heights measured before carry over to the rows
+  // of the same tasks, and those of tasks no longer shown are dropped.
+  place_all(rows, index) {
+    this.offsets.reset(rows.length);
+    for (const [key, h] of this.tall) {
+      const i = index.get(key);
+      if (i === undefined) this.tall.delete(key);
+      else this.offsets.set_height(i, h);
+    }
+  }
+
+  // Rows on screen changed size (their text wrapped or gained a line, or
+  // the window's width changed): takes their heights, keeps the rows in
+  // view where they were, and places the rows again.
+  resized(entries) {
+    if (!this.ctx) return;
+    let changed = false;
+    let shift = 0;
+    const scroll_top = this.list.scrollTop;
+    for (const entry of entries) {
+      const el = entry.target;
+      if (el.hidden || el._key === undefined) continue;
+      const i = this.ctx.index.get(el._key);
+      const h = el.offsetHeight;
+      if (i === undefined || this.rows[i]?.key !== el._key || h === 0) continue;
+      const top = this.offsets.top(i);
+      const delta = this.offsets.set_height(i, h);
+      if (delta === 0) continue;
+      changed = true;
+      if (h === this.row_h) this.tall.delete(el._key);
+      else this.tall.set(el._key, h);
+      if (top < scroll_top) shift += delta;
+    }
+    if (!changed) return;
+    this.spacer.style.height = `${this.offsets.total()}px`;
+    if (shift) this.list.scrollTop = scroll_top + shift;
+    this.render(this.rows, this.ctx);
+  }
+
   update(el, row, index, ctx) {
     const s = el._state;
     const p = el._parts;
     const n = row.node;
-    if (s.index !== index) {
-      el.style.transform = `translateY(${index * this.row_h}px)`;
-      s.index = index;
+    const y = this.offsets.top(index);
+    if (s.y !== y) {
+      el.style.transform = `translateY(${y}px)`;
+      s.y = y;
     }
     if (s.pos !== row.pos || s.size !== row.size) {
       el.setAttribute('aria-posinset', String(row.pos));
@@ -174,7 +237,12 @@ export class ListView {
     const has_children = n.children.length > 0;
     const expanded = has_children && (!n.collapsed || ctx.filtering);
     if (s.node !== n || s.filtering !== ctx.filtering) {
-      if (p.text.value !== n.text) p.text.value = n.text;
+      if (s.text !== n.text) {
+        const shown = display_text(n.text);
+        if (p.text.value !== shown) p.text.value = shown;
+        p.text_box.dataset.value = shown;
+        s.text = n.text;
+      }
       p.check.checked = n.done;
       el.setAttribute('aria-checked', String(n.done));
       el.classList.toggle('done', n.done);

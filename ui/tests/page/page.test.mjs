@@ -1,46 +1,18 @@
 // The page in headless Chromium against the fake bridge: keyboard flows,
 // saving, settings, safety of shown text, new checklist and rename.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, open_page, UI_ROOT } from '../support/browser.mjs';
-import { serve } from '../support/static_server.mjs';
+import { page_session } from '../support/session.mjs';
 import { T, rows, saved, outline, focused_text, click_task } from '../support/page_helpers.mjs';
 
-let browser;
-let server;
-const opened = [];
-
-before(async () => {
-  server = await serve(UI_ROOT);
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function open(config, options) {
-  const o = await open_page(browser, server.url, config, options);
-  opened.push(o);
-  return o;
-}
-
-// No page errors, nothing the content security policy refused, and no save
-// that named another file than the one open.
-async function clean(o) {
-  const csp = await o.page.evaluate(() => window.__csp || []);
-  assert.deepEqual(csp, [], 'CSP violations');
-  assert.deepEqual(await o.page.evaluate(() => window.__fake.wrong_paths), [], 'saves to another file');
-  assert.deepEqual(o.problems, [], 'page errors');
-  await o.context.close();
-}
+const { open, clean } = page_session();
 
 test('an empty checklist: type the first task, Enter saves it and opens the next', async () => {
+  const t0 = Date.now();
   const o = await open({ state: { tasks: [] } });
   const { page } = o;
   assert.equal(await focused_text(page), '', 'the cursor is in a new first task');
   assert.equal((await page.evaluate(() => window.__fake.saves.length)), 0, 'nothing saved before an edit');
-  const t0 = Date.now();
   await page.keyboard.type('Buy milk');
   await page.keyboard.press('Enter');
   assert.equal(await focused_text(page), '', 'the next task is open');
@@ -309,12 +281,15 @@ test('a pasted Markdown list becomes nested tasks, a branch copies out as Markdo
 });
 
 test('a burst of typing costs one or two saves, the last one holding the final text', async () => {
-  const o = await open({ state: { tasks: [T('a', '')] }, save_delay_ms: 400 });
+  // The first save is held while the rest is typed, as a slow disk would,
+  // however long the typing takes on a busy machine.
+  const o = await open({ state: { tasks: [T('a', '')] }, hold_saves: true });
   const { page } = o;
   await page.keyboard.type('the quick brown fox jumps');
   // A window closing now waits until the final text is on disk.
   const at_close = await page.evaluate(async () => {
     const f = window.__fake;
+    f.release_saves();
     await f.close_wait();
     return { in_flight: f.in_flight, text: f.state.tasks[0].text };
   });

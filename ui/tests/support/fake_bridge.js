@@ -26,12 +26,18 @@ function installFakeBridge(config) {
     wrong_paths: [],    // saves that named another file than the open one
     fail_saves: config.fail_saves || null, // message to fail saves with
     save_delay_ms: config.save_delay_ms ?? 5,
+    hold_saves: config.hold_saves === true, // saves wait for release_saves()
+    held: [],
     fail_load: config.fail_load || null,
     in_flight: 0,
     max_in_flight: 0,
     close_wait: null,   // the page's wait_before_close function
   };
   names.add(fake.state.checklistName);
+  fake.release_saves = () => {
+    fake.hold_saves = false;
+    fake.held.splice(0).forEach((go) => go());
+  };
   const later = (ms, fn) => new Promise((resolve, reject) => {
     setTimeout(() => { try { resolve(fn()); } catch (e) { reject(e); } }, ms);
   });
@@ -57,13 +63,14 @@ function installFakeBridge(config) {
       fake.saves.push(sent);
       fake.in_flight++;
       fake.max_in_flight = Math.max(fake.max_in_flight, fake.in_flight);
-      return later(fake.save_delay_ms, () => {
+      const go = fake.hold_saves ? new Promise((resolve) => fake.held.push(resolve)) : Promise.resolve();
+      return go.then(() => later(fake.save_delay_ms, () => {
         fake.in_flight--;
         if (fake.fail_saves) throw new Error(fake.fail_saves);
         if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
         Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
         return { ok: true };
-      });
+      }));
     },
     create_checklist(name) {
       fake.calls.push(['create_checklist', name]);

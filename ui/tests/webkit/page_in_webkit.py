@@ -7,7 +7,8 @@ Catches what only this engine and GTK's key translation do (Shift+Tab arrives
 as an unnamed key, the copy command is kept from pages) and what the page
 needs of the window: the cursor in a new first task, Enter saving it and
 opening the next, typing on an emptied list landing in its new first task,
-the shortcuts panel asking for the wide window.
+the shortcuts panel asking for the wide window, texts of several lines in a
+text area.
 """
 import functools
 import http.server
@@ -183,6 +184,37 @@ def first_task_and_shortcuts(url, results):
     page.close()
 
 
+STACKED = ("(() => { const b = [...document.querySelectorAll('#list .row:not([hidden])')]"
+           ".map((el) => el.getBoundingClientRect()).sort((x, y) => x.top - y.top);"
+           " return b.every((r, i) => i === 0 || r.top === b[i - 1].bottom); })()")
+
+
+def multi_line_texts(url, results):
+    """A text area in this engine: line breaks from a file kept through an
+    edit, Shift+Enter from GTK adding one, rows growing with their lines."""
+    tasks = [{"id": "a", "text": "first", "done": False, "progress": 0, "created_at": 1, "collapsed": False,
+              "children": []},
+             {"id": "m", "text": "line1\nline2\r\nline3", "done": False, "progress": 0, "created_at": 1,
+              "collapsed": False, "children": []},
+             {"id": "z", "text": "last", "done": False, "progress": 0, "created_at": 1, "collapsed": False,
+              "children": []}]
+    page = Page(url, {"state": {"tasks": tasks, "welcomeHintShown": True}})
+    page.wait_for("document.documentElement.dataset.ready === 'true'", "the page")
+    check_settled(results, page, "a text of three lines makes a row three lines tall",
+                  "(() => { const r = document.querySelectorAll('#list .row');"
+                  " const line = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--line-h'));"
+                  " return r[1].offsetHeight - r[0].offsetHeight - 2 * line; })()", 0)
+    keys("Down")
+    type_text("!")
+    keys("shift+Return")
+    type_text("four")
+    check_settled(results, page, "typing and Shift+Enter change only what was typed",
+                  "window.__fake.state.tasks[1].text", "line1\nline2\r\nline3!\nfour", ready=SAVED)
+    check_settled(results, page, "the rows below make room for the new line", STACKED, True)
+    check(results, "no script errors or refused content", page.js("window.__errors"), [])
+    page.close()
+
+
 def main():
     server = serve()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -191,6 +223,7 @@ def main():
     GLib.timeout_add_seconds(TIMEOUT_S * 3, lambda: os._exit(3))
     try:
         first_task_and_shortcuts(url, results)
+        multi_line_texts(url, results)
     finally:
         server.shutdown()
     passed = sum(results)

@@ -50,18 +50,22 @@ export function new_task_below(app, event) {
 }
 
 // A new task at the end of a list that shows none (its tasks all deleted,
-// or all done and hidden), with the cursor in it. Started by typing, the
-// new task and the text typed into it undo as one step.
+// or all done and hidden; zoomed in, the branch's last subtask), with the
+// cursor in it. Started by typing, the new task and the text typed into it
+// undo as one step.
 export function add_task_to_empty(app, { typed = false } = {}) {
   const t = tree.new_task('');
-  return app.commit([...app.roots, t], {
+  return app.commit(tree.insert(app.roots, app.zoom, 'last', [t]), {
     cursor: t[KEY], mode: 'edit', caret: 'end', merge: typed ? `text:${t[KEY]}` : null,
   });
 }
 
+const tasks = (n) => `${n} ${n === 1 ? 'task' : 'tasks'}`;
+
 function delete_task(app, { focus_previous = false } = {}) {
   const i = app.index.get(app.cursor);
   if (i === undefined) return false;
+  const gone = 1 + tree.subtree_counts(app.rows[i].node).total;
   const roots = tree.remove(app.roots, app.cursor);
   // Where the cursor goes: the row above when deleting backwards, else the
   // row that takes the deleted one's place.
@@ -70,7 +74,24 @@ function delete_task(app, { focus_previous = false } = {}) {
   if (focus_previous && i > 0) next = app.rows[i - 1].key;
   else if (later) next = later.key;
   else if (i > 0) next = app.rows[i - 1].key;
-  return app.commit(roots, { cursor: next, caret: 'end' });
+  if (!app.commit(roots, { cursor: next, caret: 'end' })) return false;
+  if (gone > 1) app.offer_undo(`Deleted ${tasks(gone)}`);
+  return true;
+}
+
+// Unticks the branch of `key`, or the whole list when `key` is null, as
+// one step that the toast offers to undo.
+function untick(app, key) {
+  const path = key === null ? [] : tree.locate(app.roots, key);
+  if (!path) return false;
+  const node = tree.node_at(app.roots, path);
+  const n = node ? tree.subtree_counts(node).done + (node.done ? 1 : 0) : tree.totals(app.roots).done;
+  if (n === 0) {
+    app.flash(key === null ? 'No task is ticked' : 'No task in this branch is ticked');
+    return true;
+  }
+  if (app.commit(tree.reset_done(app.roots, key))) app.offer_undo(`Unticked ${tasks(n)}`);
+  return true;
 }
 
 // Whether an arrow key (`dir` -1 up, +1 down) in a task's text has another
@@ -136,7 +157,8 @@ export const ACTIONS = {
   toggle_collapse(app) { if (app.cursor !== null) toggle_collapse_of(app, app.cursor); return true; },
   toggle_all(app) {
     const any_open = (list) => list.some((n) => n.children.length && (!n.collapsed || any_open(n.children)));
-    app.commit(tree.set_all_collapsed(app.roots, any_open(app.roots)));
+    const top = app.zoom === null ? app.roots : app.zoom_node().children;
+    app.commit(tree.set_all_collapsed(app.roots, any_open(top), app.zoom));
     return true;
   },
   copy_markdown: (app) => app.clipboard.copy_markdown(),
@@ -158,8 +180,8 @@ export const ACTIONS = {
     if (n) set_progress_of(app, app.cursor, Math.max(0, Math.ceil(n.progress / 10) * 10 - 10));
     return true;
   },
-  reset_branch: (app) => edit_cursor(app, tree.reset_done),
-  reset_all(app) { app.commit(tree.reset_done(app.roots, null)); return true; },
+  reset_branch: (app) => app.cursor === null || untick(app, app.cursor),
+  reset_all: (app) => untick(app, app.zoom),
   // Up and Down in a text of several lines move between its lines first.
   prev(app, _, e) {
     const i = app.index.get(app.cursor);
@@ -191,6 +213,21 @@ export const ACTIONS = {
     const n = row.node;
     if (n.children.length && n.collapsed && !app.filter) return toggle_collapse_of(app, row.key);
     if (n.children.length) app.move_cursor(app.index.get(row.key) + 1, null);
+    return true;
+  },
+  zoom_in(app) {
+    const row = app.cursor_row();
+    if (!row) return false;
+    const first = row.node.children[0];
+    app.zoom_to(row.key, first ? first[KEY] : null);
+    return true;
+  },
+  // One level out, the cursor on the task zoomed into.
+  zoom_out(app) {
+    if (app.zoom === null) return false;
+    const path = tree.locate(app.roots, app.zoom);
+    const parent = path && path.length > 1 ? tree.node_at(app.roots, path.slice(0, -1))[KEY] : null;
+    app.zoom_to(parent, app.zoom);
     return true;
   },
   filter(app) { app.filter_bar.open(); return true; },

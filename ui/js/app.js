@@ -19,6 +19,7 @@ import { Clipboard } from './clipboard.js';
 import { bind_pointer } from './pointer.js';
 import { draw_shortcuts } from './shortcuts_panel.js';
 import { settings_from, show_settings } from './settings.js';
+import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
 
 export class App {
   constructor(doc, bridge, storage) {
@@ -31,7 +32,10 @@ export class App {
     this.roots = [];
     this.rows = [];
     this.index = new Map(); // key -> row index
+    this.counts = tree.totals([]); // of the tasks the list is drawn from
     this.hidden = 0;
+    this.zoom = null;      // the key of the task zoomed into, or null
+    this.zoom_mark = null; // where it stands, to find it again (zoom.js)
     this.cursor = null;
     this.mode = 'edit';
     this.filter = '';
@@ -50,6 +54,7 @@ export class App {
     this.name_form = new NameForm(this);
     this.filter_bar = new FilterBar(this);
     this.clipboard = new Clipboard(this);
+    this.breadcrumb = new Breadcrumb(this);
     this.render_pending = false;
   }
 
@@ -116,6 +121,9 @@ export class App {
       this.roots = [draft];
       this.draft_key = draft[KEY];
     }
+    this.zoom_mark = recall_zoom(this.storage, state.documentPath);
+    this.zoom = find_mark(this.roots, this.zoom_mark);
+    if (this.zoom === null) this.zoom_mark = null;
     this.apply_settings();
     this.refresh();
     this.set_cursor(this.rows.length ? this.rows[0].key : null, 'edit');
@@ -156,7 +164,12 @@ export class App {
   commit(roots, { merge = null, cursor = this.cursor, mode = this.mode, caret = null } = {}) {
     if (roots === this.roots || this.busy) return false;
     if (!this.editable()) return false;
+    // Zoomed in, an edit that would take the task out of the branch shown
+    // (an outdent or a move past its edge) is not made, as at the top.
+    if (this.zoom !== null && cursor !== null && tree.locate(roots, cursor) &&
+        !tree.is_within(roots, this.zoom, cursor)) return false;
     this.clear_alert();
+    this.notices.withdraw_undo();
     this.history.record(this.undo_point(), merge);
     this.roots = roots;
     this.draft_key = null;
@@ -191,6 +204,7 @@ export class App {
     const path = tree.locate(this.roots, key);
     if (!path || this.busy || !this.editable()) return false;
     this.clear_alert();
+    this.notices.withdraw_undo();
     const roots = tree.set_text(this.roots, key, apply_edit(tree.node_at(this.roots, path).text, value));
     this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
@@ -208,6 +222,7 @@ export class App {
     const current = { roots: this.roots, cursor: this.cursor };
     const step = which === 'undo' ? this.history.undo(current) : this.history.redo(current);
     if (!step) return false;
+    this.notices.withdraw_undo();
     this.roots = step.roots;
     this.draft_key = null;
     this.cursor = step.cursor;
@@ -231,10 +246,13 @@ export class App {
     // While filtering, the task being worked on in the list stays shown even
     // when it stops matching; leaving it lets it go.
     const in_list = this.$('list').contains(this.doc.activeElement);
-    const { rows, hidden } = tree.flatten(this.roots, {
+    this.find_zoom();
+    const { rows, counts, hidden } = tree.flatten(this.roots, {
       filter: this.filter, hide_done: this.hide_done, keep: this.filter && in_list ? this.cursor : null,
+      within: this.zoom,
     });
     this.rows = rows;
+    this.counts = counts;
     this.hidden = hidden;
     this.index = new Map();
     for (let i = 0; i < rows.length; i++) this.index.set(rows[i].key, i);
@@ -256,6 +274,46 @@ export class App {
     this.show_counts();
   }
 
+  // ---- zoom --------------------------------------------------------------
+
+  // Shows the subtasks of the task with `key` alone (null: the whole list),
+  // the cursor on the task with key `cursor` (when shown), and remembers the
+  // zoom for this checklist.
+  zoom_to(key, cursor) {
+    this.zoom = key;
+    this.zoom_mark = key === null ? null : zoom_mark(this.roots, key);
+    remember_zoom(this.storage, this.client.documentPath, this.zoom_mark);
+    this.history.seal();
+    this.cursor = cursor;
+    this.$('list').scrollTop = 0;
+    this.refresh();
+    this.render();
+    if (this.cursor !== null) this.focus_cursor('end');
+    else if (!this.$('add-task').hidden) this.$('add-task').focus();
+  }
+
+  // Keeps the zoom on a task that is there. The task zoomed into may be gone
+  // (its making undone, or the checklist changed): the zoom then goes to its
+  // nearest ancestor still there, or out to the whole list.
+  find_zoom() {
+    if (this.zoom !== null && !tree.locate(this.roots, this.zoom)) {
+      const { ids, at } = this.zoom_mark || { ids: [], at: [] };
+      let key = null;
+      for (let n = ids.length; n > 0 && key === null; n--) {
+        key = find_mark(this.roots, { ids: ids.slice(0, n), at: at.slice(0, n) });
+      }
+      this.zoom = key;
+      this.zoom_mark = key === null ? null : zoom_mark(this.roots, key);
+      remember_zoom(this.storage, this.client.documentPath, this.zoom_mark);
+    }
+    this.breadcrumb.show(this.roots, this.zoom, this.client ? this.client.checklistName : '');
+  }
+
+  // A renamed checklist keeps its zoom under its new path.
+  renamed(from, to) {
+    move_zoom(this.storage, from, to);
+  }
+
   set_cursor(key, mode = this.mode) {
     this.cursor = key;
     this.mode = mode;
@@ -264,6 +322,12 @@ export class App {
   cursor_row() {
     const i = this.cursor === null ? undefined : this.index.get(this.cursor);
     return i === undefined ? null : this.rows[i];
+  }
+
+  // The task zoomed into, or null.
+  zoom_node() {
+    const path = this.zoom === null ? null : tree.locate(this.roots, this.zoom);
+    return path ? tree.node_at(this.roots, path) : null;
   }
 
   cursor_node() {
@@ -275,10 +339,11 @@ export class App {
     const empty = this.rows.length === 0;
     this.$('empty').hidden = !empty;
     if (empty) {
-      const total = tree.totals(this.roots).total;
+      const total = this.counts.total;
       this.$('empty-text').textContent = this.filter
         ? 'No task matches the filter.'
-        : total ? `All ${total} tasks are done and hidden.` : 'No tasks yet.';
+        : total ? `All ${total} tasks are done and hidden.`
+          : this.zoom !== null ? 'No subtasks yet.' : 'No tasks yet.';
       // A task added under a filter that hides every task would not show.
       this.$('add-task').hidden = this.filter.trim() !== '';
     }
@@ -344,9 +409,10 @@ export class App {
   }
 
   show_counts() {
-    const t = tree.totals(this.roots);
-    const shown = this.draft_key === null ? t.total : t.total - 1;
-    const overall = shown ? Math.round(t.progress / shown) : 0;
+    const t = this.counts;
+    // The untouched first task of an empty checklist is no task yet.
+    const shown = this.draft_key === null || this.zoom !== null ? t.total : t.total - 1;
+    const overall = tree.percent_done({ ...t, total: shown });
     this.status_bar.show_counts({ done: t.done, total: shown, overall });
   }
 
@@ -367,6 +433,12 @@ export class App {
 
   flash(message) {
     this.notices.flash(message);
+  }
+
+  // After a change that took away more than the user may have meant (a
+  // branch deleted, ticks cleared): says what went, with a button to undo it.
+  offer_undo(message) {
+    this.notices.flash(message, () => this.undo_redo('undo'));
   }
 
   show_welcome_hint() {
@@ -466,6 +538,7 @@ export class App {
     this.clipboard.bind();
     this.name_form.bind();
     this.filter_bar.bind();
+    this.breadcrumb.bind((key, cursor) => this.zoom_to(key, cursor));
 
     this.$('collapse-all').addEventListener('click', () => this.run('toggle_all'));
     this.$('reset-all').addEventListener('click', () => this.run('reset_all'));

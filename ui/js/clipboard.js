@@ -68,7 +68,7 @@ export class Clipboard {
     } else if (row) {
       roots = tree.insert(roots, row.key, 'after', nodes);
     } else {
-      roots = [...roots, ...nodes];
+      roots = tree.insert(roots, app.zoom, 'last', nodes);
     }
     let last = nodes[nodes.length - 1];
     while (last.children.length) last = last.children[last.children.length - 1];

@@ -3,8 +3,9 @@
 //
 // scope: 'edit' while typing in a task, 'row' while a task is selected
 // (Escape), 'task' for both, 'empty' while the list shows no task (and no
-// filter is on), 'page' anywhere but in the page's other text fields (the
-// filter, the name), 'global' anywhere.
+// filter is on), 'list' for 'row' and 'empty' (in the list, not typing),
+// 'page' anywhere but in the page's other text fields (the filter, the
+// name), 'global' anywhere.
 
 export const KEYMAP = [
   { group: 'Write', action: 'new_below', keys: ['Enter'], scope: 'edit', label: 'New task below (splits at the cursor)' },
@@ -44,6 +45,9 @@ export const KEYMAP = [
   { group: 'Move around', action: 'last', keys: ['End'], scope: 'row', label: 'Last task' },
   { group: 'Move around', action: 'collapse_or_parent', keys: ['ArrowLeft'], scope: 'row', label: 'Collapse, or go to the parent' },
   { group: 'Move around', action: 'expand_or_child', keys: ['ArrowRight'], scope: 'row', label: 'Expand, or go to the first subtask' },
+  { group: 'Move around', action: 'zoom_in', keys: ['Alt+ArrowRight', 'Ctrl+]'], scope: 'task', label: 'Zoom into the task: its subtasks alone' },
+  { group: 'Move around', action: 'zoom_out', keys: ['Alt+ArrowLeft', 'Ctrl+['], scope: 'page', label: 'Zoom out one level' },
+  { group: 'Move around', action: 'zoom_out', keys: ['Escape'], scope: 'list', label: 'Zoom out, when not typing' },
   { group: 'Move around', action: 'filter', keys: ['Ctrl+F'], scope: 'global', label: 'Filter tasks as you type' },
   { group: 'Move around', action: 'hide_done', keys: ['Ctrl+H'], scope: 'global', label: 'Hide or show completed tasks' },
 
@@ -85,8 +89,8 @@ export function combo_of(e) {
 
 const SCOPES = {
   edit: ['edit', 'task', 'page', 'global'],
-  row: ['row', 'task', 'page', 'global'],
-  empty: ['empty', 'page', 'global'],
+  row: ['row', 'task', 'list', 'page', 'global'],
+  empty: ['empty', 'list', 'page', 'global'],
   other: ['page', 'global'],
   field: ['global'],
 };

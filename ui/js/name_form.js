@@ -78,6 +78,7 @@ export class NameForm {
         ? await app.bridge.create_checklist(name)
         : await app.bridge.rename_checklist(name, app.snapshot());
       this.$('list').inert = false;
+      if (mode === 'rename' && state) app.renamed(app.client.documentPath, state.documentPath);
       app.apply_state(state);
     } catch (e) {
       app.show_alert(mode === 'create'

@@ -9,6 +9,7 @@ export class Notices {
   constructor(doc) {
     this.$ = (id) => doc.getElementById(id);
     this.flash_timer = null;
+    this.undo = null;
   }
 
   // The banner for a failed save (`error`), or none once saving works again.
@@ -39,11 +40,39 @@ export class Notices {
     return true;
   }
 
-  flash(message) {
+  // Shows `message` for a moment. With `undo` (a function), the toast
+  // offers an "Undo" button that runs it, and stays a little longer; the
+  // offer ends with the toast or with withdraw_undo().
+  flash(message, undo = null) {
     const el = this.$('copy-note');
-    el.textContent = message;
+    const doc = el.ownerDocument;
+    el.replaceChildren(doc.createTextNode(message));
+    this.undo = undo;
+    if (undo) {
+      const button = doc.createElement('button');
+      button.type = 'button';
+      button.className = 'toast-action';
+      button.textContent = 'Undo';
+      button.addEventListener('click', () => {
+        const run = this.undo;
+        this.hide_flash();
+        if (run) run();
+      });
+      el.append(' ', button);
+    }
     el.hidden = false;
     clearTimeout(this.flash_timer);
-    this.flash_timer = setTimeout(() => { el.hidden = true; }, 1800);
+    this.flash_timer = setTimeout(() => this.hide_flash(), undo ? 6000 : 1800);
+  }
+
+  hide_flash() {
+    clearTimeout(this.flash_timer);
+    this.undo = null;
+    this.$('copy-note').hidden = true;
+  }
+
+  // Ends an offer to undo (a later change would be what Undo undid).
+  withdraw_undo() {
+    if (this.undo) this.hide_flash();
   }
 }

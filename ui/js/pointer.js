@@ -34,8 +34,9 @@ export function bind_pointer(app, list) {
     if (!bar) return;
     const key = view.key_of(bar);
     if (key === null) return;
-    e.preventDefault();
     const r = bar.querySelector('.progress-bar').getBoundingClientRect();
+    if (r.width === 0) return; // a parent shows its own progress as a figure only
+    e.preventDefault();
     app.set_cursor(key, app.mode);
     set_progress_of(app, key, progress_at(e.clientX, r.left, r.width));
   });

@@ -115,10 +115,18 @@ export function set_text(roots, key, text) {
   return set_fields(roots, key, { text });
 }
 
+// Ticks or unticks the task with `key`. Ticking also ticks every open task
+// below it (a finished parent means finished parts); unticking leaves them.
 export function toggle_done(roots, key) {
   const path = locate(roots, key);
   if (!path) return roots;
-  return update_node(roots, path, (n) => ({ ...n, done: !n.done }));
+  return update_node(roots, path, (n) => (n.done ? { ...n, done: false } : tick_all(n)));
+}
+
+function tick_all(n) {
+  const c = subtree_counts(n);
+  if (n.done && c.done === c.total) return n;
+  return { ...n, done: true, children: c.done === c.total ? n.children : n.children.map(tick_all) };
 }
 
 export function set_progress(roots, key, progress) {
@@ -130,8 +138,9 @@ export function set_collapsed(roots, key, collapsed) {
   return set_fields(roots, key, { collapsed });
 }
 
-// Collapses or expands every task that has children.
-export function set_all_collapsed(roots, collapsed) {
+// Collapses or expands every task that has children: in the whole list, or
+// below the task with key `within` (which keeps its own folding).
+export function set_all_collapsed(roots, collapsed, within = null) {
   const walk = (list) => {
     let changed = false;
     const out = list.map((n) => {
@@ -143,7 +152,11 @@ export function set_all_collapsed(roots, collapsed) {
     });
     return changed ? out : list;
   };
-  return walk(roots);
+  if (within === null) return walk(roots);
+  const path = locate(roots, within);
+  if (!path) return roots;
+  const children = walk(node_at(roots, path).children);
+  return children === node_at(roots, path).children ? roots : update_node(roots, path, (n) => ({ ...n, children }));
 }
 
 // Inserts `nodes` next to the task with `key`: 'before', 'after', 'first'
@@ -243,6 +256,12 @@ function contains(node, key) {
   return node.children.some((c) => contains(c, key));
 }
 
+// Whether the task with `key` lies below the task with key `ancestor`.
+export function is_within(roots, ancestor, key) {
+  const path = locate(roots, ancestor);
+  return !!path && node_at(roots, path).children.some((c) => contains(c, key));
+}
+
 // Moves the task with `key` 'before' or 'after' the task `target`, or
 // into it as its 'last' child. A drop onto itself or into its own
 // subtree changes nothing.
@@ -277,47 +296,51 @@ export function reset_done(roots, key) {
 
 const count_cache = new WeakMap();
 
-// Done and total counts of the tasks below `node` (itself not counted),
-// with the sum of their progress. Cached per task object: an edit makes
-// new objects only on its path, so the rest stays cached.
+// The figures of the tasks below `node` (itself not counted), the one place
+// every count shown is taken from: `total` tasks, `done` of them, `progress`
+// the sum of their completion (a done task counts 100, an open one its own
+// progress) and `hidden`, how many hiding done tasks hides (each done task
+// with its whole subtree). Cached per task object: an edit makes new objects
+// only on its path, so the rest stays cached.
 export function subtree_counts(node) {
   let c = count_cache.get(node);
   if (c) return c;
-  c = { done: 0, total: 0, progress: 0 };
+  c = { done: 0, total: 0, progress: 0, hidden: 0 };
   for (const child of node.children) {
     const sub = subtree_counts(child);
     c.done += sub.done + (child.done ? 1 : 0);
     c.total += sub.total + 1;
-    c.progress += sub.progress + child.progress;
+    c.progress += sub.progress + (child.done ? 100 : child.progress);
+    c.hidden += child.done ? 1 + sub.total : sub.hidden;
   }
   count_cache.set(node, c);
   return c;
 }
 
-const hidden_cache = new WeakMap();
-
-// How many tasks below `node` hiding done tasks hides: each done task with
-// its whole subtree.
-function hidden_count(node) {
-  let h = hidden_cache.get(node);
-  if (h !== undefined) return h;
-  h = 0;
-  for (const c of node.children) h += c.done ? 1 + subtree_counts(c).total : hidden_count(c);
-  hidden_cache.set(node, h);
-  return h;
-}
-
+// The figures of the whole list `roots`, as subtree_counts gives them.
 export function totals(roots) {
   return subtree_counts({ children: roots });
 }
 
+// How complete the counted tasks are together, in whole percent (0 for
+// none); 100 only when every one of them is complete.
+export function percent_done(counts) {
+  if (!counts.total) return 0;
+  const p = Math.round(counts.progress / counts.total);
+  return p === 100 && counts.progress < 100 * counts.total ? 99 : p;
+}
+
 // The rows on screen, top to bottom. Each row: { node, key, depth, path,
-// parent_key, pos, size } (pos: 1-based place among its size siblings). A collapsed task hides its children. With `hide_done`, done
-// tasks and their subtrees are left out and counted in `hidden`. With a
-// `filter` text, a task shows when its text holds it (ignoring case) or a
-// descendant's does, or it is the task with key `keep` (the one being
-// edited); collapsed branches open while filtering so that every match shows.
-export function flatten(roots, { filter = '', hide_done = false, keep = null } = {}) {
+// parent_key, pos, size } (pos: 1-based place among its size siblings). A
+// collapsed task hides its children. With `hide_done`, done tasks and their
+// subtrees are left out and counted in `hidden`. With a `filter` text, a task
+// shows when its text holds it (ignoring case) or a descendant's does, or it
+// is the task with key `keep` (the one being edited); collapsed branches open
+// while filtering so that every match shows. With `within`, the key of a task
+// (zoomed into), only its subtasks show, from depth 1, and `counts` are
+// theirs; paths still run from `roots`. `counts`: subtree_counts of what the
+// rows are drawn from.
+export function flatten(roots, { filter = '', hide_done = false, keep = null, within = null } = {}) {
   const rows = [];
   const needle = filter.trim().toLocaleLowerCase();
   const matches = new Map();
@@ -342,8 +365,11 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null } =
       if (n.children.length && (!n.collapsed || needle)) walk(n.children, depth + 1, path, n[KEY]);
     }
   };
-  walk(roots, 1, [], null);
-  return { rows, hidden: hide_done ? hidden_count({ children: roots }) : 0 };
+  const base = within === null ? null : locate(roots, within);
+  const top = base ? node_at(roots, base) : { children: roots };
+  walk(top.children, 1, base || [], base ? within : null);
+  const counts = subtree_counts(top);
+  return { rows, counts, hidden: hide_done ? counts.hidden : 0 };
 }
 
 // Plain task records in the record's key order, without the page's keys:

@@ -4,7 +4,7 @@
 // may be taller than the standard one: rows on screen are measured as they
 // change size, and the list places every row from those heights.
 
-import { subtree_counts } from './tree.js';
+import { percent_done, subtree_counts } from './tree.js';
 import { display_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
 
@@ -67,7 +67,7 @@ function make_row(doc) {
   grip.title = 'Drag to move';
 
   row.append(twisty, check, text_box, rollup, progress, grip);
-  row._parts = { twisty, check, text, text_box, rollup_label, rollup_fill, progress, bar, fill, pct };
+  row._parts = { twisty, check, text, text_box, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
   row._state = {};
   return row;
 }
@@ -251,9 +251,12 @@ export class ListView {
       if (has_children) {
         el.setAttribute('aria-expanded', String(expanded));
         p.twisty.setAttribute('aria-label', expanded ? 'Collapse' : 'Expand');
+        // A parent's one indicator: how far its subtasks are, done ones full.
         const c = subtree_counts(n);
+        const pct = percent_done(c);
         p.rollup_label.textContent = `${c.done}/${c.total}`;
-        p.rollup_fill.style.width = `${c.total ? (100 * c.done) / c.total : 0}%`;
+        p.rollup_fill.style.width = `${pct}%`;
+        p.rollup.title = `${c.done} of ${c.total} subtasks done, ${pct}% complete`;
       } else {
         el.removeAttribute('aria-expanded');
         p.twisty.removeAttribute('aria-label');

@@ -18,6 +18,7 @@ test('key events give the combos the table is written in', () => {
     [{ key: 'Tab', code: 'Tab', shiftKey: true }, 'Shift+Tab'],
     [{ key: 'Unidentified', code: 'Tab', shiftKey: true }, 'Shift+Tab'],  // WebKitGTK's ISO_Left_Tab
     [{ key: 'Unidentified', code: 'KeyQ', ctrlKey: true }, 'Ctrl+Q'],
+    [{ key: 'ü', code: 'BracketRight', ctrlKey: true }, 'Ctrl+]'],      // zoom in on a German layout
   ];
   for (const [event, want] of cases) assert.equal(combo_of(event), want, JSON.stringify(event));
 });
@@ -41,6 +42,12 @@ test('the same key does what its place says', () => {
     ['Ctrl+Z', 'empty', 'undo'],
     ['Space', 'empty', null],
     ['Alt+7', 'empty', null],
+    ['Escape', 'edit', 'select'],      // typing: the first Escape only stops it
+    ['Escape', 'row', 'zoom_out'],
+    ['Escape', 'empty', 'zoom_out'],   // a branch zoomed into with no subtasks
+    ['Alt+ArrowLeft', 'edit', 'zoom_out'],
+    ['Ctrl+]', 'row', 'zoom_in'],
+    ['Ctrl+]', 'empty', null],
   ];
   for (const [combo, where, want] of cases) {
     const got = action_for(combo, where);
@@ -55,8 +62,8 @@ test('every key in the table has an action, and no key means two things in one p
   }
   for (const where of ['edit', 'row', 'empty', 'field', 'other']) {
     const seen = new Map();
-    const scopes = { edit: ['edit', 'task', 'page', 'global'], row: ['row', 'task', 'page', 'global'],
-                     empty: ['empty', 'page', 'global'], field: ['global'], other: ['page', 'global'] }[where];
+    const scopes = { edit: ['edit', 'task', 'page', 'global'], row: ['row', 'task', 'list', 'page', 'global'],
+                     empty: ['empty', 'list', 'page', 'global'], field: ['global'], other: ['page', 'global'] }[where];
     for (const entry of KEYMAP) {
       if (entry.display_only || !scopes.includes(entry.scope)) continue;
       for (const combo of entry.keys) {

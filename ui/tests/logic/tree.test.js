@@ -144,13 +144,17 @@ test('flatten: collapse, hide done with its count, filter keeps ancestors', () =
   assert.equal(texts(tree.flatten(roots, { filter: 'zz', keep: key_of(roots, 'd') })), 'a1 d2');
 });
 
-test('counts and reset leave progress alone', () => {
+test('counts: a done task counts as complete; reset leaves progress alone', () => {
   let roots = outline('a(b,c(d))');
   roots = tree.toggle_done(roots, key_of(roots, 'b'));
   roots = tree.toggle_done(roots, key_of(roots, 'd'));
   roots = tree.set_progress(roots, key_of(roots, 'd'), 40);
+  roots = tree.set_progress(roots, key_of(roots, 'c'), 30);
   roots = tree.set_progress(roots, key_of(roots, 'a'), 250);
-  assert.deepEqual(tree.subtree_counts(roots[0]), { done: 2, total: 3, progress: 40 });
+  // b and d done (100 each, d's own 40 aside), c at 30: the parent is not counted in its own.
+  assert.deepEqual(tree.subtree_counts(roots[0]), { done: 2, total: 3, progress: 230, hidden: 2 });
+  assert.deepEqual(tree.totals(roots), { done: 2, total: 4, progress: 330, hidden: 2 });
+  assert.equal(tree.percent_done(tree.totals(roots)), 83);
   assert.equal(roots[0].progress, 100, 'clamped');
 
   const branch = tree.reset_done(roots, key_of(roots, 'c'));
@@ -159,6 +163,53 @@ test('counts and reset leave progress alone', () => {
   assert.equal(tree.totals(all).done, 0);
   assert.equal(all[0].children[1].children[0].progress, 40);
   assert.equal(tree.reset_done(all, null), all, 'nothing to reset gives the same tree');
+});
+
+test('percent done is whole, and 100 only when everything is complete', () => {
+  const cases = [
+    [{ total: 0, progress: 0 }, 0],
+    [{ total: 4, progress: 100 }, 25],
+    [{ total: 3, progress: 299 }, 99],   // 99.7 would round up to a false 100
+    [{ total: 3, progress: 300 }, 100],
+    [{ total: 3, progress: 1 }, 0],
+  ];
+  for (const [counts, want] of cases) assert.equal(tree.percent_done(counts), want, JSON.stringify(counts));
+});
+
+test('ticking a parent ticks its open subtasks; unticking leaves them', () => {
+  let roots = outline('p(a,b(c)),q');
+  roots = tree.toggle_done(roots, key_of(roots, 'c'));
+  const done_c = roots[0].children[1].children[0];
+  const ticked = tree.toggle_done(roots, key_of(roots, 'p'));
+  const flags = (list) => list.map((n) => (n.done ? '+' : '') + n.text + (n.children.length ? `(${flags(n.children)})` : '')).join(',');
+  assert.equal(flags(ticked), '+p(+a,+b(+c)),q');
+  assert.equal(ticked[0].children[1].children[0], done_c, 'a task already done is shared, not copied');
+  assert.equal(ticked[1], roots[1]);
+  assert.equal(flags(tree.toggle_done(ticked, key_of(ticked, 'p'))), 'p(+a,+b(+c)),q');
+  assert.equal(flags(tree.toggle_done(ticked, key_of(ticked, 'b'))), '+p(+a,b(+c)),q');
+});
+
+test('zoomed into a branch: its subtasks alone, its counts, edits kept inside', () => {
+  let roots = outline('a(b(c),d),e');
+  roots = tree.toggle_done(roots, key_of(roots, 'c'));
+  const b = key_of(roots, 'b');
+  const a = key_of(roots, 'a');
+  const zoomed = tree.flatten(roots, { within: a });
+  assert.deepEqual(zoomed.rows.map((r) => `${r.node.text}${r.depth}`), ['b1', 'c2', 'd1']);
+  assert.deepEqual(zoomed.rows.map((r) => tree.node_at(roots, r.path).text), ['b', 'c', 'd'], 'paths run from the top');
+  assert.deepEqual(zoomed.counts, { done: 1, total: 3, progress: 100, hidden: 1 });
+  assert.equal(tree.flatten(roots, { within: a, hide_done: true }).hidden, 1);
+  assert.deepEqual(tree.flatten(roots, { within: a, filter: 'd' }).rows.map((r) => r.node.text), ['d']);
+  assert.deepEqual(tree.flatten(roots, { within: b }).rows.map((r) => r.node.text), ['c']);
+
+  assert.equal(tree.is_within(roots, a, key_of(roots, 'c')), true);
+  assert.equal(tree.is_within(roots, a, a), false, 'a task is not below itself');
+  assert.equal(tree.is_within(roots, b, key_of(roots, 'd')), false);
+
+  const folded = tree.set_all_collapsed(roots, true, a);
+  assert.equal(folded[0].collapsed, false, 'the task zoomed into keeps its folding');
+  assert.equal(folded[0].children[0].collapsed, true);
+  assert.equal(folded[1], roots[1]);
 });
 
 test('adopt copies what it gets and fills what is missing', () => {

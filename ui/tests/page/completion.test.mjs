@@ -1,0 +1,119 @@
+// Completion that adds up: done counts as complete, ticking a parent ticks
+// its branch, calm rows, and a toast to undo what took many tasks at once.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { page_session } from '../support/session.mjs';
+import { T, rows, saved, outline, click_task } from '../support/page_helpers.mjs';
+
+const { open, clean } = page_session();
+
+const status = (page) => page.evaluate(() => [
+  document.getElementById('status-counts').textContent, document.getElementById('status-progress').textContent]);
+
+// What each drawn row shows beside its text: its roll-up ("2/3 67%") for a
+// parent, then its own progress figure when it is visible ("40%"), or "-".
+const indicators = (page) => page.evaluate(() => [...document.querySelectorAll('#list .row:not([hidden])')]
+  .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)
+  .map((el) => {
+    const shown = (sel) => {
+      const e = el.querySelector(sel);
+      const s = getComputedStyle(e);
+      return s.display !== 'none' && s.visibility !== 'hidden' && getComputedStyle(e.parentElement).display !== 'none';
+    };
+    const rollup = shown('.rollup')
+      ? `${el.querySelector('.rollup span').textContent} ${el.querySelector('.rollup-fill').style.width} ` : '';
+    const own = shown('.progress-pct') ? el.querySelector('.progress-pct').textContent : '-';
+    const bars = [...el.querySelectorAll('.rollup-bar, .progress-bar')].filter((b) =>
+      getComputedStyle(b).display !== 'none' && getComputedStyle(b.parentElement).display !== 'none' &&
+      getComputedStyle(b).visibility !== 'hidden').length;
+    return `${el.querySelector('.text').value}: ${rollup}${own} (${bars} bar${bars === 1 ? '' : 's'})`;
+  }));
+
+test('done counts as complete, ticking a parent ticks its branch in one step, rows stay calm', async () => {
+  const tasks = [T('p', 'pack', { progress: 30 }, [T('a', 'socks'), T('b', 'charger', { progress: 40 })]),
+                 T('c', 'call'), T('d', 'visa', { progress: 60 })];
+  const o = await open({ state: { tasks } });
+  const { page } = o;
+  await page.keyboard.press('Escape');
+  await page.mouse.move(0, 0);
+  // (30 + 0 + 40 + 0 + 60) / 5
+  assert.deepEqual(await status(page), ['0/5 done', '26% overall']);
+  assert.deepEqual(await indicators(page), [
+    'pack: 0/2 20% 30% (1 bar)',   // one bar, the roll-up; its own progress as a figure
+    'socks: - (0 bars)',           // nothing set, not selected: nothing shown
+    'charger: 40% (1 bar)',
+    'call: - (0 bars)',
+    'visa: 60% (1 bar)',
+  ]);
+
+  await page.keyboard.press('Space');
+  assert.equal(outline((await saved(page)).tasks), '+pack%30(+socks,+charger%40),call,visa%60');
+  assert.deepEqual(await status(page), ['3/5 done', '72% overall']);
+  assert.equal((await indicators(page))[0], 'pack: 2/2 100% 30% (1 bar)');
+  assert.equal(await page.getAttribute('.row.has-children .rollup', 'title'), '2 of 2 subtasks done, 100% complete');
+  await page.keyboard.press('Control+z');
+  assert.equal(outline((await saved(page)).tasks), 'pack%30(socks,charger%40),call,visa%60', 'one step to undo');
+  await page.keyboard.press('Control+Shift+Z');
+  await page.keyboard.press('Control+Enter');
+  assert.equal(outline((await saved(page)).tasks), 'pack%30(+socks,+charger%40),call,visa%60',
+               'unticking the parent leaves its subtasks');
+
+  // The selected and the hovered row show their own progress, to be set.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  const socks = await page.evaluate(() => {
+    const input = [...document.querySelectorAll('#list .row:not([hidden]) .text')].find((i) => i.value === 'socks');
+    const r = input.getBoundingClientRect();
+    return { x: r.x + 20, y: r.y + r.height / 2 };
+  });
+  await page.mouse.move(socks.x, socks.y);
+  const shown = await indicators(page);
+  assert.equal(shown[3], 'call: 0% (1 bar)', 'selected');
+  assert.equal(shown[1], 'socks: 0% (1 bar)', 'hovered');
+  assert.equal(shown[4], 'visa: 60% (1 bar)');
+  await page.mouse.move(0, 0);
+  await click_task(page, 'call');
+  const bar = await page.locator('.row.cursor .progress-bar').boundingBox();
+  await page.mouse.click(bar.x + bar.width * 0.5, bar.y + bar.height / 2);
+  assert.equal(outline((await saved(page)).tasks), 'pack%30(+socks,+charger%40),call%50,visa%60');
+  assert.equal((await saved(page)).tasks[0].progress, 30, 'stored values are what they were');
+  await clean(o);
+});
+
+test('deleting a branch or unticking all says how many, with Undo; one task deleted says nothing', async () => {
+  const tasks = [T('p', 'pack', {}, [T('a', 'socks', { done: true }), T('b', 'charger', {}, [T('x', 'cable', { done: true })])]),
+                 T('c', 'call', { done: true })];
+  const o = await open({ state: { tasks } });
+  const { page } = o;
+  const toast = () => page.evaluate(() => {
+    const t = document.getElementById('copy-note');
+    return t.hidden ? null : t.textContent;
+  });
+  await page.click('#reset-all');
+  assert.equal(outline((await saved(page)).tasks), 'pack(socks,charger(cable)),call');
+  assert.equal(await toast(), 'Unticked 3 tasks Undo');
+  await page.click('#copy-note button');
+  assert.equal(outline((await saved(page)).tasks), 'pack(+socks,charger(+cable)),+call');
+  assert.equal(await toast(), null);
+
+  await page.keyboard.press('Control+Shift+Backspace');
+  assert.equal(outline((await saved(page)).tasks), '+call');
+  assert.equal(await toast(), 'Deleted 4 tasks Undo');
+  await page.click('#copy-note button');
+  assert.equal(outline((await saved(page)).tasks), 'pack(+socks,charger(+cable)),+call');
+  assert.deepEqual(await rows(page), ['pack@1', '+socks@2', 'charger@2', '+cable@3', '+call@1']);
+
+  // An offer to undo ends with the next change: Undo would undo that instead.
+  await page.keyboard.press('Control+Shift+Backspace');
+  assert.equal(await toast(), 'Deleted 4 tasks Undo');
+  await page.keyboard.type('!');
+  assert.equal(await toast(), null);
+  assert.equal(outline((await saved(page)).tasks), '+call!');
+  await page.keyboard.press('Control+Shift+Backspace');
+  assert.deepEqual((await saved(page)).tasks, []);
+  assert.equal(await toast(), null, 'a single task deleted needs no toast');
+  await page.click('#reset-all');
+  assert.equal(await toast(), 'No task is ticked');
+  await clean(o);
+});

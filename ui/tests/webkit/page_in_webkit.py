@@ -4,7 +4,8 @@ with real key presses (xdotool, through X and GTK) against the fake bridge.
 
 Run under Xvfb: xvfb-run -a python3 ui/tests/webkit/page_in_webkit.py
 Catches what only this engine and GTK's key translation do (Shift+Tab arrives
-as an unnamed key, the copy command is kept from pages) and what the page
+as an unnamed key, the copy command is kept from pages, Alt+Left and
+Alt+Right zoom rather than go back and forth) and what the page
 needs of the window: the cursor in a new first task, Enter saving it and
 opening the next, typing on an emptied list landing in its new first task,
 the shortcuts panel asking for the wide window, texts of several lines in a
@@ -215,6 +216,48 @@ def multi_line_texts(url, results):
     page.close()
 
 
+ROWS = ("[...document.querySelectorAll('#list .row:not([hidden])')]"
+        ".sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top)"
+        ".map((el) => el.querySelector('.text').value + '@' + el.getAttribute('aria-level'))")
+CRUMBS = ("document.getElementById('crumbs').hidden ? null :"
+          " [...document.querySelectorAll('#crumbs li')].map((li) => li.textContent)")
+
+
+def task(tid, text, children=()):
+    return {"id": tid, "text": text, "done": False, "progress": 0, "created_at": 1, "collapsed": False,
+            "children": list(children)}
+
+
+def zoom_and_branch_ticks(url, results):
+    """Alt+Left and Alt+Right, which this engine could take for going back
+    and forward, and Ctrl+] through GTK's key names; a parent ticked with its
+    branch, and the toast that offers to undo unticking it."""
+    tasks = [task("t", "trip", [task("d", "docs", [task("p", "passport")]), task("b", "bags")]), task("h", "home")]
+    page = Page(url, {"state": {"tasks": tasks, "welcomeHintShown": True}})
+    page.wait_for("document.documentElement.dataset.ready === 'true'", "the page")
+    # An entry to go back to, should the engine take Alt+Left for that.
+    page.js("history.pushState(null, '', '#here') || true")
+    keys("alt+Right")
+    check_settled(results, page, "Alt+Right zooms into the task", ROWS, ["docs@1", "passport@2", "bags@1"])
+    check(results, "under a breadcrumb", page.js(CRUMBS), ["Checklist", "trip"])
+    keys("ctrl+bracketright")
+    check_settled(results, page, "Ctrl+] zooms further", ROWS, ["passport@1"])
+    keys("Escape", "Escape")
+    check_settled(results, page, "Escape stops typing, then zooms out", CRUMBS, ["Checklist", "trip"])
+    keys("alt+Left")
+    check_settled(results, page, "Alt+Left zooms out to the top", ROWS, ["trip@1", "docs@2", "passport@3", "bags@2",
+                                                                          "home@1"])
+    check(results, "the page stays where it was", page.js("location.hash"), "#here")
+    keys("space")
+    check_outline(results, page, "Space on a parent ticks its branch", "+trip(+docs(+passport),+bags),home")
+    keys("alt+shift+r")
+    check_settled(results, page, "unticking says how many, with Undo",
+                  "document.getElementById('copy-note').textContent", "Unticked 4 tasks Undo")
+    check_outline(results, page, "and unticks them", "trip(docs(passport),bags),home")
+    check(results, "no script errors or refused content", page.js("window.__errors"), [])
+    page.close()
+
+
 def main():
     server = serve()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -224,6 +267,7 @@ def main():
     try:
         first_task_and_shortcuts(url, results)
         multi_line_texts(url, results)
+        zoom_and_branch_ticks(url, results)
     finally:
         server.shutdown()
     passed = sum(results)

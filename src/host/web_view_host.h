@@ -43,6 +43,8 @@ struct WindowParams {
   // A picture file for the window's own icon where the desktop takes it from
   // the window (X11); empty or unreadable: the icon theme's "tickwell".
   std::string icon_file = {};
+  // The application's name as the desktop shows it; empty: the toolkit's default.
+  std::string app_name = {};
 };
 
 struct LoopOptions {

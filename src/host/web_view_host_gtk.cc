@@ -18,7 +18,6 @@
 #include "host/origin.h"
 #include "host/web_engine_switches.h"
 #include "host/web_view_host.h"
-#include "storage/platform.h"
 
 namespace tickwell {
 
@@ -188,6 +187,7 @@ class GtkHostWindow : public HostWindow {
   }
 
   bool closed() const { return closed_; }
+  const WindowParams& params() const { return params_; }
 
   // Throws what a shown handler threw, if one did.
   void rethrow_failure() {
@@ -456,7 +456,7 @@ class GtkWebViewHost : public WebViewHost {
   void run(const LoopOptions& options) override {
     if (!window_) throw std::runtime_error("cannot run the window loop: no window was created");
     if (context_ != nullptr) throw std::runtime_error("cannot run the window loop twice");
-    init_gtk();
+    init_gtk(window_->params().app_name);
 
     WebKitWebsiteDataManager* data =
         options.private_mode ? webkit_website_data_manager_new_ephemeral()
@@ -482,7 +482,7 @@ class GtkWebViewHost : public WebViewHost {
   }
 
  private:
-  static void init_gtk() {
+  static void init_gtk(const std::string& app_name) {
     static bool initialised = false;
     if (initialised) return;
     // GTK would set every locale category from the environment; numbers keep
@@ -493,7 +493,7 @@ class GtkWebViewHost : public WebViewHost {
     // The program name is the window class and Wayland application id that
     // desktops match with tickwell.desktop and its icon.
     if (g_get_prgname() == nullptr) g_set_prgname("tickwell");
-    g_set_application_name(APP_NAME);
+    if (!app_name.empty()) g_set_application_name(app_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
       const char* x11 = g_getenv("DISPLAY");
       const char* wayland = g_getenv("WAYLAND_DISPLAY");

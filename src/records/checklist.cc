@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "records/clock.h"
 #include "records/json_writer.h"
 #include "records/names.h"
 #include "records/values.h"

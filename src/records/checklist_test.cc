@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "records/clock.h"
 #include "records/records_test_support.h"
 #include "records/values.h"
 #include "storage/test_support.h"

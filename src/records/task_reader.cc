@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "records/clock.h"
 #include "records/values.h"
 
 namespace tickwell {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "records/clock.h"
 #include "records/names.h"
 #include "records/values.h"
 #include "service/checklist_files.h"

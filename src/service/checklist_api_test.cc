@@ -8,6 +8,7 @@
 
 #include "records/checklist.h"
 #include "records/client_state.h"
+#include "records/clock.h"
 #include "records/values.h"
 #include "service/service_test_support.h"
 #include "storage/locations.h"

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "records/clock.h"
 #include "records/names.h"
 #include "records/values.h"
 #include "service/checklist_api.h"

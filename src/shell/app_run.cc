@@ -42,6 +42,7 @@ int run_application(WebViewHost& host, Platform platform,
   const ClientState initial = api.load_state();
 
   WindowParams params;
+  params.app_name = APP_NAME;
   params.title = APP_NAME;
   params.url = server.url();
   params.width = initial.show_shortcuts ? EXPANDED_WIDTH : COMPACT_WIDTH;

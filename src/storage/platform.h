@@ -1,7 +1,5 @@
-// Which platform a rule is for, the native one, and the wall clock.
+// Which platform a rule is for, and the native one.
 #pragma once
-
-#include <cstdint>
 
 namespace tickwell {
 
@@ -20,8 +18,5 @@ inline PathStyle path_style(Platform p) {
   return p == Platform::windows ? PathStyle::windows : PathStyle::posix;
 }
 inline PathStyle native_path_style() { return path_style(native_platform()); }
-
-// Milliseconds since 1970-01-01 00:00 UTC from the wall clock, cut toward zero.
-std::int64_t now_ms();
 
 }  // namespace tickwell

@@ -21,6 +21,12 @@ import threading
 
 import gi
 
+# The window's own engine switches (src/host/web_engine_switches.cc): the
+# page drawn in software, without the JIT, as Tickwell shows it.
+for name, value in (("JSC_useJIT", "0"), ("WEBKIT_DISABLE_DMABUF_RENDERER", "1"),
+                    ("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null/no-render-device")):
+    os.environ.setdefault(name, value)
+
 gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
 from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
@@ -58,8 +64,9 @@ class Page:
         content.add_script(WebKit2.UserScript(script, WebKit2.UserContentInjectedFrames.TOP_FRAME,
                                               WebKit2.UserScriptInjectionTime.START, None, None))
         # Ephemeral: nothing of the page's browser storage outlives the test.
+        settings = WebKit2.Settings(hardware_acceleration_policy=WebKit2.HardwareAccelerationPolicy.NEVER)
         self.view = WebKit2.WebView(web_context=WebKit2.WebContext.new_ephemeral(),
-                                    user_content_manager=content)
+                                    user_content_manager=content, settings=settings)
         self.window = Gtk.Window()
         self.window.set_default_size(540, 640)
         self.window.add(self.view)
@@ -229,14 +236,26 @@ def task(tid, text, children=()):
 
 
 def zoom_and_branch_ticks(url, results):
-    """Alt+Left and Alt+Right, which this engine could take for going back
-    and forward, and Ctrl+] through GTK's key names; a parent ticked with its
-    branch, and the toast that offers to undo unticking it."""
+    """A task's unset progress showing under the pointer only (this engine
+    once kept a rule on :not(:hover) as it was); Alt+Left and Alt+Right,
+    which this engine could take for going back and forward, and Ctrl+]
+    through GTK's key names; a parent ticked with its branch, and the toast
+    that offers to undo unticking it."""
     tasks = [task("t", "trip", [task("d", "docs", [task("p", "passport")]), task("b", "bags")]), task("h", "home")]
     page = Page(url, {"state": {"tasks": tasks, "welcomeHintShown": True}})
     page.wait_for("document.documentElement.dataset.ready === 'true'", "the page")
     # An entry to go back to, should the engine take Alt+Left for that.
     page.js("history.pushState(null, '', '#here') || true")
+    home = page.js("(() => { const t = [...document.querySelectorAll('#list .row:not([hidden]) .text')]"
+                   ".find((i) => i.value === 'home'); const r = t.getBoundingClientRect();"
+                   " return [Math.round(r.x + 10), Math.round(r.y + r.height / 2)]; })()")
+    shown = ("[...document.querySelectorAll('#list .row:not([hidden])')].filter((el) =>"
+             " getComputedStyle(el.querySelector('.progress')).visibility === 'visible')"
+             ".map((el) => el.querySelector('.text').value)")
+    subprocess.run(["xdotool", "mousemove", str(home[0]), str(home[1])], check=True)
+    check_settled(results, page, "the hovered task shows its unset progress", shown, ["home"])
+    subprocess.run(["xdotool", "mousemove", "5", "600"], check=True)
+    check_settled(results, page, "and not once the pointer leaves", shown, [])
     keys("alt+Right")
     check_settled(results, page, "Alt+Right zooms into the task", ROWS, ["docs@1", "passport@2", "bags@1"])
     check(results, "under a breadcrumb", page.js(CRUMBS), ["Checklist", "trip"])

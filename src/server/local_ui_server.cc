@@ -3,19 +3,11 @@
 
 #include <httplib.h>
 
-#include <chrono>
 #include <stdexcept>
 
 #include "server/ui_request_handler.h"
 
 namespace tickwell {
-namespace {
-
-// Idle keep-alive connections and slow requests are dropped after this long,
-// so that `stop` does not wait long for the connection threads.
-constexpr time_t CONNECTION_TIMEOUT_SECONDS = 1;
-
-}  // namespace
 
 int choose_port(int preferred_port, const PortProbe& probe) {
   if (probe.binds(preferred_port)) return preferred_port;
@@ -25,11 +17,13 @@ int choose_port(int preferred_port, const PortProbe& probe) {
   return probe.system_port();
 }
 
-LocalUiServer::LocalUiServer(std::filesystem::path directory, std::string host, int preferred_port)
+LocalUiServer::LocalUiServer(std::filesystem::path directory, std::string host, int preferred_port,
+                             ConnectionLimits limits)
     : directory_(std::move(directory)),
       host_(std::move(host)),
       preferred_port_(preferred_port),
-      port_(preferred_port) {}
+      port_(preferred_port),
+      limits_(limits) {}
 
 LocalUiServer::~LocalUiServer() { stop(); }
 
@@ -43,30 +37,35 @@ int LocalUiServer::_choose_port() const {
 
 void LocalUiServer::start() {
   if (httpd_) throw std::runtime_error("the page server on " + url("/") + " is already serving");
-  auto server = std::make_unique<httplib::Server>();
-  UiRequestHandler(directory_).install(*server);
+  auto server = std::make_unique<BoundedHttpServer>(limits_);
+  const UiRequestHandler handler(directory_);
   port_ = _choose_port();
+  handler.install(*server, host_, port_);
   server->set_address_family(AF_INET);
   // Without it each small response waits for the peer's delayed ACK.
   server->set_tcp_nodelay(true);
   server->set_socket_options(
       [](auto socket) { set_address_reuse_only(static_cast<std::uintptr_t>(socket)); });
-  server->set_keep_alive_timeout(CONNECTION_TIMEOUT_SECONDS);
-  server->set_read_timeout(CONNECTION_TIMEOUT_SECONDS, 0);
-  if (!server->bind_to_port(host_, port_)) {
+  if (!server->listen_on(host_, port_)) {
     throw std::runtime_error("cannot serve the page on " + url("/") + ": the port cannot be bound");
   }
-  httplib::Server* running = server.get();
-  auto loop_ended = std::make_shared<std::atomic<bool>>(false);
+  BoundedHttpServer* running = server.get();
   httpd_ = std::move(server);
-  thread_ = std::thread([running, loop_ended] {
-    running->listen_after_bind();
-    loop_ended->store(true);
-  });
-  // The socket already listens; waiting for the loop to run makes a `stop`
-  // right after `start` reach it (the library ignores a stop before that).
-  for (int waited = 0; !running->is_running() && !loop_ended->load() && waited < 10000; ++waited) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  thread_ = std::thread([running] { running->serve(); });
+  // Once the loop has taken a connection, the URL loads at once, and a
+  // `stop` right after `start` reaches the loop (the library ignores one
+  // before it runs).
+  bool serving = false;
+  try {
+    serving = running->wait_until_serving();
+  } catch (...) {
+    stop();
+    throw;
+  }
+  if (!serving) {
+    stop();
+    throw std::runtime_error("cannot serve the page on " + url("/") +
+                             ": the server takes no connection");
   }
 }
 
@@ -76,7 +75,7 @@ std::string LocalUiServer::url(std::string_view path) const {
 
 void LocalUiServer::stop() {
   if (!httpd_) return;
-  httpd_->stop();
+  httpd_->shut_down();
   if (thread_.joinable()) thread_.join();
   httpd_.reset();
 }

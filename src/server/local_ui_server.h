@@ -1,7 +1,6 @@
 // The loopback HTTP server that serves the page's files to the window.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -9,11 +8,8 @@
 #include <string_view>
 #include <thread>
 
+#include "server/bounded_http_server.h"
 #include "server/port_probe.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace tickwell {
 
@@ -35,9 +31,10 @@ int choose_port(int preferred_port, const PortProbe& probe);
 
 class LocalUiServer {
  public:
-  // Opens no socket; `port()` is `preferred_port` until `start`.
+  // Opens no socket; `port()` is `preferred_port` until `start`. `limits`
+  // bound what each client may take of the server (tests shorten them).
   explicit LocalUiServer(std::filesystem::path directory, std::string host = DEFAULT_UI_HOST,
-                         int preferred_port = DEFAULT_UI_PORT);
+                         int preferred_port = DEFAULT_UI_PORT, ConnectionLimits limits = {});
   // Stops serving, as `stop` does.
   ~LocalUiServer();
   LocalUiServer(const LocalUiServer&) = delete;
@@ -45,14 +42,15 @@ class LocalUiServer {
 
   // Chooses the port and serves `directory` on a background thread; returns
   // with the server listening. Throws std::runtime_error while it already
-  // serves, and when the folder cannot be served, the port choice fails or
-  // the chosen port cannot be bound (another program took it since the probe).
+  // serves, and when the folder cannot be served, the port choice fails,
+  // the chosen port cannot be bound (another program took it since the
+  // probe) or the serving loop ends at once.
   void start();
   // "http://" host ":" port, then `path` unchanged.
   std::string url(std::string_view path = "/index.html") const;
-  // Ends serving and releases the port; waits for the serving loop (requests
-  // still open end within the one-second connection timeouts). Does nothing
-  // before `start` or when already stopped.
+  // Ends serving and releases the port at once: open connections are cut,
+  // requests still being answered are not finished. Does nothing before
+  // `start` or when already stopped.
   void stop();
 
   // The port to serve on, as `start` chooses it: probes the real sockets.
@@ -63,13 +61,16 @@ class LocalUiServer {
   int preferred_port() const { return preferred_port_; }
   int port() const { return port_; }
   bool serving() const { return httpd_ != nullptr; }
+  // Connections being served now; 0 when not serving.
+  std::size_t open_connections() const { return httpd_ ? httpd_->open_connections() : 0; }
 
  private:
   std::filesystem::path directory_;
   std::string host_;
   int preferred_port_;
   int port_;
-  std::unique_ptr<httplib::Server> httpd_;
+  ConnectionLimits limits_;
+  std::unique_ptr<BoundedHttpServer> httpd_;
   std::thread thread_;
 };
 

@@ -9,13 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "server/port_probe.h"
+#include "server/test_support.h"
 
 namespace tickwell {
 namespace {
@@ -50,85 +49,11 @@ class HeldPort {
   int port_ = 0;
 };
 
-struct Answer {
-  int status = 0;
-  std::multimap<std::string, std::string> headers;
-  std::string body;
-  size_t count(const std::string& name) const { return headers.count(name); }
-  std::string header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "" : it->second;
-  }
-};
-
-// Sends `request_line` (with Host and Connection: close) byte for byte, so
-// that no client library tidies the path first, and reads the whole answer.
-Answer exchange_raw(int port, const std::string& head) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  Answer answer;
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return answer;
-  }
-  ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
-  std::string raw;
-  char buffer[4096];
-  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) raw.append(buffer, n);
-  ::close(fd);
-  const size_t end = raw.find("\r\n\r\n");
-  if (end == std::string::npos || raw.size() < 12) return answer;
-  answer.status = std::stoi(raw.substr(9, 3));
-  answer.body = raw.substr(end + 4);
-  size_t line = raw.find("\r\n") + 2;
-  while (line < end) {
-    const size_t next = raw.find("\r\n", line);
-    const std::string text = raw.substr(line, next - line);
-    const size_t colon = text.find(':');
-    answer.headers.emplace(text.substr(0, colon),
-                           text.substr(text.find_first_not_of(' ', colon + 1)));
-    line = next + 2;
-  }
-  return answer;
-}
-
-Answer get(int port, const std::string& target) {
-  return exchange_raw(
-      port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// ui/ with an index page, a subfolder, links in and out; a secret beside ui/.
-class ServedFolder : public ::testing::Test {
- protected:
-  void SetUp() override {
-    base_ = fs::temp_directory_path() /
-            ("tickwell_server_" + std::to_string(::getpid()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(base_);
-    ui_ = base_ / "ui";
-    write_text(ui_ / "index.html", "<!doctype html><title>page</title>");
-    write_text(ui_ / "app.mjs", "export {};");
-    write_text(ui_ / "sub" / "index.html", "sub page");
-    write_text(base_ / "secret.txt", "SECRET");
-    fs::create_symlink(ui_ / "index.html", ui_ / "alias.html");
-    fs::create_symlink(base_ / "secret.txt", ui_ / "out.txt");
-    fs::create_symlink(base_, ui_ / "outdir");
-  }
-  void TearDown() override { fs::remove_all(base_); }
-
-  fs::path base_;
-  fs::path ui_;
-};
-
-int free_port() { return system_assigned_port("127.0.0.1"); }
+using testing::Answer;
+using testing::exchange_raw;
+using testing::free_port;
+using testing::get;
+using testing::ServedFolder;
 
 TEST(ChoosePort, TriesPreferredThenFixedFallbacksThenSystem) {
   struct Case {
@@ -250,18 +175,20 @@ TEST_F(ServedFolder, EveryAnswerCarriesNoStoreOnceAndThePolicy) {
     std::string head;
     int status;
   };
-  const std::string tail = " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const std::string tail = " HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
   const Case cases[] = {
       {"file", "GET /index.html" + tail, 200},
       {"head", "HEAD /index.html" + tail, 200},
       {"missing", "GET /nothing.js" + tail, 404},
       {"refused by the guard", "GET /out.txt" + tail, 404},
       {"other method",
-       "POST /index.html HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
-       404},
+       "POST /index.html HTTP/1.1\r\n" + host + "Content-Length: 0\r\nConnection: close\r\n\r\n",
+       405},
+      {"another host", "GET /index.html HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 421},
       {"malformed request", "NONSENSE\r\n\r\n", 400},
       {"not modified asked",
-       "GET /index.html HTTP/1.1\r\nHost: x\r\nIf-None-Match: \"x\"\r\nConnection: close\r\n\r\n",
+       "GET /index.html HTTP/1.1\r\n" + host + "If-None-Match: \"x\"\r\nConnection: close\r\n\r\n",
        200},
   };
   for (const Case& c : cases) {
@@ -271,7 +198,9 @@ TEST_F(ServedFolder, EveryAnswerCarriesNoStoreOnceAndThePolicy) {
     EXPECT_EQ(1u, answer.count("Cache-Control"));
     EXPECT_EQ("no-store", answer.header("Cache-Control"));
     EXPECT_EQ(1u, answer.count("Content-Security-Policy"));
-    EXPECT_EQ("default-src 'self'", answer.header("Content-Security-Policy"));
+    EXPECT_EQ("default-src 'self'; frame-ancestors 'none'",
+              answer.header("Content-Security-Policy"));
+    EXPECT_EQ("nosniff", answer.header("X-Content-Type-Options"));
   }
 }
 

@@ -1,5 +1,5 @@
-// Asking the system which loopback ports can be bound, and the socket option
-// the page server's listening socket uses.
+// Asking the system which loopback ports can be bound or take connections,
+// and the socket option the page server's listening socket uses.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,12 @@ bool port_binds(const std::string& host, int port);
 // is bound to (host, 0) and closed again. Throws std::runtime_error naming
 // the host when no port can be had.
 int system_assigned_port(const std::string& host);
+
+// Whether a fresh IPv4 TCP socket connects to (host, port); it is closed
+// again at once. Returns false when the connection is refused; throws
+// std::runtime_error when the host names no IPv4 address or the socket
+// cannot be created.
+bool port_accepts(const std::string& host, int port);
 
 // Sets address reuse (SO_REUSEADDR, and not SO_REUSEPORT, so that a second
 // server cannot quietly share the port) on a socket the server creates; on

@@ -83,6 +83,12 @@ int system_assigned_port(const std::string& host) {
   return ntohs(bound.sin_port);
 }
 
+bool port_accepts(const std::string& host, int port) {
+  const sockaddr_in address = ipv4_address(host, port);
+  SocketHandle socket(host);
+  return ::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
 void set_address_reuse_only(std::uintptr_t socket_handle) {
   int yes = 1;
   // Without the option a restart may wait for the old port to leave TIME_WAIT;

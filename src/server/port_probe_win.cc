@@ -88,6 +88,12 @@ int system_assigned_port(const std::string& host) {
   return ::ntohs(bound.sin_port);
 }
 
+bool port_accepts(const std::string& host, int port) {
+  const sockaddr_in address = ipv4_address(host, port);
+  SocketHandle socket(host);
+  return ::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
 void set_address_reuse_only(std::uintptr_t socket_handle) {
   BOOL yes = TRUE;
   ::setsockopt(static_cast<SOCKET>(socket_handle), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,

@@ -1,6 +1,6 @@
 // How the page server answers requests: the page's files from one folder,
-// never anything outside it, every response uncached and limited to its
-// own origin.
+// never anything outside it, only to requests that name the server itself,
+// every response uncached and limited to its own origin.
 #pragma once
 
 #include <filesystem>
@@ -16,7 +16,11 @@ namespace tickwell {
 
 // Headers on every response, whatever its status.
 inline constexpr const char* CACHE_CONTROL_VALUE = "no-store";
-inline constexpr const char* CONTENT_SECURITY_POLICY_VALUE = "default-src 'self'";
+inline constexpr const char* CONTENT_SECURITY_POLICY_VALUE =
+    "default-src 'self'; frame-ancestors 'none'";
+inline constexpr const char* CONTENT_TYPE_OPTIONS_VALUE = "nosniff";
+// The methods answered; any other gets 405 before its body is read.
+inline constexpr const char* ALLOWED_METHODS = "GET, HEAD";
 
 // Content types by file extension (without the dot).
 struct ContentTypeEntry {
@@ -35,16 +39,23 @@ inline constexpr ContentTypeEntry UI_CONTENT_TYPES[] = {
     {"woff2", "font/woff2"},
 };
 
+// Whether a request's Host header value names the server listening on
+// (`host`, `port`): "host:port" or "localhost:port", the name in any letter
+// case. Any other name could be a site's own name pointed at this machine,
+// whose pages could then read the server's.
+bool names_this_server(std::string_view host_header, std::string_view host, int port);
+
 class UiRequestHandler {
  public:
   // `directory` is the folder whose files are served; it is resolved (links
   // followed) once, here.
   explicit UiRequestHandler(const std::filesystem::path& directory);
 
-  // Sets `server` up to serve the folder as static files, refuse what
-  // `refusal` refuses, add the two headers above to every response, and log
-  // nothing. Throws std::runtime_error naming the folder when it is not one.
-  void install(httplib::Server& server) const;
+  // Sets `server`, which listens on (`host`, `port`), up to serve the folder
+  // as static files, refuse what `refusal` refuses, add the headers above to
+  // every response, and log nothing. Throws std::runtime_error naming the
+  // folder when it is not one.
+  void install(httplib::Server& server, const std::string& host, int port) const;
 
   // nullopt when a request for `request_path` (already percent-decoded, no
   // query) may be answered from the folder; otherwise the status to answer

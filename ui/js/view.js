@@ -262,12 +262,15 @@ export class ListView {
         p.twisty.removeAttribute('aria-label');
         p.rollup_label.textContent = '';
       }
-      if (s.progress !== n.progress) {
+      if (s.progress !== n.progress || s.parent !== has_children) {
         p.fill.style.width = `${n.progress}%`;
         p.pct.textContent = `${n.progress}%`;
-        p.progress.title = `Progress ${n.progress}% (click to set, Alt+0…9)`;
+        // A parent's bar is its roll-up; its own progress is only a figure.
+        p.progress.title = has_children
+          ? `Own progress ${n.progress}% (Alt+0…9)` : `Progress ${n.progress}% (click to set, Alt+0…9)`;
         el.classList.toggle('no-progress', n.progress === 0);
         s.progress = n.progress;
+        s.parent = has_children;
       }
       s.node = n;
       s.filtering = ctx.filtering;

@@ -77,7 +77,9 @@
   }
 
   var api = {};
-  ['load_state', 'save_state', 'create_checklist', 'rename_checklist', 'sync_window_layout']
+  ['load_state', 'save_state', 'create_checklist', 'rename_checklist', 'sync_window_layout',
+    'list_checklists', 'open_checklist', 'delete_checklist', 'search_checklists',
+    'choose_checklist_file']
     .forEach(function (operation) {
       api[operation] = function () {
         return call(operation, arguments);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 namespace tickwell {
 
@@ -16,6 +18,19 @@ class HostWindow {
   virtual void resize(int width, int height) = 0;
   // The native window handle (HWND on Windows); nullopt where there is none.
   virtual std::optional<std::uint64_t> native_handle() { return std::nullopt; }
+
+  // What the system's file chooser offers when asked for a file to open.
+  struct FileChoice {
+    std::string title;
+    std::string filter_name;  // e.g. "Checklists"
+    std::string pattern;      // e.g. "*.tkwl"
+  };
+  // Lets the user pick an existing file with the system's file chooser, modal
+  // to this window. Returns the chosen file's path, nullopt when the user
+  // cancels. Throws std::runtime_error when no chooser can be shown.
+  virtual std::optional<std::string> choose_file_to_open(const FileChoice&) {
+    throw std::runtime_error("this window cannot show a file chooser");
+  }
 };
 
 }  // namespace tickwell

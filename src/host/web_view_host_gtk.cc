@@ -152,6 +152,7 @@ class GtkHostWindow : public HostWindow {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view_, "notify::title", G_CALLBACK(on_title_changed), this);
     if (!params_.zoomable) {
       g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
       g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
@@ -189,6 +190,31 @@ class GtkHostWindow : public HostWindow {
   bool closed() const { return closed_; }
   const WindowParams& params() const { return params_; }
 
+  // GtkFileChooserNative, so that a sandboxed desktop shows its own chooser
+  // through the file chooser portal.
+  std::optional<std::string> choose_file_to_open(const FileChoice& choice) override {
+    if (window_ == nullptr) throw std::runtime_error("cannot show the file chooser: no window");
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(choice.title.c_str(), GTK_WINDOW(window_),
+                                    GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    GtkFileFilter* filter = gtk_file_filter_new();
+    gtk_file_filter_set_name(filter, choice.filter_name.c_str());
+    gtk_file_filter_add_pattern(filter, choice.pattern.c_str());
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    chooser_ = chooser;
+    const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser));
+    chooser_ = nullptr;
+    std::optional<std::string> chosen;
+    if (response == GTK_RESPONSE_ACCEPT) {
+      gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+      if (file != nullptr) chosen = file;
+      g_free(file);
+    }
+    g_object_unref(chooser);
+    return chosen;
+  }
+
   // Throws what a shown handler threw, if one did.
   void rethrow_failure() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -219,10 +245,29 @@ class GtkHostWindow : public HostWindow {
     return TRUE;
   }
 
-  // Runs one page operation and replies before returning: the main thread
-  // delivers messages one after another, so calls reach the service one at a
-  // time.
+  // Answers page operations one at a time. An operation can run a nested
+  // loop (a modal file chooser), in which the page's next messages arrive
+  // before it has returned: they wait, in order, until it has.
   void answer(JSCValue* message, WebKitScriptMessageReply* reply) {
+    if (answering_) {
+      waiting_.push_back(
+          {JSC_VALUE(g_object_ref(message)), webkit_script_message_reply_ref(reply)});
+      return;
+    }
+    answering_ = true;
+    answer_now(message, reply);
+    while (!waiting_.empty()) {
+      const WaitingCall next = waiting_.front();
+      waiting_.erase(waiting_.begin());
+      answer_now(next.message, next.reply);
+      g_object_unref(next.message);
+      webkit_script_message_reply_unref(next.reply);
+    }
+    answering_ = false;
+  }
+
+  // Runs one page operation and replies before returning.
+  void answer_now(JSCValue* message, WebKitScriptMessageReply* reply) {
     ++bridge_calls_;
     const char* page = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
     if (page == nullptr || !same_origin(page, params_.url)) {
@@ -309,6 +354,18 @@ class GtkHostWindow : public HostWindow {
     webkit_web_view_load_uri(view, self->params_.url.c_str());
   }
 
+  // The window carries the page's title once the page has one (the open
+  // checklist's name), so that two windows can be told apart; until then,
+  // and for a page without a title, the title it was created with.
+  static void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (self->window_ == nullptr) return;
+    const gchar* title = webkit_web_view_get_title(view);
+    const bool has_title = title != nullptr && title[0] != '\0';
+    gtk_window_set_title(GTK_WINDOW(self->window_),
+                         has_title ? title : self->params_.title.c_str());
+  }
+
   static void on_zoom_changed(WebKitWebView* view, GParamSpec*, gpointer) {
     if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
   }
@@ -345,6 +402,9 @@ class GtkHostWindow : public HostWindow {
     auto* self = static_cast<GtkHostWindow*>(data);
     if (self->view_ == nullptr) return FALSE;
     if (self->close_timeout_ != 0) return TRUE;  // already closing
+    // An open file chooser is cancelled, so that the calls waiting behind it
+    // reach the service before the window goes.
+    if (self->chooser_ != nullptr) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(self->chooser_));
     gtk_widget_hide(self->window_);
     self->close_timeout_ = g_timeout_add(CLOSE_WAIT_MS, on_close_waited, self);
     self->ask_page();
@@ -418,6 +478,15 @@ class GtkHostWindow : public HostWindow {
   unsigned long bridge_calls_ = 0;
   unsigned long calls_when_asked_ = 0;
   std::optional<double> key_events_seen_;
+  // A page operation is running, the calls that came meanwhile, and the file
+  // chooser it shows, if any.
+  struct WaitingCall {
+    JSCValue* message;
+    WebKitScriptMessageReply* reply;
+  };
+  bool answering_ = false;
+  std::vector<WaitingCall> waiting_;
+  GtkFileChooserNative* chooser_ = nullptr;
 };
 
 class GtkWebViewHost : public WebViewHost {

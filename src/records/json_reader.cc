@@ -9,38 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "records/utf8.h"
+
 namespace tickwell::detail {
 
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-void append_utf8(std::string& out, unsigned cp) {
-  // Surrogate code points are written in their 3-byte form (WTF-8).
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-    return;
-  }
-  char bytes[4];
-  std::size_t length;
-  if (cp < 0x800) {
-    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 2;
-  } else if (cp < 0x10000) {
-    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    length = 4;
-  }
-  out.append(bytes, length);
-}
 
 // A decimal floating text that from_chars finds out of range: its magnitude
 // is either beyond the largest double (infinity, as Python reads it) or below
@@ -228,7 +203,7 @@ void JsonReader::read_escape(std::string& out) {
       p_ = save;
     }
   }
-  append_utf8(out, cp);
+  append_wtf8(out, cp);
 }
 
 JsonNumber JsonReader::read_number() {

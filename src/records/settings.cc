@@ -1,45 +1,15 @@
 // The settings record, the recent-documents list and settings.json.
 #include "records/settings.h"
 
-#include <unicode/uchar.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <stdexcept>
 
-#include "records/utf8.h"
+#include "records/case_fold.h"
 #include "records/values.h"
 
 namespace tickwell {
 
 namespace {
-
-// Full Unicode case folding (as Python's str.casefold), in UTF-16. A byte
-// that is not UTF-8 stands as a unit of its own, so distinct texts stay distinct.
-std::u16string case_fold(std::string_view text) {
-  std::u16string units;
-  units.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto [c, length] = detail::decode_wtf8(text, i);
-    if (c == 0xFFFD && length == 1 && static_cast<unsigned char>(text[i]) >= 0x80) {
-      units.push_back(static_cast<char16_t>(0xDC00 | static_cast<unsigned char>(text[i])));
-    } else if (c >= 0x10000) {
-      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(c));
-    }
-    i += length;
-  }
-  std::u16string folded(units.size() * 3 + 1, u'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  const int32_t length =
-      u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(),
-                    static_cast<int32_t>(units.size()), U_FOLD_CASE_DEFAULT, &status);
-  if (U_FAILURE(status)) return units;  // cannot happen with room for 3 units each
-  folded.resize(static_cast<std::size_t>(length));
-  return folded;
-}
 
 bool native_exists(const std::string& path) { return path_exists(std::filesystem::path(path)); }
 

@@ -1,7 +1,9 @@
-// Decoding of the UTF-8 held in records, lone surrogates (WTF-8) included.
+// Decoding and encoding of the UTF-8 held in records, lone surrogates
+// (WTF-8) included.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -30,6 +32,34 @@ inline std::pair<char32_t, std::size_t> decode_wtf8(std::string_view text, std::
             4};
   }
   return {0xFFFD, 1};
+}
+
+// Appends code point `cp` in UTF-8; a surrogate code point in its 3-byte
+// form (WTF-8).
+inline void append_wtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+    return;
+  }
+  char bytes[4];
+  std::size_t length;
+  if (cp < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+    bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 2;
+  } else if (cp < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 3;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    length = 4;
+  }
+  out.append(bytes, length);
 }
 
 }  // namespace tickwell::detail

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "desktop/trash.h"
 #include "records/clock.h"
 #include "records/names.h"
 #include "records/values.h"
@@ -77,7 +78,8 @@ ChecklistApi::ChecklistApi(fs::path settings_file, std::optional<fs::path> reque
       recent_documents_shell_(native_recent_documents_shell()),
       rename_file_([](const fs::path& from, const fs::path& to, std::error_code& ec) {
         fs::rename(from, to, ec);
-      }) {}
+      }),
+      move_to_trash_(move_to_trash) {}
 
 void ChecklistApi::bind_window(HostWindow* window) { this->window = window; }
 
@@ -88,6 +90,10 @@ void ChecklistApi::set_recent_documents_shell(Platform platform, RecentDocuments
 
 void ChecklistApi::set_rename_file(RenameFile rename_file) {
   rename_file_ = std::move(rename_file);
+}
+
+void ChecklistApi::set_move_to_trash(MoveToTrash move_to_trash) {
+  move_to_trash_ = std::move(move_to_trash);
 }
 
 ClientState ChecklistApi::load_state() {

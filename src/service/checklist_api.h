@@ -17,6 +17,7 @@
 #include "records/record_file.h"
 #include "records/save_payload.h"
 #include "records/settings.h"
+#include "service/checklist_library.h"
 #include "storage/platform.h"
 
 namespace tickwell {
@@ -45,6 +46,36 @@ class ChecklistApi {
   ClientState rename_checklist(const Json* name, const Json* state = nullptr);
   // Throws what the window's resize throws.
   Json sync_window_layout(const Json* show_shortcuts);  // {"ok": true|false}
+
+  // The checklists within reach: every checklist file directly in the
+  // checklists folder and every recent document outside it that is still a
+  // checklist file, newest update first, the current one marked. Never fails.
+  std::vector<ChecklistSummary> list_checklists();
+  // Makes the checklist file at `path` (a string, home-expanded) current as a
+  // start that asked for it would: resolved, first in the recent documents,
+  // the settings written, its client state built, cached and returned. Throws
+  // std::runtime_error naming the path, and changes nothing, when nothing is
+  // there, it is a folder, its name does not end in ".tkwl" or it cannot be
+  // read as a checklist.
+  ClientState open_checklist(const Json* path);
+  // Moves the checklist file at `path` to the desktop's trash and takes it off
+  // the recent documents. Returns the client state to show next: the current
+  // one when another checklist went; after the current one, the most recently
+  // updated readable checklist left, or a new numbered one. Throws
+  // std::runtime_error naming the path, and changes nothing, when it is no
+  // checklist file, lies neither directly in the checklists folder nor among
+  // the recent documents, or cannot be moved to the trash.
+  ClientState delete_checklist(const Json* path);
+  // The tasks of every checklist list_checklists lists whose case-folded text
+  // contains the case-folded `query` (a string), in that list's order and tree
+  // order, at most MAX_SEARCH_MATCHES. Throws std::runtime_error when `query`
+  // is no string.
+  std::vector<TaskMatch> search_checklists(const Json* query);
+  // Asks for a checklist file with the window's file chooser and opens it as
+  // open_checklist does; nullopt when the user cancels. Throws
+  // std::runtime_error when no window is bound, no chooser can be shown, or
+  // open_checklist refuses the file.
+  std::optional<ClientState> choose_checklist_file();
 
   // Runs the page operation `operation` with `arguments_json`, the text of a
   // JSON array of its arguments (missing trailing ones are absent), and returns
@@ -79,6 +110,10 @@ class ChecklistApi {
   using RenameFile = std::function<void(const std::filesystem::path& from,
                                         const std::filesystem::path& to, std::error_code& ec)>;
   void set_rename_file(RenameFile rename_file);
+  // How delete_checklist moves a file to the trash (by default move_to_trash),
+  // so that tests can make the trash refuse.
+  using MoveToTrash = std::function<void(const std::filesystem::path& path)>;
+  void set_move_to_trash(MoveToTrash move_to_trash);
 
   // The state of the run's checklist work, in the order the constructor sets
   // it. The program changes it only through the operations above; tests read
@@ -95,10 +130,14 @@ class ChecklistApi {
   // The current document after an operation wrote it: remembered, announced,
   // and described by a new cached client state.
   const ClientState& open_document(const std::filesystem::path& path, Document document);
+  // The checklist files list_checklists summarises, each file once.
+  std::vector<std::filesystem::path> library_paths() const;
 
   Platform announce_platform_;
   RecentDocumentsShell* recent_documents_shell_;
   RenameFile rename_file_;
+  MoveToTrash move_to_trash_;
+  ChecklistLibrary library_;
 };
 
 }  // namespace tickwell

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "records/json_writer.h"
 #include "records/save_payload.h"
 #include "service/checklist_api.h"
 
@@ -58,6 +59,26 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     return format_client_state_compact(rename_checklist(argument(0), argument(1)));
   }
   if (operation == "sync_window_layout") return sync_window_layout(argument(0)).dump();
+  if (operation == "open_checklist") {
+    return format_client_state_compact(open_checklist(argument(0)));
+  }
+  if (operation == "delete_checklist") {
+    return format_client_state_compact(delete_checklist(argument(0)));
+  }
+  if (operation == "choose_checklist_file") {
+    const std::optional<ClientState> chosen = choose_checklist_file();
+    return chosen ? format_client_state_compact(*chosen) : "null";
+  }
+  // Task texts may hold lone surrogates: the compact writer escapes them.
+  std::string text;
+  if (operation == "list_checklists") {
+    detail::append_compact(text, checklist_summaries_to_json(list_checklists()));
+    return text;
+  }
+  if (operation == "search_checklists") {
+    detail::append_compact(text, task_matches_to_json(search_checklists(argument(0))));
+    return text;
+  }
   throw std::runtime_error("unknown operation " + std::string(operation));
 }
 

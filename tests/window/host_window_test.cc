@@ -1,13 +1,16 @@
 // The GTK web view host in a real window (run under Xvfb): the page's bridge
-// object, results and failures, one call at a time, the window's size rules,
-// navigation and new windows kept to the page's origin, and the interrupt.
+// object, results and failures, one call at a time (also behind a modal file
+// chooser), the window's size rules and title, navigation and new windows kept
+// to the page's origin, and the interrupt.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <httplib.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -218,8 +221,9 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
   EXPECT_FALSE(run.reentered);
   const json& r = run.report;
   ASSERT_TRUE(r.is_object()) << "no report from the page";
-  EXPECT_EQ(json::parse(R"(["create_checklist","load_state","rename_checklist","save_state",
-                            "sync_window_layout"])"),
+  EXPECT_EQ(json::parse(R"(["choose_checklist_file","create_checklist","delete_checklist",
+                            "list_checklists","load_state","open_checklist","rename_checklist",
+                            "save_state","search_checklists","sync_window_layout"])"),
             r["methods"]);
   EXPECT_TRUE(r["frozen"]);
   EXPECT_TRUE(r["kept"]);
@@ -453,6 +457,115 @@ TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {
   EXPECT_TRUE(run_within_time_limit(*host));
 }
 
+// The page asks for a file and, while the chooser is open, sends two more
+// calls and names itself; the title change comes after the two calls.
+constexpr char CHOOSER_PAGE[] = R"html(<!doctype html>
+<meta charset="utf-8"><title></title>
+<script>
+(async function () {
+  const api = window.tickwell;
+  const chosen = api.choose_checklist_file();
+  const after = [api.save_state(1), api.save_state(2)];
+  document.title = "Trip - Tickwell";
+  const report = {results: await Promise.all([chosen, ...after])};
+  document.title = "";
+  report.untitled = await api.save_state("untitled");
+  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+})();
+</script>)html";
+
+// The main window and the file chooser dialog among the toplevel windows.
+std::pair<GtkWindow*, GtkWindow*> main_window_and_chooser() {
+  GtkWindow* main = nullptr;
+  GtkWindow* chooser = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (GTK_IS_FILE_CHOOSER_DIALOG(window)) {
+      if (gtk_widget_get_visible(GTK_WIDGET(window))) chooser = window;
+    } else if (gtk_window_get_transient_for(window) == nullptr && GTK_IS_BIN(window) &&
+               gtk_bin_get_child(GTK_BIN(window)) != nullptr &&
+               std::string(G_OBJECT_TYPE_NAME(gtk_bin_get_child(GTK_BIN(window)))) ==
+                   "WebKitWebView") {
+      main = window;
+    }
+  }
+  g_list_free(toplevels);
+  return {main, chooser};
+}
+
+std::string title_of(GtkWindow* window) {
+  const char* title = window != nullptr ? gtk_window_get_title(window) : nullptr;
+  return title != nullptr ? title : "";
+}
+
+TEST_F(HostWindowTest, FileChooserIsModalAndTheCallsBehindItWaitInOrder) {
+  PageServer server;
+  server.add("/index.html", "text/html", CHOOSER_PAGE);
+  const fs::path file = profile_.parent_path() / "Trip.tkwl";
+  std::ofstream(file) << "{}";
+
+  // Picks `file` in the chooser once the page has named the window.
+  struct Picker {
+    fs::path file;
+    std::string title_seen;
+    bool selected = false;
+    bool answered = false;
+  } picker;
+  picker.file = file;
+  WindowRun run;
+  std::string untitled;
+  run.answer = [&](HostWindow& window, const Call& call) -> std::string {
+    if (call.operation == "save_state" && call.arguments == R"(["untitled"])") {
+      // The title reaches the window on its own way, after this call.
+      const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+      while (title_of(main_window_and_chooser().first) != "Tickwell" &&
+             g_get_monotonic_time() < deadline) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+      }
+      untitled = title_of(main_window_and_chooser().first);
+    }
+    if (call.operation != "choose_checklist_file") return echo(call);
+    const guint poll = g_timeout_add(
+        20,
+        [](gpointer data) -> gboolean {
+          auto* picker = static_cast<Picker*>(data);
+          auto [main, chooser] = main_window_and_chooser();
+          if (chooser == nullptr || title_of(main) != "Trip - Tickwell") return G_SOURCE_CONTINUE;
+          picker->title_seen = title_of(main);
+          GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+          if (!picker->selected) {
+            picker->selected = gtk_file_chooser_select_filename(files, picker->file.c_str());
+            return G_SOURCE_CONTINUE;
+          }
+          gchar* selected = gtk_file_chooser_get_filename(files);
+          const bool ready = selected != nullptr && picker->file == selected;
+          g_free(selected);
+          if (!ready) return G_SOURCE_CONTINUE;
+          picker->answered = true;
+          gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+          return G_SOURCE_REMOVE;
+        },
+        &picker);
+    const std::optional<std::string> chosen =
+        window.choose_file_to_open({"Open a checklist", "Checklists", "*.tkwl"});
+    if (!picker.answered) g_source_remove(poll);
+    return chosen ? json(*chosen).dump() : "null";
+  };
+  run.run(server.origin() + "/index.html", profile_);
+
+  EXPECT_FALSE(run.reentered);
+  EXPECT_EQ("Trip - Tickwell", picker.title_seen);
+  const json& r = run.report;
+  ASSERT_TRUE(r.is_object()) << "no report from the page";
+  EXPECT_EQ(json({file.string(), json::parse(R"({"op":"save_state","args":[1]})"),
+                  json::parse(R"({"op":"save_state","args":[2]})")}),
+            r["results"]);
+  // A page without a title leaves the window its own.
+  EXPECT_EQ("Tickwell", untitled);
+}
+
 TEST_F(HostWindowTest, RunWithoutAWindowFails) {
   std::unique_ptr<WebViewHost> host = make_web_view_host();
   EXPECT_THROW(host->run(LoopOptions{false, false, profile_.string()}), std::runtime_error);
@@ -473,6 +586,9 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", (fs::path(home) / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (fs::path(home) / "cache").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (fs::path(home) / "config").c_str(), 1);
+  // The file chooser keeps its settings through GSettings; the display has no
+  // session bus for dconf.
+  setenv("GSETTINGS_BACKEND", "memory", 1);
   int status = RUN_ALL_TESTS();
   std::error_code ignored;
   fs::remove_all(home, ignored);

@@ -1,0 +1,72 @@
+// Full Unicode case folding through ICU, with a fast path for ASCII.
+#include "records/case_fold.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include "records/utf8.h"
+
+namespace tickwell {
+
+std::u16string case_fold(std::string_view text) {
+  std::u16string units;
+  units.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [c, length] = detail::decode_wtf8(text, i);
+    if (c == 0xFFFD && length == 1 && static_cast<unsigned char>(text[i]) >= 0x80) {
+      units.push_back(static_cast<char16_t>(0xDC00 | static_cast<unsigned char>(text[i])));
+    } else if (c >= 0x10000) {
+      units.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(c));
+    }
+    i += length;
+  }
+  std::u16string folded(units.size() * 3 + 1, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length =
+      u_strFoldCase(folded.data(), static_cast<int32_t>(folded.size()), units.data(),
+                    static_cast<int32_t>(units.size()), U_FOLD_CASE_DEFAULT, &status);
+  if (U_FAILURE(status)) return units;  // cannot happen with room for 3 units each
+  folded.resize(static_cast<std::size_t>(length));
+  return folded;
+}
+
+std::string case_fold_utf8(std::string_view text) {
+  bool ascii = true;
+  bool upper = false;
+  for (const char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
+    if (c >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'A' && c <= 'Z') upper = true;
+  }
+  if (ascii) {
+    std::string folded(text);
+    if (upper) {
+      for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+    return folded;
+  }
+
+  const std::u16string units = case_fold(text);
+  std::string folded;
+  folded.reserve(units.size() + units.size() / 2);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    }
+    detail::append_wtf8(folded, c);
+  }
+  return folded;
+}
+
+}  // namespace tickwell

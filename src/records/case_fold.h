@@ -1,0 +1,20 @@
+// Full Unicode case folding (as Python's str.casefold): the rule by which
+// recent documents are told apart and searches match task texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tickwell {
+
+// The folded text in UTF-16. A byte that is not UTF-8 stands as a unit of
+// its own (0xDC00 plus the byte), so distinct texts stay distinct. Never fails.
+std::u16string case_fold(std::string_view text);
+
+// The folded text in UTF-8 (lone surrogates in their 3-byte forms), so that
+// one folded text contains another exactly when their UTF-16 forms do. Text
+// without upper-case letters and without bytes above 0x7F comes back as it is.
+// Never fails.
+std::string case_fold_utf8(std::string_view text);
+
+}  // namespace tickwell

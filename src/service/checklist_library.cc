@@ -1,0 +1,165 @@
+// Summaries and search of the checklists within reach, with a cache of what
+// each file held, keyed by its path and checked against its size and time.
+#include "service/checklist_library.h"
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+
+#include "records/case_fold.h"
+#include "records/checklist.h"
+#include "service/checklist_files.h"
+#include "storage/paths.h"
+
+namespace tickwell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Counts {
+  std::int64_t tasks = 0;
+  std::int64_t done = 0;
+};
+
+void count_tasks(const std::vector<Task>& tasks, Counts& counts) {
+  for (const Task& task : tasks) {
+    ++counts.tasks;
+    if (task.done) ++counts.done;
+    count_tasks(task.children, counts);
+  }
+}
+
+}  // namespace
+
+ChecklistLibrary::Entry* ChecklistLibrary::refresh(const fs::path& path, bool with_texts) {
+  const std::string key = path_text(path);
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  Stamp stamp;
+  if (!ec && fs::is_regular_file(status)) {
+    stamp.size = fs::file_size(path, ec);
+    if (!ec) stamp.modified_ns = modification_time_ns(path);
+  }
+  if (ec || !fs::is_regular_file(status)) {
+    entries_.erase(key);
+    return nullptr;
+  }
+
+  auto found = entries_.find(key);
+  if (found != entries_.end() && found->second.stamp == stamp &&
+      (!with_texts || found->second.texts || found->second.summary.unreadable)) {
+    return &found->second;
+  }
+
+  // The time was taken before the read: a write in between makes the next
+  // call see a newer time and read the file again.
+  Entry entry;
+  entry.stamp = stamp;
+  entry.summary.path = path;
+  entry.summary.name = stem_of(path);
+  const std::optional<std::string> bytes = read_file_bytes(path);
+  std::optional<Document> document = bytes ? parse_document_text(*bytes) : std::nullopt;
+  if (!document) {
+    entry.summary.unreadable = true;
+    entry.summary.updated_at = stamp.modified_ns / 1'000'000;
+  } else {
+    Counts counts;
+    count_tasks(document->tasks, counts);
+    entry.summary.updated_at = document->updated_at;
+    entry.summary.tasks = counts.tasks;
+    entry.summary.done = counts.done;
+    if (with_texts) {
+      auto texts = std::make_shared<std::vector<SearchText>>();
+      texts->reserve(static_cast<std::size_t>(counts.tasks));
+      // Tree order: each task before its children, children before the next sibling.
+      std::vector<std::pair<std::vector<Task>*, std::size_t>> stack{{&document->tasks, 0}};
+      while (!stack.empty()) {
+        auto& [list, index] = stack.back();
+        if (index == list->size()) {
+          stack.pop_back();
+          continue;
+        }
+        Task& task = (*list)[index++];
+        std::string folded = case_fold_utf8(task.text);
+        if (folded == task.text) folded.clear();
+        texts->push_back({std::move(task.id), std::move(task.text), std::move(folded)});
+        if (!task.children.empty()) stack.emplace_back(&task.children, 0);
+      }
+      entry.texts = std::move(texts);
+    }
+  }
+  Entry& stored = entries_[key];
+  stored = std::move(entry);
+  return &stored;
+}
+
+std::vector<ChecklistSummary> ChecklistLibrary::summarize(const std::vector<fs::path>& paths) {
+  std::vector<ChecklistSummary> summaries;
+  summaries.reserve(paths.size());
+  std::unordered_set<std::string> listed;
+  for (const fs::path& path : paths) {
+    listed.insert(path_text(path));
+    if (const Entry* entry = refresh(path, false)) summaries.push_back(entry->summary);
+  }
+  std::erase_if(entries_, [&](const auto& item) { return !listed.contains(item.first); });
+  std::stable_sort(summaries.begin(), summaries.end(),
+                   [](const ChecklistSummary& a, const ChecklistSummary& b) {
+                     return a.updated_at > b.updated_at;
+                   });
+  return summaries;
+}
+
+std::vector<TaskMatch> ChecklistLibrary::search(const std::vector<ChecklistSummary>& checklists,
+                                                std::string_view query, std::size_t limit) {
+  std::vector<TaskMatch> matches;
+  const std::string wanted = case_fold_utf8(query);
+  if (wanted.empty()) return matches;
+  for (const ChecklistSummary& checklist : checklists) {
+    if (matches.size() >= limit) break;
+    if (checklist.unreadable) continue;
+    const Entry* entry = refresh(checklist.path, true);
+    if (entry == nullptr || !entry->texts) continue;
+    for (const SearchText& item : *entry->texts) {
+      const std::string& text = item.folded.empty() ? item.text : item.folded;
+      if (text.find(wanted) == std::string::npos) continue;
+      matches.push_back({checklist.path, entry->summary.name, item.id, item.text});
+      if (matches.size() >= limit) break;
+    }
+  }
+  return matches;
+}
+
+Json checklist_summaries_to_json(const std::vector<ChecklistSummary>& summaries) {
+  Json out = Json::array();
+  for (const ChecklistSummary& summary : summaries) {
+    Json item = Json::object();
+    item["path"] = path_text(summary.path);
+    item["name"] = summary.name;
+    item["updatedAt"] = summary.updated_at;
+    item["tasks"] = summary.tasks;
+    item["done"] = summary.done;
+    item["unreadable"] = summary.unreadable;
+    item["current"] = summary.current;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+Json task_matches_to_json(const std::vector<TaskMatch>& matches) {
+  Json out = Json::array();
+  for (const TaskMatch& match : matches) {
+    Json item = Json::object();
+    item["path"] = path_text(match.path);
+    item["name"] = match.name;
+    item["id"] = match.id;
+    item["text"] = match.text;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+}  // namespace tickwell

@@ -1,0 +1,83 @@
+// The checklists within the user's reach, summarised for the page's switcher
+// and searched for task texts, with each file read again only when it changed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "records/record_file.h"
+
+namespace tickwell {
+
+struct ChecklistSummary {
+  std::filesystem::path path;
+  std::string name;             // the file's stem, the name the checklist opens with
+  std::int64_t updated_at = 0;  // epoch ms; the file's modification time when unreadable
+  std::int64_t tasks = 0;       // over the whole tree
+  std::int64_t done = 0;
+  bool unreadable = false;
+  bool current = false;  // set by the caller: the checklist open in the window
+};
+
+struct TaskMatch {
+  std::filesystem::path path;
+  std::string name;
+  std::string id;
+  std::string text;
+};
+
+// The most matches a search returns.
+inline constexpr std::size_t MAX_SEARCH_MATCHES = 500;
+
+class ChecklistLibrary {
+ public:
+  // The summaries of the checklist files `paths`, newest update first (equal
+  // times keep the order of `paths`). A file that is gone is left out; one
+  // that cannot be read or is not a checklist is kept as unreadable. A file is
+  // read only when its size or modification time differs from the last read;
+  // files not in `paths` are forgotten. Never fails.
+  std::vector<ChecklistSummary> summarize(const std::vector<std::filesystem::path>& paths);
+
+  // The tasks of the readable checklists of `checklists` whose case-folded
+  // text contains the case-folded `query`, in the order of `checklists` and
+  // then in tree order, at most `limit`. An empty query matches nothing.
+  // Reads a file again when it changed since `summarize`. Never fails.
+  std::vector<TaskMatch> search(const std::vector<ChecklistSummary>& checklists,
+                                std::string_view query, std::size_t limit = MAX_SEARCH_MATCHES);
+
+ private:
+  struct SearchText {
+    std::string id;
+    std::string text;
+    std::string folded;  // empty when the folded text is `text` itself
+  };
+  struct Stamp {
+    std::uintmax_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const Stamp&) const = default;
+  };
+  struct Entry {
+    Stamp stamp;
+    ChecklistSummary summary;
+    // Built by the first search that needs it; dropped when the file changes.
+    std::shared_ptr<const std::vector<SearchText>> texts;
+  };
+
+  // The entry of `path` as the file now stands; nullptr when it is gone.
+  Entry* refresh(const std::filesystem::path& path, bool with_texts);
+
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+// The page's forms: [{path, name, updatedAt, tasks, done, unreadable, current}]
+// and [{path, name, id, text}].
+Json checklist_summaries_to_json(const std::vector<ChecklistSummary>& summaries);
+Json task_matches_to_json(const std::vector<TaskMatch>& matches);
+
+}  // namespace tickwell

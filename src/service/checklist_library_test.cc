@@ -1,0 +1,375 @@
+// The checklists within reach: listing, opening, moving to the trash (the
+// real GIO trash in the test's own data folder), searching, and the file
+// chooser, as the page reaches them.
+#include "service/checklist_library.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "records/checklist.h"
+#include "records/json_writer.h"
+#include "service/checklist_api.h"
+#include "service/checklist_files.h"
+#include "service/service_test_support.h"
+#include "storage/locations.h"
+
+namespace tickwell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::FakeWindow;
+using testing::write_text;
+
+// A task written as "text" (open) or "+text" (done); children follow "/".
+Task task(std::string text, std::vector<Task> children = {}) {
+  Task t;
+  t.done = text.starts_with("+");
+  t.text = t.done ? text.substr(1) : text;
+  t.id = "id-" + t.text;
+  t.children = std::move(children);
+  return t;
+}
+
+void write_document(const fs::path& path, std::int64_t updated_at, std::vector<Task> tasks) {
+  Document document;
+  document.name = path.stem().string();
+  document.created_at = 1'000;
+  document.updated_at = updated_at;
+  document.tasks = std::move(tasks);
+  write_document_file(path, document);
+}
+
+class LibraryTest : public testing::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    store_migrated_settings();
+  }
+
+  // A service opened on `document` after its initial load.
+  std::unique_ptr<ChecklistApi> opened(const fs::path& document) {
+    auto api = std::make_unique<ChecklistApi>(settings_path(), document, false);
+    api->load_state();
+    return api;
+  }
+
+  // The page operations with a path or a query as the page passes them.
+  static ClientState open(ChecklistApi& api, const fs::path& path) {
+    const Json argument(path.string());
+    return api.open_checklist(&argument);
+  }
+  static ClientState remove(ChecklistApi& api, const fs::path& path) {
+    const Json argument(path.string());
+    return api.delete_checklist(&argument);
+  }
+  static std::vector<TaskMatch> search(ChecklistApi& api, std::string_view query) {
+    const Json argument = std::string(query);
+    return api.search_checklists(&argument);
+  }
+
+  static std::vector<std::string> names(const std::vector<ChecklistSummary>& summaries) {
+    std::vector<std::string> out;
+    for (const ChecklistSummary& s : summaries) out.push_back(s.name);
+    return out;
+  }
+};
+
+TEST_F(LibraryTest, ListsTheFolderAndRecentChecklistsOutsideIt) {
+  write_document(at("C/Trip.tkwl"), 5'000,
+                 {task("pack", {task("+socks"), task("+shirts")}), task("book")});
+  write_document(at("C/Groceries.tkwl"), 9'000, {task("+milk")});
+  write_text(at("C/Broken.tkwl"), "{ not json");
+  testing::set_age(at("C/Broken.tkwl"), 1);  // an hour ago: newer than the documents' times
+  write_text(at("C/notes.txt"), "not a checklist");
+  fs::create_directories(at("C/Folder.tkwl"));
+  write_document(at("elsewhere/Work.tkwl"), 7'000, {task("ship")});
+  write_document(at("elsewhere/Gone.tkwl"), 8'000, {});
+  write_text(at("elsewhere/plain.json"), "{}");
+
+  auto api = opened(at("elsewhere/Work.tkwl"));
+  open(*api, at("elsewhere/Gone.tkwl"));
+  open(*api, at("C/Trip.tkwl"));
+  fs::remove(at("elsewhere/Gone.tkwl"));
+  // A recent document that is no checklist file is not offered.
+  api->settings.recent_files.push_back(at("elsewhere/plain.json").string());
+
+  const std::vector<ChecklistSummary> listed = api->list_checklists();
+  EXPECT_EQ((std::vector<std::string>{"Broken", "Groceries", "Work", "Trip"}), names(listed));
+  ASSERT_EQ(4u, listed.size());
+  EXPECT_TRUE(listed[0].unreadable);
+  EXPECT_EQ(0, listed[0].tasks);
+  EXPECT_EQ(modification_time_ns(at("C/Broken.tkwl")) / 1'000'000, listed[0].updated_at);
+  EXPECT_EQ(at("C/Groceries.tkwl"), listed[1].path);
+  EXPECT_EQ(9'000, listed[1].updated_at);
+  EXPECT_EQ(1, listed[1].done);
+  EXPECT_EQ(at("elsewhere/Work.tkwl"), listed[2].path);
+  EXPECT_FALSE(listed[2].unreadable);
+  EXPECT_EQ(4, listed[3].tasks);  // the whole tree
+  EXPECT_EQ(2, listed[3].done);
+  for (const ChecklistSummary& s : listed) EXPECT_EQ(s.name == "Trip", s.current) << s.name;
+}
+
+TEST_F(LibraryTest, ListingSeesFilesChangeBetweenCalls) {
+  write_document(at("C/A.tkwl"), 1'000, {task("one")});
+  write_document(at("C/B.tkwl"), 2'000, {});
+  auto api = opened(at("C/A.tkwl"));
+  EXPECT_EQ((std::vector<std::string>{"B", "A"}), names(api->list_checklists()));
+
+  write_document(at("C/A.tkwl"), 3'000, {task("one"), task("+two")});
+  fs::remove(at("C/B.tkwl"));
+  write_document(at("C/C.tkwl"), 500, {});
+  const std::vector<ChecklistSummary> listed = api->list_checklists();
+  EXPECT_EQ((std::vector<std::string>{"A", "C"}), names(listed));
+  EXPECT_EQ(2, listed[0].tasks);
+  EXPECT_EQ(1, listed[0].done);
+}
+
+TEST_F(LibraryTest, OpenMakesTheChecklistCurrentAsALaunchWould) {
+  write_document(at("C/A.tkwl"), 1'000, {task("a")});
+  write_document(at("elsewhere/B.tkwl"), 1'000, {task("b")});
+  auto api = opened(at("C/A.tkwl"));
+  testing::FileWriteCounter settings_writes(settings_path());
+
+  fs::create_directories(at("link-parent"));
+  fs::create_directory_symlink(at("elsewhere"), at("link-parent/via"));
+  const ClientState state = open(*api, at("link-parent/via/B.tkwl"));
+
+  const fs::path real = at("elsewhere/B.tkwl");
+  EXPECT_EQ(real.string(), state.document_path);  // resolved, as a launch holds it
+  EXPECT_EQ("B", state.checklist_name);
+  EXPECT_EQ(std::vector<std::string>{"b"}, testing::task_texts(state.tasks));
+  EXPECT_EQ(real, api->current_document_path);
+  EXPECT_EQ(state, api->load_state());
+  EXPECT_EQ(real.string(), stored_settings().recent_files.front());
+  EXPECT_EQ(1, settings_writes.take());
+}
+
+TEST_F(LibraryTest, OpenRefusesWhatIsNoReadableChecklistAndKeepsTheCurrentOne) {
+  write_document(at("C/A.tkwl"), 1'000, {task("a")});
+  write_text(at("C/Broken.tkwl"), "[1, 2");
+  write_text(at("C/notes.json"), "{}");
+  fs::create_directories(at("C/Folder.tkwl"));
+  struct Case {
+    const char* name;
+    std::optional<Json> argument;  // nullopt: left out
+    const char* message;           // a part of the message
+  };
+  const Case cases[] = {
+      {"missing", Json(at("C/Missing.tkwl").string()), "Missing.tkwl: no such file"},
+      {"unreadable", Json(at("C/Broken.tkwl").string()), "Broken.tkwl: it cannot be read"},
+      {"other kind of file", Json(at("C/notes.json").string()), "notes.json: not a checklist file"},
+      {"folder", Json(at("C/Folder.tkwl").string()), "Folder.tkwl: it is a folder"},
+      {"blank", Json("  "), "open_checklist needs the path"},
+      {"not text", Json(5), "open_checklist needs the path"},
+      {"left out", std::nullopt, "open_checklist needs the path"},
+  };
+  auto api = opened(at("C/A.tkwl"));
+  const ClientState before = api->load_state();
+  const std::string settings_before = testing::read_text(settings_path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      api->open_checklist(c.argument ? &*c.argument : nullptr);
+      ADD_FAILURE() << "opened";
+    } catch (const std::runtime_error& error) {
+      EXPECT_NE(std::string::npos, std::string(error.what()).find(c.message)) << error.what();
+    }
+    EXPECT_EQ(before, api->load_state());
+    EXPECT_EQ(at("C/A.tkwl"), api->current_document_path);
+    EXPECT_EQ(settings_before, testing::read_text(settings_path()));
+  }
+}
+
+// One run of deletions through the desktop's real trash. GLib keeps the
+// first data folder it sees for the whole process, so the trash is met in
+// this one test only.
+TEST_F(LibraryTest, DeleteMovesToTheTrashAndShowsWhatComesNext) {
+  write_document(at("C/Old.tkwl"), 1'000, {task("old")});
+  write_document(at("C/Newer.tkwl"), 3'000, {task("newer")});
+  write_document(at("C/Current.tkwl"), 2'000, {task("current")});
+  write_text(at("C/Broken.tkwl"), "nope");
+  write_document(at("elsewhere/Outside.tkwl"), 4'000, {task("outside")});
+  auto api = opened(at("elsewhere/Outside.tkwl"));
+  const ClientState current = open(*api, at("C/Current.tkwl"));
+  const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
+
+  // Another checklist goes: the current one stays.
+  EXPECT_EQ(current, remove(*api, at("C/Old.tkwl")));
+  EXPECT_FALSE(fs::exists(at("C/Old.tkwl")));
+  EXPECT_NE(std::string::npos, testing::read_text(trash / "files" / "Old.tkwl").find("\"old\""));
+  const std::string info = testing::read_text(trash / "info" / "Old.tkwl.trashinfo");
+  EXPECT_NE(std::string::npos, info.find("Path=" + at("C/Old.tkwl").string())) << info;
+
+  // A recent document outside the folder goes, and leaves the recent documents.
+  remove(*api, at("elsewhere/Outside.tkwl"));
+  EXPECT_TRUE(fs::exists(trash / "files" / "Outside.tkwl"));
+  // As the file holds it: reading settings drops entries whose files are gone.
+  const Json recent = read_record_file(settings_path()).value_or(Json())["recentFiles"];
+  EXPECT_EQ(Json::array({at("C/Current.tkwl").string()}), recent);
+
+  // The current one goes: the most recently updated readable one opens.
+  ClientState next = remove(*api, at("C/Current.tkwl"));
+  EXPECT_EQ("Newer", next.checklist_name);
+  EXPECT_EQ(resolved_path(at("C/Newer.tkwl")), api->current_document_path);
+  EXPECT_EQ(next, api->load_state());
+
+  // The last readable one goes: a new numbered checklist is made.
+  next = remove(*api, at("C/Newer.tkwl"));
+  EXPECT_EQ("Checklist", next.checklist_name);
+  EXPECT_TRUE(fs::exists(at("C/Checklist.tkwl")));
+  EXPECT_TRUE(fs::exists(at("C/Broken.tkwl")));  // an unreadable file is never opened
+  EXPECT_EQ(at("C/Checklist.tkwl").string(), stored_settings().recent_files.front());
+}
+
+TEST_F(LibraryTest, DeleteRefusesAndKeepsTheFile) {
+  write_document(at("C/A.tkwl"), 1'000, {});
+  write_document(at("stranger/B.tkwl"), 1'000, {});
+  write_text(at("C/notes.json"), "{}");
+  struct Case {
+    const char* name;
+    fs::path path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"neither in the folder nor recent", at("stranger/B.tkwl"), "neither in the checklists"},
+      {"no checklist file", at("C/notes.json"), "not a checklist file"},
+      {"missing", at("C/Missing.tkwl"), "no such file"},
+      {"a checklist in a folder below", at("C/sub/C.tkwl"), "neither in the checklists"},
+  };
+  write_document(at("C/sub/C.tkwl"), 1'000, {});
+  auto api = opened(at("C/A.tkwl"));
+  int trashed = 0;
+  api->set_move_to_trash([&](const fs::path&) { ++trashed; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      remove(*api, c.path);
+      ADD_FAILURE() << "deleted";
+    } catch (const std::runtime_error& error) {
+      const std::string message = error.what();
+      EXPECT_NE(std::string::npos, message.find("cannot move " + c.path.string())) << message;
+      EXPECT_NE(std::string::npos, message.find(c.message)) << message;
+    }
+  }
+  EXPECT_EQ(0, trashed);
+
+  // A trash that refuses: the file, the current checklist and the recent
+  // documents stay as they were.
+  api->set_move_to_trash([](const fs::path& path) {
+    throw std::runtime_error("cannot move " + path.string() + " to the trash: no trash here");
+  });
+  const std::vector<std::string> recent = stored_settings().recent_files;
+  EXPECT_THROW(remove(*api, at("C/A.tkwl")), std::runtime_error);
+  EXPECT_EQ(at("C/A.tkwl"), api->current_document_path);
+  EXPECT_EQ(recent, stored_settings().recent_files);
+}
+
+TEST_F(LibraryTest, SearchMatchesCaseFoldedTextInListAndTreeOrder) {
+  write_document(at("C/Old.tkwl"), 1'000, {task("Straße fegen")});
+  write_document(at("C/New.tkwl"), 2'000,
+                 {task("STRASSE", {task("grosse strasse"), task("nothing")}), task("strasse 2")});
+  write_text(at("C/Broken.tkwl"), "strasse");
+  auto api = opened(at("C/Old.tkwl"));
+  struct Case {
+    const char* query;
+    std::vector<std::string> want;  // "name:text"
+  };
+  const Case cases[] = {
+      {"strasse", {"New:STRASSE", "New:grosse strasse", "New:strasse 2", "Old:Straße fegen"}},
+      {"STRAẞE", {"New:STRASSE", "New:grosse strasse", "New:strasse 2", "Old:Straße fegen"}},
+      {"ße f", {"Old:Straße fegen"}},
+      {"GROSSE", {"New:grosse strasse"}},
+      {"absent", {}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> got;
+    for (const TaskMatch& m : search(*api, c.query)) {
+      got.push_back(m.name + ":" + m.text);
+      EXPECT_EQ("id-" + m.text, m.id);
+      EXPECT_EQ(at("C/" + m.name + ".tkwl"), m.path);
+    }
+    EXPECT_EQ(c.want, got);
+  }
+  EXPECT_THROW(api->search_checklists(nullptr), std::runtime_error);
+
+  // A changed file is searched as it now stands.
+  write_document(at("C/Old.tkwl"), 1'000, {task("Hauptstrasse")});
+  const std::vector<TaskMatch> after = search(*api, "hauptSTRASSE");
+  ASSERT_EQ(1u, after.size());
+  EXPECT_EQ("Hauptstrasse", after[0].text);
+}
+
+TEST_F(LibraryTest, SearchStopsAtItsLimit) {
+  std::vector<Task> tasks;
+  for (int i = 0; i < 300; ++i) tasks.push_back(task("item " + std::to_string(i)));
+  write_document(at("C/A.tkwl"), 2'000, tasks);
+  write_document(at("C/B.tkwl"), 1'000, tasks);
+  auto api = opened(at("C/A.tkwl"));
+  const std::vector<TaskMatch> matches = search(*api, "item");
+  ASSERT_EQ(MAX_SEARCH_MATCHES, matches.size());
+  EXPECT_EQ("A", matches.front().name);
+  EXPECT_EQ("B", matches.back().name);
+  EXPECT_EQ("item 199", matches.back().text);
+}
+
+// A window whose file chooser answers with `chosen`.
+class ChoosingWindow : public FakeWindow {
+ public:
+  explicit ChoosingWindow(std::optional<std::string> chosen)
+      : FakeWindow(540, 920), chosen_(std::move(chosen)) {}
+  std::optional<std::string> choose_file_to_open(const FileChoice& choice) override {
+    asked.push_back(choice.pattern);
+    return chosen_;
+  }
+  std::vector<std::string> asked;
+
+ private:
+  std::optional<std::string> chosen_;
+};
+
+TEST_F(LibraryTest, ChooseOpensTheChosenFileOrNothing) {
+  write_document(at("C/A.tkwl"), 1'000, {});
+  write_document(at("far/B.tkwl"), 1'000, {task("b")});
+  auto api = opened(at("C/A.tkwl"));
+  EXPECT_THROW(api->choose_checklist_file(), std::runtime_error);  // no window yet
+
+  ChoosingWindow cancelled(std::nullopt);
+  api->bind_window(&cancelled);
+  EXPECT_EQ(std::nullopt, api->choose_checklist_file());
+  EXPECT_EQ(std::vector<std::string>{"*.tkwl"}, cancelled.asked);
+  EXPECT_EQ(at("C/A.tkwl"), api->current_document_path);
+
+  ChoosingWindow chosen(at("far/B.tkwl").string());
+  api->bind_window(&chosen);
+  const std::optional<ClientState> state = api->choose_checklist_file();
+  ASSERT_TRUE(state);
+  EXPECT_EQ("B", state->checklist_name);
+  EXPECT_EQ(at("far/B.tkwl"), api->current_document_path);
+}
+
+TEST_F(LibraryTest, PageCallsAnswerInThePagesForms) {
+  write_document(at("C/A.tkwl"), 1'000, {task("a\xed\xa0\x80")});  // a lone surrogate
+  auto api = opened(at("C/A.tkwl"));
+  const std::string path = at("C/A.tkwl").string();
+  const std::optional<Json> listed = parse_record_text(api->call("list_checklists", "[]"));
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(Json::parse(R"([{"path": ")" + path +
+                        R"(", "name": "A", "updatedAt": 1000, "tasks": 1, "done": 0,
+                            "unreadable": false, "current": true}])"),
+            *listed);
+  EXPECT_EQ(R"([{"path":")" + path + R"(","name":"A","id":"id-a\ud800","text":"a\ud800"}])",
+            api->call("search_checklists", R"(["A"])"));
+  ChoosingWindow cancelled(std::nullopt);
+  api->bind_window(&cancelled);
+  EXPECT_EQ("null", api->call("choose_checklist_file", "[]"));
+  const std::optional<Json> opened_state =
+      parse_record_text(api->call("open_checklist", Json::array({path}).dump()));
+  ASSERT_TRUE(opened_state);
+  EXPECT_EQ("A", (*opened_state)["checklistName"]);
+}
+
+}  // namespace
+}  // namespace tickwell

@@ -15,14 +15,25 @@ else()
   message(WARNING "node was not found: the page tests are not registered (scripts/setup installs it)")
 endif()
 
-find_program(XVFB_RUN_EXECUTABLE xvfb-run)
-if(XVFB_RUN_EXECUTABLE)
-  # Debian's own python3, which has the GObject bindings (python3-gi).
+# The page in WebKitGTK runs under python3 with the GObject bindings (Debian's
+# python3-gi), on a private Xvfb display like the window tests. The first
+# python3 on the path may be another one, without the bindings.
+function(tickwell_python_has_gi result candidate)
+  execute_process(COMMAND "${candidate}" -c "import gi; gi.require_version('WebKit2', '4.1')"
+                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(NOT status EQUAL 0)
+    set(${result} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+find_program(TICKWELL_GI_PYTHON NAMES python3 VALIDATOR tickwell_python_has_gi)
+find_program(XVFB_EXECUTABLE Xvfb)
+if(TICKWELL_GI_PYTHON AND XVFB_EXECUTABLE)
   add_test(NAME page_webkit
-           COMMAND ${XVFB_RUN_EXECUTABLE} -a -s "-screen 0 1280x800x24"
-                   /usr/bin/python3 ui/tests/webkit/page_in_webkit.py
+           COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/window/on_display.py"
+                   "${TICKWELL_GI_PYTHON}" ui/tests/webkit/page_in_webkit.py
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
   set_tests_properties(page_webkit PROPERTIES LABELS window TIMEOUT 240)
 else()
-  message(WARNING "xvfb-run was not found: the page test in WebKitGTK is not registered (scripts/setup installs it)")
+  message(WARNING "no python3 with the WebKit2 GObject bindings or no Xvfb: the page test in "
+                  "WebKitGTK is not registered (scripts/setup installs python3-gi and xvfb)")
 endif()

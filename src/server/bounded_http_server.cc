@@ -17,6 +17,10 @@ namespace {
 constexpr std::chrono::seconds LINGER_TIME{1};
 constexpr std::size_t LINGER_BYTES = 1024 * 1024;
 
+// Descriptors of connections cut to make way, not yet let go by their
+// threads, may take the server this many times over its limit at most.
+constexpr std::size_t MAX_HELD_FACTOR = 2;
+
 // Connections the system may queue before the loop accepts them.
 constexpr int LISTEN_BACKLOG = 128;
 
@@ -89,7 +93,7 @@ void BoundedHttpServer::shut_down() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (shutting_down_) return;
     shutting_down_ = true;
-    for (socket_t sock : open_) cut_connection(static_cast<NativeSocket>(sock));
+    for (const auto& [sock, connection] : open_) cut_connection(static_cast<NativeSocket>(sock));
   }
   stop();
   // A loop that never ran leaves the listening socket open; the library
@@ -112,11 +116,11 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
       accepted_any_ = true;
       changed_.notify_all();
     }
-    if (shutting_down_ || open_.size() >= limits_.max_connections) {
+    if (shutting_down_ || !make_room()) {
       close_connection_socket(static_cast<NativeSocket>(sock));
       return false;
     }
-    open_.insert(sock);
+    open_.emplace(sock, OpenConnection{true, std::chrono::steady_clock::now(), false});
   }
   try {
     std::thread([this, sock] {
@@ -135,13 +139,46 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
   return true;
 }
 
+bool BoundedHttpServer::make_room() {
+  std::size_t live = 0;
+  OpenConnection* longest_waiting = nullptr;
+  socket_t longest_waiting_socket = INVALID_SOCKET;
+  for (auto& [sock, connection] : open_) {
+    if (connection.cut) continue;
+    ++live;
+    if (connection.waiting &&
+        (!longest_waiting || connection.waiting_since < longest_waiting->waiting_since)) {
+      longest_waiting = &connection;
+      longest_waiting_socket = sock;
+    }
+  }
+  if (live < limits_.max_connections) return true;
+  // Cut connections still hold their descriptors until their threads let
+  // go; past this many, a new one waits no more than others would.
+  if (!longest_waiting || open_.size() >= MAX_HELD_FACTOR * limits_.max_connections) return false;
+  // A connection between requests may be closed at any time; its client
+  // opens another when it has one more.
+  cut_connection(static_cast<NativeSocket>(longest_waiting_socket));
+  longest_waiting->cut = true;
+  return true;
+}
+
+void BoundedHttpServer::set_waiting(socket_t sock, bool waiting) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  OpenConnection& connection = open_.at(sock);
+  connection.waiting = waiting;
+  if (waiting) connection.waiting_since = std::chrono::steady_clock::now();
+}
+
 void BoundedHttpServer::serve_connection(socket_t sock) {
   using Clock = DeadlineStream::Clock;
   // The request line, the headers and the blank line that ends them.
   DeadlineStream stream(static_cast<NativeSocket>(sock), limits_.max_head_bytes,
                         limits_.max_header_count + 2);
   for (std::size_t served = 0; served < limits_.max_requests_per_connection; ++served) {
+    if (served > 0) set_waiting(sock, true);
     if (!stream.wait_for_request(Clock::now() + limits_.idle_timeout)) return;
+    set_waiting(sock, false);
     stream.begin_request(Clock::now() + limits_.request_deadline);
     bool body_left = false;
     bool client_closes = false;

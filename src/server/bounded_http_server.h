@@ -9,15 +9,17 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 namespace tickwell {
 
 struct ConnectionLimits {
-  // Connections served at once; one more is closed as soon as it is
-  // accepted. Well below the process's usual limit of 1024 descriptors.
+  // Connections served at once, well below the process's usual limit of
+  // 1024 descriptors. When a new one comes, the connection that has waited
+  // longest for its next request makes way; when none is waiting, the new
+  // one is closed as soon as it is accepted.
   std::size_t max_connections = 128;
   // How long a connection may wait before its next request begins.
   std::chrono::milliseconds idle_timeout{5000};
@@ -57,18 +59,31 @@ class BoundedHttpServer : public httplib::Server {
   std::size_t open_connections() const;
 
  private:
+  struct OpenConnection {
+    // Whether it waits for its next request, and since when.
+    bool waiting = true;
+    std::chrono::steady_clock::time_point waiting_since;
+    // Cut to make way for a newer one; its thread has yet to let go.
+    bool cut = false;
+  };
+
   // Called by the library's loop, on its thread, for each accepted socket:
   // hands it to a thread of its own, or closes it when the server is full
   // or shutting down.
   bool process_and_close_socket(socket_t sock) override;
+  // Whether there is room for one more connection, once the one waiting
+  // longest for a request has been cut if need be. Called with the lock held.
+  bool make_room();
   void serve_connection(socket_t sock);
+  // Marks a connection as waiting for its next request, or not.
+  void set_waiting(socket_t sock, bool waiting);
   // Forgets and closes a connection's socket.
   void release(socket_t sock);
 
   const ConnectionLimits limits_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::set<socket_t> open_;
+  std::map<socket_t, OpenConnection> open_;
   std::string host_;
   int port_ = 0;
   bool accepted_any_ = false;

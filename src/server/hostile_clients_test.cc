@@ -302,15 +302,35 @@ TEST_F(HostileClients, OnlyRequestsNamingThisServerAreAnswered) {
   }
 }
 
-TEST_F(HostileClients, ConnectionsBeyondTheLimitAreClosedAtOnce) {
+TEST_F(HostileClients, AFullServerDropsTheLongestWaitingConnectionOrTheNewOne) {
   ConnectionLimits limits;
   limits.max_connections = 8;
   LocalUiServer server(ui_, "127.0.0.1", free_port(), limits);
   server.start();
   const int port = server.port();
   ASSERT_TRUE(wait_for([&] { return server.open_connections() == 0; }, milliseconds(5000)));
+  {
+    // Full of connections between requests: the one that has waited
+    // longest makes way for a new one.
+    Connections idle;
+    for (int i = 0; i < 8; ++i) {
+      idle.push_back(std::make_unique<Connection>(port));
+      ASSERT_TRUE(
+          wait_for([&] { return server.open_connections() == idle.size(); }, milliseconds(5000)));
+    }
+    Connection newcomer(port);
+    newcomer.send(testing::get_head(port, "/index.html"));
+    EXPECT_EQ(200, newcomer.receive_answer().status);
+    EXPECT_TRUE(wait_for([&] { return idle.front()->closed_by_server(); }, milliseconds(5000)));
+    for (size_t i = 1; i < idle.size(); ++i) EXPECT_FALSE(idle[i]->closed_by_server()) << i;
+  }
+  ASSERT_TRUE(wait_for([&] { return server.open_connections() == 0; }, milliseconds(5000)));
+
+  // Full of connections in the middle of their requests: new ones are
+  // closed at once, and the server holds no more descriptors than its limit.
   const size_t before = testing::open_descriptors();
-  Connections held = connect_many(port, 8);
+  Connections busy = connect_many(port, 8);
+  for (auto& connection : busy) connection->send("GET /index.html HTTP/1.1\r\n");
   ASSERT_TRUE(wait_for([&] { return server.open_connections() == 8; }, milliseconds(5000)));
   Connections extra = connect_many(port, 40);
   for (size_t i = 0; i < extra.size(); ++i) {
@@ -318,11 +338,11 @@ TEST_F(HostileClients, ConnectionsBeyondTheLimitAreClosedAtOnce) {
     EXPECT_TRUE(wait_for([&] { return extra[i]->closed_by_server(); }, milliseconds(5000)));
   }
   EXPECT_EQ(8u, server.open_connections());
-  // The clients' descriptors, and the server's for the held connections only.
-  EXPECT_EQ(before + held.size() + extra.size() + 8, testing::open_descriptors());
-  for (const auto& connection : held) EXPECT_FALSE(connection->closed_by_server());
+  // The clients' descriptors, and the server's for the busy connections only.
+  EXPECT_EQ(before + busy.size() + extra.size() + 8, testing::open_descriptors());
+  for (const auto& connection : busy) EXPECT_FALSE(connection->closed_by_server());
 
-  held.pop_back();
+  busy.pop_back();
   EXPECT_TRUE(
       wait_for([&] { return testing::get(port, "/index.html").status == 200; }, milliseconds(5000)))
       << "a freed place serves the next client";

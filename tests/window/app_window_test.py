@@ -9,10 +9,13 @@ import glob
 import json
 import os
 import pathlib
+import resource
+import socket
 import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -40,7 +43,10 @@ class App:
         self.settings = self.app_dir / "settings.json"
         self.process = None
 
-    def start(self, args=()):
+    def start(self, args=(), file_limit=None):
+        def limit_files():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
+
         env = self.display.env({
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "HOME": str(self.home),
@@ -49,7 +55,8 @@ class App:
         })
         self.process = subprocess.Popen([EXE] + list(args), env=env, cwd=self.home,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+                                        stderr=subprocess.PIPE, text=True,
+                                        preexec_fn=limit_files if file_limit else None)
         return self.process
 
     def window(self):
@@ -203,6 +210,93 @@ def case_interrupt(app):
             run.stop()
 
 
+def descriptors(pid):
+    return len(os.listdir("/proc/%d/fd" % pid))
+
+
+def flood(port, pid, seconds=4, keep=900):
+    """Opens connections to `port` as fast as two threads can for `seconds`,
+    keeping the last `keep` open, and returns the most descriptors process
+    `pid` held meanwhile."""
+    done = threading.Event()
+
+    def churn():
+        ring = []
+        while not done.is_set():
+            try:
+                ring.append(socket.create_connection(("127.0.0.1", port), timeout=1))
+            except OSError:
+                pass
+            if len(ring) > keep // 2:
+                ring.pop(0).close()
+        for held in ring:
+            held.close()
+
+    threads = [threading.Thread(target=churn) for _ in range(2)]
+    for thread in threads:
+        thread.start()
+    peak = 0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        peak = max(peak, descriptors(pid))
+        time.sleep(0.02)
+    done.set()
+    for thread in threads:
+        thread.join()
+    return peak
+
+
+def case_hostile_clients(app):
+    """Under the usual soft limit of 1024 open files, a flood of connections
+    leaves the program far from its limit and the page still saves what is
+    typed; and a close request ends the program within 2 s while slow
+    clients are in the middle of their requests."""
+    # This side keeps up to 900 connections open.
+    _, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))
+    app.start(file_limit=1024)
+    window = app.window()
+    check(app.display.wait_for_content(window), "the page never drew anything")
+    time.sleep(1.0)  # let the page finish its first render and focus its first task
+    port = app.server_port()
+    before = descriptors(app.process.pid)
+    peak = flood(port, app.process.pid)
+    # The server holds at most 128 connections, twice that while cut ones let go.
+    check(peak - before <= 2 * 128 + 16,
+          "the flood took the program from %d to %d open files" % (before, peak))
+
+    text = "still here"
+    app.display.type(window, text)
+    app.display.keys(window, "Return")
+
+    def saved():
+        for path in app.checklists():
+            try:
+                tasks = json.loads(pathlib.Path(path).read_text()).get("tasks", [])
+            except (OSError, ValueError):
+                continue
+            if any(task.get("text") == text for task in tasks):
+                return path
+        return None
+
+    check(poll(saved), "after the flood the typed task never reached a checklist file")
+
+    slow = []
+    for _ in range(8):
+        client = socket.create_connection(("127.0.0.1", port), timeout=5)
+        client.sendall(b"GET /index.html HTTP/1.1\r\nX-Slow: ")
+        slow.append(client)
+    try:
+        start = time.monotonic()
+        app.display.request_close(window)
+        app.ends_cleanly(port)
+        took = time.monotonic() - start
+        check(took < 2.0, "the program took %.1f s to end after the close request" % took)
+    finally:
+        for client in slow:
+            client.close()
+
+
 def case_settings_unwritable(app):
     """A folder where settings.json belongs: the start fails with the start-up
     failure message, a non-zero status and no window."""
@@ -227,6 +321,7 @@ CASES = {
     "expanded_size": case_expanded_size,
     "bridge": case_bridge,
     "interrupt": case_interrupt,
+    "hostile_clients": case_hostile_clients,
     "settings_unwritable": case_settings_unwritable,
 }
 

@@ -7,7 +7,7 @@
 import * as tree from './tree.js';
 import { KEY } from './tree.js';
 import { next_status_theme } from './status_bar.js';
-import { stored_index } from './line_breaks.js';
+import { display_text, stored_index } from './line_breaks.js';
 
 export function toggle_done_at(app, key) {
   return app.commit(tree.toggle_done(app.roots, key), { cursor: app.cursor });
@@ -94,6 +94,23 @@ function untick(app, key) {
   return true;
 }
 
+// The task field the key `e` came from when its caret (with nothing
+// selected) is at its 'start' or 'end', else null.
+function caret_at(app, e, where) {
+  const input = e && app.view.is_text(e.target) ? e.target : null;
+  if (!input || input.selectionStart !== input.selectionEnd) return null;
+  return input.selectionStart === (where === 'start' ? 0 : input.value.length) ? input : null;
+}
+
+// Joins task `lower` into `upper`, the caret going where they meet.
+function join_rows(app, upper, lower) {
+  const path = tree.locate(app.roots, upper);
+  if (!path) return false;
+  const caret = display_text(tree.node_at(app.roots, path).text).length;
+  app.commit(tree.join(app.roots, upper, lower), { cursor: upper, mode: 'edit', caret });
+  return true;
+}
+
 // Whether an arrow key (`dir` -1 up, +1 down) in a task's text has another
 // line of that text to go to.
 function within_lines(app, e, dir) {
@@ -140,12 +157,22 @@ export const ACTIONS = {
     app.focus_cursor(null);
     return true;
   },
-  delete_if_empty(app, _, e) {
+  // Backspace at the very start of a task joins it to the row above; the
+  // first row, when empty, goes (unless it is the only task).
+  join_above(app, _, e) {
+    const input = caret_at(app, e, 'start');
+    const i = app.index.get(app.cursor);
+    if (!input || i === undefined) return false;
+    if (i > 0) return join_rows(app, app.rows[i - 1].key, app.cursor);
     const n = app.cursor_node();
-    if (!n || n.text !== '' || n.children.length) return false;
-    if (app.rows.length <= 1 && app.roots.length <= 1) return false;
-    e.preventDefault();
+    if (n.text !== '' || n.children.length || (app.rows.length <= 1 && app.roots.length <= 1)) return false;
     return delete_task(app, { focus_previous: true });
+  },
+  // Delete at the very end of a task joins the row below to it.
+  join_below(app, _, e) {
+    const i = app.index.get(app.cursor);
+    if (!caret_at(app, e, 'end') || i === undefined || i + 1 >= app.rows.length) return false;
+    return join_rows(app, app.cursor, app.rows[i + 1].key);
   },
   delete: (app) => delete_task(app),
   undo(app) { app.undo_redo('undo'); return true; },
@@ -162,6 +189,7 @@ export const ACTIONS = {
     return true;
   },
   copy_markdown: (app) => app.clipboard.copy_markdown(),
+  task_menu: (app) => app.menu.open_at_cursor(),
   toggle_done(app) {
     if (app.cursor === null) return false;
     toggle_done_at(app, app.cursor);
@@ -241,6 +269,9 @@ export const ACTIONS = {
     app.focus_cursor(null);
     return true;
   },
+  // Escape on the list, not typing: out of a zoom first, then out of
+  // focus mode.
+  back_out: (app) => ACTIONS.zoom_out(app) || (app.settings.focusMode && ACTIONS.focus_mode(app)),
   theme: (app) => set_setting(app, 'theme', app.settings.theme === 'dark' ? 'light' : 'dark'),
   status: (app) => set_setting(app, 'showStatus', !app.settings.showStatus),
   status_theme: (app) => set_setting(app, 'statusTheme', next_status_theme(app.settings.statusTheme)),

@@ -16,10 +16,12 @@ import { Notices, message_of } from './notices.js';
 import { NameForm } from './name_form.js';
 import { FilterBar, read_hide_done } from './filter_bar.js';
 import { Clipboard } from './clipboard.js';
+import { ContextMenu } from './context_menu.js';
 import { bind_pointer } from './pointer.js';
 import { draw_shortcuts } from './shortcuts_panel.js';
 import { settings_from, show_settings } from './settings.js';
 import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
+import { empty_text, hidden_note } from './list_notes.js';
 
 export class App {
   constructor(doc, bridge, storage) {
@@ -33,7 +35,6 @@ export class App {
     this.rows = [];
     this.index = new Map(); // key -> row index
     this.counts = tree.totals([]); // of the tasks the list is drawn from
-    this.hidden = 0;
     this.zoom = null;      // the key of the task zoomed into, or null
     this.zoom_mark = null; // where it stands, to find it again (zoom.js)
     this.cursor = null;
@@ -55,6 +56,7 @@ export class App {
     this.filter_bar = new FilterBar(this);
     this.clipboard = new Clipboard(this);
     this.breadcrumb = new Breadcrumb(this);
+    this.menu = new ContextMenu(this);
     this.render_pending = false;
   }
 
@@ -208,7 +210,9 @@ export class App {
     const roots = tree.set_text(this.roots, key, apply_edit(tree.node_at(this.roots, path).text, value));
     this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
+    const was_draft = this.draft_key !== null;
     this.draft_key = null;
+    if (was_draft) this.show_counts(); // the first task of an empty list now counts
     // Typing changes no structure: patch the row instead of rebuilding all.
     const i = this.index.get(key);
     if (i !== undefined) this.rows[i] = { ...this.rows[i], node: tree.node_at(roots, path) };
@@ -247,13 +251,12 @@ export class App {
     // when it stops matching; leaving it lets it go.
     const in_list = this.$('list').contains(this.doc.activeElement);
     this.find_zoom();
-    const { rows, counts, hidden } = tree.flatten(this.roots, {
+    const { rows, counts } = tree.flatten(this.roots, {
       filter: this.filter, hide_done: this.hide_done, keep: this.filter && in_list ? this.cursor : null,
       within: this.zoom,
     });
     this.rows = rows;
     this.counts = counts;
-    this.hidden = hidden;
     this.index = new Map();
     for (let i = 0; i < rows.length; i++) this.index.set(rows[i].key, i);
     if (this.cursor !== null && !this.index.has(this.cursor)) {
@@ -339,11 +342,7 @@ export class App {
     const empty = this.rows.length === 0;
     this.$('empty').hidden = !empty;
     if (empty) {
-      const total = this.counts.total;
-      this.$('empty-text').textContent = this.filter
-        ? 'No task matches the filter.'
-        : total ? `All ${total} tasks are done and hidden.`
-          : this.zoom !== null ? 'No subtasks yet.' : 'No tasks yet.';
+      this.$('empty-text').textContent = empty_text(this.counts, { filtering: this.filter !== '', zoomed: this.zoom !== null });
       // A task added under a filter that hides every task would not show.
       this.$('add-task').hidden = this.filter.trim() !== '';
     }
@@ -351,10 +350,9 @@ export class App {
       cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', index: this.index,
     });
     const note = this.$('hidden-note');
-    note.hidden = !(this.hide_done && this.hidden > 0);
-    if (!note.hidden) {
-      note.textContent = `${this.hidden} completed ${this.hidden === 1 ? 'task' : 'tasks'} hidden`;
-    }
+    const said = hidden_note(this.counts, this.hide_done);
+    note.hidden = said === '';
+    if (said !== note.textContent) note.textContent = said;
   }
 
   schedule_render() {
@@ -536,6 +534,7 @@ export class App {
     });
     bind_pointer(this, list);
     this.clipboard.bind();
+    this.menu.bind();
     this.name_form.bind();
     this.filter_bar.bind();
     this.breadcrumb.bind((key, cursor) => this.zoom_to(key, cursor));
@@ -545,6 +544,7 @@ export class App {
     this.$('theme').addEventListener('click', () => this.run('theme'));
     this.$('shortcuts-button').addEventListener('click', () => this.toggle_shortcuts());
     this.$('status-theme').addEventListener('click', () => this.run('status_theme'));
+    this.$('focus-exit').addEventListener('click', () => this.run('focus_mode'));
     this.$('hint-close').addEventListener('click', () => {
       this.$('hint').hidden = true;
       this.focus_cursor(null);

@@ -5,38 +5,42 @@
 // (Escape), 'task' for both, 'empty' while the list shows no task (and no
 // filter is on), 'list' for 'row' and 'empty' (in the list, not typing),
 // 'page' anywhere but in the page's other text fields (the filter, the
-// name), 'global' anywhere.
+// name), 'global' anywhere. An entry with `menu` is also an item of the
+// task menu (named by `menu` when that is a text).
 
 export const KEYMAP = [
-  { group: 'Write', action: 'new_below', keys: ['Enter'], scope: 'edit', label: 'New task below (splits at the cursor)' },
+  { group: 'Write', action: 'new_below', keys: ['Enter'], scope: 'edit', label: 'New task below (splits at the cursor)', menu: 'New task below' },
   { group: 'Write', action: 'start_list', keys: ['Enter'], scope: 'empty', label: 'Start an empty list (or just type)' },
   // The text field's own Shift+Enter: a line break, kept as typed.
   { group: 'Write', action: 'line_break', keys: ['Shift+Enter'], scope: 'edit', label: 'Line break in the task', display_only: true },
-  { group: 'Write', action: 'new_child', keys: ['Shift+Enter'], scope: 'row', label: 'New subtask of the selected task' },
+  { group: 'Write', action: 'new_child', keys: ['Shift+Enter'], scope: 'row', label: 'New subtask of the selected task', menu: 'New subtask' },
   { group: 'Write', action: 'edit', keys: ['Enter'], scope: 'row', label: 'Edit the selected task' },
   { group: 'Write', action: 'select', keys: ['Escape'], scope: 'edit', label: 'Stop editing, select the task' },
-  { group: 'Write', action: 'delete_if_empty', keys: ['Backspace'], scope: 'edit', label: 'Delete an empty task' },
-  { group: 'Write', action: 'delete', keys: ['Ctrl+Shift+Backspace'], scope: 'task', label: 'Delete the task and its subtasks' },
+  { group: 'Write', action: 'join_above', keys: ['Backspace'], scope: 'edit', label: 'At the start of a task: join it to the one above' },
+  { group: 'Write', action: 'join_below', keys: ['Delete'], scope: 'edit', label: 'At the end of a task: join the next one to it' },
+  { group: 'Write', action: 'delete', keys: ['Ctrl+Shift+Backspace'], scope: 'task', label: 'Delete the task and its subtasks', menu: true },
   { group: 'Write', action: 'delete', keys: ['Delete'], scope: 'row', label: 'Delete the selected task' },
   { group: 'Write', action: 'undo', keys: ['Ctrl+Z'], scope: 'page', label: 'Undo' },
   { group: 'Write', action: 'redo', keys: ['Ctrl+Shift+Z', 'Ctrl+Y'], scope: 'page', label: 'Redo' },
 
-  { group: 'Arrange', action: 'indent', keys: ['Tab'], scope: 'edit', label: 'Indent (make a subtask)' },
-  { group: 'Arrange', action: 'outdent', keys: ['Shift+Tab'], scope: 'edit', label: 'Outdent' },
-  { group: 'Arrange', action: 'move_up', keys: ['Ctrl+Shift+ArrowUp'], scope: 'task', label: 'Move up' },
-  { group: 'Arrange', action: 'move_down', keys: ['Ctrl+Shift+ArrowDown'], scope: 'task', label: 'Move down' },
-  { group: 'Arrange', action: 'toggle_collapse', keys: ['Ctrl+.'], scope: 'task', label: 'Collapse or expand the task' },
+  { group: 'Arrange', action: 'indent', keys: ['Tab'], scope: 'task', label: 'Indent (make a subtask)', menu: 'Indent' },
+  { group: 'Arrange', action: 'outdent', keys: ['Shift+Tab'], scope: 'task', label: 'Outdent', menu: true },
+  { group: 'Arrange', action: 'move_up', keys: ['Ctrl+Shift+ArrowUp'], scope: 'task', label: 'Move up', menu: true },
+  { group: 'Arrange', action: 'move_down', keys: ['Ctrl+Shift+ArrowDown'], scope: 'task', label: 'Move down', menu: true },
+  { group: 'Arrange', action: 'toggle_collapse', keys: ['Ctrl+.'], scope: 'task', label: 'Collapse or expand the task', menu: 'Collapse or expand' },
   { group: 'Arrange', action: 'toggle_all', keys: ['Ctrl+Shift+.'], scope: 'page', label: 'Collapse or expand all' },
-  { group: 'Arrange', action: 'copy_markdown', keys: ['Ctrl+Shift+C'], scope: 'task', label: 'Copy the branch as a Markdown checklist' },
+  { group: 'Arrange', action: 'task_menu', keys: ['Shift+F10', 'ContextMenu'], scope: 'task', label: 'The task\'s menu' },
+  { group: 'Arrange', action: 'copy_markdown', keys: ['Ctrl+Shift+C'], scope: 'task', label: 'Copy the branch as a Markdown checklist', menu: 'Copy as Markdown' },
+  { group: 'Arrange', action: 'copy_markdown', keys: ['Ctrl+C'], scope: 'row', label: 'Copy the selected task\'s branch as Markdown' },
 
-  { group: 'Tick', action: 'toggle_done', keys: ['Ctrl+Enter'], scope: 'task', label: 'Mark done or not done' },
+  { group: 'Tick', action: 'toggle_done', keys: ['Ctrl+Enter'], scope: 'task', label: 'Mark done or not done', menu: true },
   { group: 'Tick', action: 'toggle_done', keys: ['Space'], scope: 'row', label: 'Mark the selected task done or not done' },
   { group: 'Tick', action: 'progress_digit', keys: ['Alt+1 … Alt+9'], scope: 'task', label: 'Progress 10% … 90%', display_only: true },
   { group: 'Tick', action: 'progress_0', keys: ['Alt+0'], scope: 'task', label: 'Progress 0%' },
   { group: 'Tick', action: 'progress_100', keys: ['Alt+Shift+0'], scope: 'task', label: 'Progress 100%' },
   { group: 'Tick', action: 'progress_up', keys: ['Alt+='], scope: 'task', label: 'Progress +10%' },
   { group: 'Tick', action: 'progress_down', keys: ['Alt+-'], scope: 'task', label: 'Progress −10%' },
-  { group: 'Tick', action: 'reset_branch', keys: ['Alt+R'], scope: 'task', label: 'Reset the branch to not done' },
+  { group: 'Tick', action: 'reset_branch', keys: ['Alt+R'], scope: 'task', label: 'Reset the branch to not done', menu: true },
   { group: 'Tick', action: 'reset_all', keys: ['Alt+Shift+R'], scope: 'page', label: 'Reset the whole list to not done' },
 
   { group: 'Move around', action: 'prev', keys: ['ArrowUp'], scope: 'task', label: 'Previous task' },
@@ -47,7 +51,7 @@ export const KEYMAP = [
   { group: 'Move around', action: 'expand_or_child', keys: ['ArrowRight'], scope: 'row', label: 'Expand, or go to the first subtask' },
   { group: 'Move around', action: 'zoom_in', keys: ['Alt+ArrowRight', 'Ctrl+]'], scope: 'task', label: 'Zoom into the task: its subtasks alone' },
   { group: 'Move around', action: 'zoom_out', keys: ['Alt+ArrowLeft', 'Ctrl+['], scope: 'page', label: 'Zoom out one level' },
-  { group: 'Move around', action: 'zoom_out', keys: ['Escape'], scope: 'list', label: 'Zoom out, when not typing' },
+  { group: 'Move around', action: 'back_out', keys: ['Escape'], scope: 'list', label: 'Zoom out, or leave focus mode, when not typing' },
   { group: 'Move around', action: 'filter', keys: ['Ctrl+F'], scope: 'global', label: 'Filter tasks as you type' },
   { group: 'Move around', action: 'hide_done', keys: ['Ctrl+H'], scope: 'global', label: 'Hide or show completed tasks' },
 

@@ -9,6 +9,7 @@ const TAB_WIDTH = 4;
 // optional check box before the text.
 const MARKER = /^(?:[-*+•]|\d{1,9}[.)])(?:\s+|$)/;
 const CHECKBOX = /^\[( |x|X)\](?:\s+|$)/;
+const PROGRESS = /\s+\((\d{1,3})%\)$/;
 
 function indent_width(line) {
   let w = 0;
@@ -20,8 +21,8 @@ function indent_width(line) {
   return w;
 }
 
-// One line's parts: its indentation width, text and done flag, or null
-// for a blank line.
+// One line's parts: its indentation width, text, done flag and progress, or
+// null for a blank line.
 export function parse_line(line) {
   const body = line.replace(/\s+$/u, '');
   const text0 = body.trimStart();
@@ -35,7 +36,14 @@ export function parse_line(line) {
     done = c[1] !== ' ';
     text = text.slice(c[0].length);
   }
-  return { indent: indent_width(body), text, done };
+  // A checklist item ends with its progress as copied out: "(40%)".
+  let progress = 0;
+  const p = c ? PROGRESS.exec(text) : null;
+  if (p && Number(p[1]) <= 100) {
+    progress = Number(p[1]);
+    text = text.slice(0, p.index);
+  }
+  return { indent: indent_width(body), text, done, progress, checkbox: !!c, marker: !!m };
 }
 
 // Turns pasted text into a list of new tasks. A line indented deeper than
@@ -47,12 +55,20 @@ export function parse_paste(text, now = Date.now()) {
   for (const raw of text.split(/\r\n|\r|\n/)) {
     const line = parse_line(raw);
     if (!line) continue;
+    // A plain line indented under a checklist item goes on with its text,
+    // as a copied text of several lines does.
+    const last = stack[stack.length - 1];
+    if (last && last.checkbox && !line.marker && !line.checkbox && line.indent > last.indent) {
+      last.task.text += `\n${line.text}`;
+      continue;
+    }
     const task = new_task(line.text, now);
     task.done = line.done;
+    task.progress = line.progress;
     while (stack.length && stack[stack.length - 1].indent >= line.indent) stack.pop();
     if (stack.length) stack[stack.length - 1].task.children.push(task);
     else roots.push(task);
-    stack.push({ indent: line.indent, task });
+    stack.push({ indent: line.indent, task, checkbox: line.checkbox });
   }
   return roots;
 }
@@ -63,8 +79,13 @@ export function is_multiline(text) {
 }
 
 // A Markdown checklist of `node` and its subtree, two spaces per level,
-// one line each, ending with a newline.
+// one line each, ending with a newline; a task's progress, when set, after
+// its text: "- [ ] Phone charger (40%)". A line break in a text continues
+// the item on the next line, indented under it.
 export function to_markdown(node, depth = 0) {
-  const line = `${'  '.repeat(depth)}- [${node.done ? 'x' : ' '}] ${node.text}\n`;
+  const pad = '  '.repeat(depth);
+  const text = node.text.replace(/\r\n?|\n/g, `\n${pad}  `);
+  const progress = node.progress > 0 ? ` (${node.progress}%)` : '';
+  const line = `${pad}- [${node.done ? 'x' : ' '}] ${text}${progress}\n`;
   return line + node.children.map((c) => to_markdown(c, depth + 1)).join('');
 }

@@ -275,6 +275,29 @@ export function move_to(roots, key, target, where) {
   return insert(without, target, where, [node]);
 }
 
+// Joins task `lower` into task `upper`, the row shown just above it (as
+// Backspace at the start of a task does): `upper`'s text gets `lower`'s
+// text added, and `lower`'s subtasks become `upper`'s, in `lower`'s place
+// when `upper` is its parent and after its own subtasks otherwise. Unchanged
+// when either is missing or `upper` lies inside `lower`.
+export function join(roots, upper, lower) {
+  const low = locate(roots, lower);
+  if (!low || upper === lower || !locate(roots, upper)) return roots;
+  const node = node_at(roots, low);
+  if (contains(node, upper)) return roots;
+  const i = low[low.length - 1];
+  const without = remove(roots, lower);
+  const up = locate(without, upper);
+  const is_parent = up.length === low.length - 1 && up.every((v, d) => v === low[d]);
+  return update_node(without, up, (n) => {
+    const children = is_parent
+      ? [...n.children.slice(0, i), ...node.children, ...n.children.slice(i)]
+      : [...n.children, ...node.children];
+    return { ...n, text: n.text + node.text, children,
+             collapsed: children.length > 0 && n.collapsed && node.children.length === 0 };
+  });
+}
+
 // Sets `done` false in the subtree of `key`, or in the whole list when
 // `key` is null. Progress is left alone: done and progress are separate.
 export function reset_done(roots, key) {
@@ -299,19 +322,21 @@ const count_cache = new WeakMap();
 // The figures of the tasks below `node` (itself not counted), the one place
 // every count shown is taken from: `total` tasks, `done` of them, `progress`
 // the sum of their completion (a done task counts 100, an open one its own
-// progress) and `hidden`, how many hiding done tasks hides (each done task
-// with its whole subtree). Cached per task object: an edit makes new objects
+// progress), and what hiding done tasks hides (each done task with its whole
+// subtree): `hidden_done` of those done, `hidden_open` not done themselves
+// but under a done one. Cached per task object: an edit makes new objects
 // only on its path, so the rest stays cached.
 export function subtree_counts(node) {
   let c = count_cache.get(node);
   if (c) return c;
-  c = { done: 0, total: 0, progress: 0, hidden: 0 };
+  c = { done: 0, total: 0, progress: 0, hidden_done: 0, hidden_open: 0 };
   for (const child of node.children) {
     const sub = subtree_counts(child);
     c.done += sub.done + (child.done ? 1 : 0);
     c.total += sub.total + 1;
     c.progress += sub.progress + (child.done ? 100 : child.progress);
-    c.hidden += child.done ? 1 + sub.total : sub.hidden;
+    c.hidden_done += child.done ? 1 + sub.done : sub.hidden_done;
+    c.hidden_open += child.done ? sub.total - sub.done : sub.hidden_open;
   }
   count_cache.set(node, c);
   return c;
@@ -333,7 +358,7 @@ export function percent_done(counts) {
 // The rows on screen, top to bottom. Each row: { node, key, depth, path,
 // parent_key, pos, size } (pos: 1-based place among its size siblings). A
 // collapsed task hides its children. With `hide_done`, done tasks and their
-// subtrees are left out and counted in `hidden`. With a `filter` text, a task
+// subtrees are left out (`counts` says how many). With a `filter` text, a task
 // shows when its text holds it (ignoring case) or a descendant's does, or it
 // is the task with key `keep` (the one being edited); collapsed branches open
 // while filtering so that every match shows. With `within`, the key of a task
@@ -368,8 +393,7 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
   const base = within === null ? null : locate(roots, within);
   const top = base ? node_at(roots, base) : { children: roots };
   walk(top.children, 1, base || [], base ? within : null);
-  const counts = subtree_counts(top);
-  return { rows, counts, hidden: hide_done ? counts.hidden : 0 };
+  return { rows, counts: subtree_counts(top) };
 }
 
 // Plain task records in the record's key order, without the page's keys:

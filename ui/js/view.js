@@ -266,8 +266,11 @@ export class ListView {
         p.fill.style.width = `${n.progress}%`;
         p.pct.textContent = `${n.progress}%`;
         // A parent's bar is its roll-up; its own progress is only a figure.
-        p.progress.title = has_children
+        // The tooltip is the page's own: the engine's keeps the text it
+        // opened with while the pointer stays, so it would show the old value.
+        p.progress.dataset.tip = has_children
           ? `Own progress ${n.progress}% (Alt+0…9)` : `Progress ${n.progress}% (click to set, Alt+0…9)`;
+        p.progress.setAttribute('aria-label', `${has_children ? 'Own progress' : 'Progress'} ${n.progress}%`);
         el.classList.toggle('no-progress', n.progress === 0);
         s.progress = n.progress;
         s.parent = has_children;

@@ -30,7 +30,9 @@ test('the same key does what its place says', () => {
     ['Space', 'row', 'toggle_done'],
     ['Space', 'edit', null],           // typing a space
     ['Tab', 'edit', 'indent'],
-    ['Tab', 'row', null],              // leaving the tree stays possible
+    ['Tab', 'row', 'indent'],          // a selected task indents as one being edited
+    ['Ctrl+C', 'row', 'copy_markdown'],
+    ['Ctrl+C', 'edit', null],          // copying the selected text
     ['Ctrl+Z', 'edit', 'undo'],
     ['Ctrl+Z', 'field', null],         // the filter's own undo
     ['Ctrl+F', 'field', 'filter'],
@@ -43,8 +45,8 @@ test('the same key does what its place says', () => {
     ['Space', 'empty', null],
     ['Alt+7', 'empty', null],
     ['Escape', 'edit', 'select'],      // typing: the first Escape only stops it
-    ['Escape', 'row', 'zoom_out'],
-    ['Escape', 'empty', 'zoom_out'],   // a branch zoomed into with no subtasks
+    ['Escape', 'row', 'back_out'],      // out of a zoom, then out of focus mode
+    ['Escape', 'empty', 'back_out'],   // a branch zoomed into with no subtasks
     ['Alt+ArrowLeft', 'edit', 'zoom_out'],
     ['Ctrl+]', 'row', 'zoom_in'],
     ['Ctrl+]', 'empty', null],

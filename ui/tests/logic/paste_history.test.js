@@ -52,10 +52,17 @@ test('only pastes of several lines become tasks', () => {
 });
 
 test('a branch copies as Markdown and pastes back the same', () => {
-  const tasks = parse_paste('- [ ] trip\n  - [x] tickets\n  - [ ] bags\n    - [ ] socks');
+  const tasks = parse_paste('- [ ] trip\n  - [x] tickets (100%)\n  - [ ] bags (40%)\n    - [ ] socks\n' +
+                            '    - [ ] notes\n      line two');
   const md = to_markdown(tasks[0]);
-  assert.equal(md, '- [ ] trip\n  - [x] tickets\n  - [ ] bags\n    - [ ] socks\n');
-  assert.equal(brief(parse_paste(md)), brief(tasks));
+  assert.equal(md, '- [ ] trip\n  - [x] tickets (100%)\n  - [ ] bags (40%)\n    - [ ] socks\n' +
+                   '    - [ ] notes\n      line two\n');
+  const back = parse_paste(md);
+  assert.equal(brief(back), brief(tasks));
+  const fields = (list) => list.flatMap((t) => [[t.text, t.progress], ...fields(t.children)]);
+  assert.deepEqual(fields(back), [['trip', 0], ['tickets', 100], ['bags', 40], ['socks', 0], ['notes\nline two', 0]]);
+  // Outside a checklist item a percentage is only text, and so is one over 100.
+  assert.deepEqual(fields(parse_paste('Discount (50%)\n- [ ] odd (140%)')), [['Discount (50%)', 0], ['odd (140%)', 0]]);
 });
 
 test('history: undo and redo, typing in one task is one step', () => {

@@ -37,6 +37,11 @@ function key_of(roots, text) {
   return find(roots);
 }
 
+function row_above(roots, key) {
+  const rows = tree.flatten(roots).rows;
+  return rows[rows.findIndex((r) => r.key === key) - 1].key;
+}
+
 test('structure edits', () => {
   const cases = [
     // [start, op, task, want]
@@ -57,6 +62,12 @@ test('structure edits', () => {
     ['a(b(c,d)),e', 'down', 'd', 'a(b(c),d),e'],
     ['z,a(b)', 'up', 'b', 'z,b,a'],
     ['a(b)', 'down', 'b', 'a,b'],
+    // Joining a task into the row above: the lower one's subtasks follow.
+    ['a,b,c', 'join', 'b', 'ab,c'],
+    ['a(b)', 'join', 'b', 'ab'],
+    ['a(b(c),d)', 'join', 'b', 'ab(c,d)'],
+    ['a(x),b(y),c', 'join', 'b', 'a(xb(y)),c'],
+    ['a,b(c)', 'join', 'b', 'ab(c)'],
     ['a(b(c)),d', 'remove', 'b', 'a,d'],
     ['a,b', 'remove', 'zz', 'a,b'],
   ];
@@ -64,7 +75,8 @@ test('structure edits', () => {
     const roots = outline(start);
     const key = key_of(roots, task);
     const fn = { indent: tree.indent, outdent: tree.outdent, remove: tree.remove,
-                 up: (r, k) => tree.move(r, k, -1), down: (r, k) => tree.move(r, k, 1) }[op];
+                 up: (r, k) => tree.move(r, k, -1), down: (r, k) => tree.move(r, k, 1),
+                 join: (r, k) => tree.join(r, row_above(r, k), k) }[op];
     assert.equal(shape(fn(roots, key)), want, `${op} ${task} in ${start}`);
   }
 });
@@ -136,7 +148,7 @@ test('flatten: collapse, hide done with its count, filter keeps ancestors', () =
   done = tree.toggle_done(done, key_of(done, 'e'));
   const hidden = tree.flatten(done, { hide_done: true });
   assert.equal(texts(hidden), 'a1 d2 f1');
-  assert.equal(hidden.hidden, 3, 'b with its child c, and e');
+  assert.deepEqual([hidden.counts.hidden_done, hidden.counts.hidden_open], [3, 0], 'b with c, ticked with it, and e');
 
   // A match inside a collapsed branch shows, with its ancestors.
   assert.equal(texts(tree.flatten(roots, { filter: 'G' })), 'f1 g2');
@@ -152,8 +164,8 @@ test('counts: a done task counts as complete; reset leaves progress alone', () =
   roots = tree.set_progress(roots, key_of(roots, 'c'), 30);
   roots = tree.set_progress(roots, key_of(roots, 'a'), 250);
   // b and d done (100 each, d's own 40 aside), c at 30: the parent is not counted in its own.
-  assert.deepEqual(tree.subtree_counts(roots[0]), { done: 2, total: 3, progress: 230, hidden: 2 });
-  assert.deepEqual(tree.totals(roots), { done: 2, total: 4, progress: 330, hidden: 2 });
+  assert.deepEqual(tree.subtree_counts(roots[0]), { done: 2, total: 3, progress: 230, hidden_done: 2, hidden_open: 0 });
+  assert.deepEqual(tree.totals(roots), { done: 2, total: 4, progress: 330, hidden_done: 2, hidden_open: 0 });
   assert.equal(tree.percent_done(tree.totals(roots)), 83);
   assert.equal(roots[0].progress, 100, 'clamped');
 
@@ -163,6 +175,23 @@ test('counts: a done task counts as complete; reset leaves progress alone', () =
   assert.equal(tree.totals(all).done, 0);
   assert.equal(all[0].children[1].children[0].progress, 40);
   assert.equal(tree.reset_done(all, null), all, 'nothing to reset gives the same tree');
+});
+
+test('hidden tasks are counted as the done count counts them', () => {
+  const cases = [
+    // [outline, done tasks (a file may hold a done parent over open ones), want: done, hidden_done, hidden_open]
+    ['p(a,b),x', ['p'], [1, 1, 2]],
+    ['p(a,b),x', ['a', 'p'], [2, 2, 1]],
+    ['p(a(b)),x', ['a', 'x'], [2, 2, 1]],
+    ['p(a,b),x', [], [0, 0, 0]],
+  ];
+  for (const [src, ticked, want] of cases) {
+    const roots = tree.adopt(tree.plain(outline(src)).map(function tick(t) {
+      return { ...t, done: ticked.includes(t.text), children: t.children.map(tick) };
+    }));
+    const c = tree.totals(roots);
+    assert.deepEqual([c.done, c.hidden_done, c.hidden_open], want, `${src} with ${ticked}`);
+  }
 });
 
 test('percent done is whole, and 100 only when everything is complete', () => {
@@ -197,8 +226,7 @@ test('zoomed into a branch: its subtasks alone, its counts, edits kept inside', 
   const zoomed = tree.flatten(roots, { within: a });
   assert.deepEqual(zoomed.rows.map((r) => `${r.node.text}${r.depth}`), ['b1', 'c2', 'd1']);
   assert.deepEqual(zoomed.rows.map((r) => tree.node_at(roots, r.path).text), ['b', 'c', 'd'], 'paths run from the top');
-  assert.deepEqual(zoomed.counts, { done: 1, total: 3, progress: 100, hidden: 1 });
-  assert.equal(tree.flatten(roots, { within: a, hide_done: true }).hidden, 1);
+  assert.deepEqual(zoomed.counts, { done: 1, total: 3, progress: 100, hidden_done: 1, hidden_open: 0 });
   assert.deepEqual(tree.flatten(roots, { within: a, filter: 'd' }).rows.map((r) => r.node.text), ['d']);
   assert.deepEqual(tree.flatten(roots, { within: b }).rows.map((r) => r.node.text), ['c']);
 

@@ -51,7 +51,7 @@ test('done counts as complete, ticking a parent ticks its branch in one step, ro
   assert.deepEqual(await status(page), ['3/5 done', '72% overall']);
   assert.equal((await indicators(page))[0], 'pack: 2/2 100% 30% (1 bar)');
   assert.equal(await page.getAttribute('.row.has-children .rollup', 'title'), '2 of 2 subtasks done, 100% complete');
-  assert.equal(await page.getAttribute('.row.has-children .progress', 'title'), 'Own progress 30% (Alt+0…9)');
+  assert.equal(await page.getAttribute('.row.has-children .progress', 'data-tip'), 'Own progress 30% (Alt+0…9)');
   await page.keyboard.press('Control+z');
   assert.equal(outline((await saved(page)).tasks), 'pack%30(socks,charger%40),call,visa%60', 'one step to undo');
   await page.keyboard.press('Control+Shift+Z');

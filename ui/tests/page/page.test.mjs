@@ -44,6 +44,13 @@ test('structure from the keyboard, with undo and redo of each step', async () =>
   await k('Shift+Tab');
   await k('Shift+Tab');
   assert.equal(outline((await saved(page)).tasks), 'a(b),c');
+  await k('Escape');                    // a selected task indents and outdents too
+  await k('Tab');
+  assert.equal(outline((await saved(page)).tasks), 'a(b,c)');
+  await k('Shift+Tab');
+  assert.equal(outline((await saved(page)).tasks), 'a(b),c');
+  assert.equal(await page.evaluate(() => document.activeElement.classList.contains('row')), true, 'the focus stays on it');
+  await k('Enter');
   await k('Control+Shift+ArrowUp');     // c above a
   assert.equal(outline((await saved(page)).tasks), 'c,a(b)');
   await k('Control+Enter');
@@ -109,6 +116,9 @@ test('a list emptied of its tasks starts again with Enter or with typing', async
   await page.keyboard.press('Control+Shift+Backspace');
   assert.deepEqual((await saved(page)).tasks, []);
   assert.equal(await page.isVisible('#empty'), true);
+  const gap = await page.evaluate(() => document.getElementById('empty').getBoundingClientRect().top -
+                                       document.querySelector('.main').getBoundingClientRect().top);
+  assert.ok(gap < 40, `"No tasks yet" at the top of the list, not ${gap}px below it`);
   await page.keyboard.press('Enter');
   assert.equal(await focused_text(page), '', 'the cursor is in a new first task');
   await page.keyboard.type('milk');
@@ -277,6 +287,19 @@ test('a pasted Markdown list becomes nested tasks, a branch copies out as Markdo
   await page.keyboard.press('Control+Shift+C');
   const copied = await page.waitForFunction(() => window.__copied).then((h) => h.jsonValue());
   assert.equal(copied, '- [ ] trip\n  - [x] tickets\n  - [ ] bags\n    - [ ] socks\n');
+
+  // A selected task copies its branch with Ctrl+C, progress and all.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Alt+4');
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => {
+    window.__copied = null;
+    window.addEventListener('copy', (e) => { window.__copied = e.clipboardData.getData('text/plain'); }, { once: true });
+  });
+  await page.keyboard.press('Control+c');
+  const branch = await page.waitForFunction(() => window.__copied).then((h) => h.jsonValue());
+  assert.equal(branch, '- [ ] bags (40%)\n  - [ ] socks\n');
   await clean(o);
 });
 
@@ -369,10 +392,22 @@ test('settings: theme, status bar and its style, shortcuts panel resizing the wi
   assert.equal(await page.isHidden('.tools'), true, 'focus mode shows the list alone');
   await page.keyboard.press('Control+Shift+L');
   assert.equal((await saved(page)).focusMode, false, 'focus mode is never stored');
+  await page.keyboard.press('F1');
+  assert.equal(await page.isVisible('#shortcuts'), true, 'the panel asked for in focus mode shows');
+  await page.keyboard.press('F1');
+  assert.equal(await page.isVisible('#focus-exit'), true, 'a visible way out');
+  await page.click('#focus-exit');
+  assert.equal(await page.isVisible('.tools'), true);
+  await page.keyboard.press('Control+Shift+F');
+  await page.keyboard.press('Escape');            // stop editing
+  assert.equal(await page.isHidden('.tools'), true, 'the first Escape only stops editing');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('.tools'), true, 'the second leaves focus mode');
+  assert.equal(await page.isHidden('#focus-exit'), true);
   await clean(o);
 });
 
-test('the five status bar styles differ and each is readable', async () => {
+test('the five status bar styles differ and each is readable, on the light and the dark theme', async () => {
   const o = await open({ state: { tasks: [T('a', 'a')] }, fail_saves: 'Disk is full' });
   const { page } = o;
   await page.keyboard.type('x');
@@ -390,25 +425,39 @@ test('the five status bar styles differ and each is readable', async () => {
     document.body.append(probe);
     const out = {};
     const status = document.getElementById('status');
-    for (const theme of ['paper-light', 'pda-blue', 'dos-green', 'inverse-dark', 'hyperpop-pink']) {
-      status.dataset.statusTheme = theme;
-      probe.style.color = getComputedStyle(status).getPropertyValue('--st-bg');
-      const bg = getComputedStyle(probe).color;
-      // Against the part's own background where it has one (a chip).
-      const parts = ['status-counts', 'status-progress', 'save-state'].map((id) => {
-        const style = getComputedStyle(document.getElementById(id));
-        const own = style.backgroundColor;
-        const opaque = !/rgba\(.*,\s*0\)$/.test(own) && own !== 'transparent';
-        return contrast(style.color, opaque ? own : bg);
-      });
-      out[theme] = { bg, worst: Math.min(...parts), font: getComputedStyle(status).fontFamily };
+    for (const page_theme of ['light', 'dark']) {
+      document.documentElement.dataset.theme = page_theme;
+      probe.style.color = getComputedStyle(document.documentElement).getPropertyValue('--bg');
+      const page_bg = getComputedStyle(probe).color;
+      for (const theme of ['paper-light', 'pda-blue', 'dos-green', 'inverse-dark', 'hyperpop-pink']) {
+        status.dataset.statusTheme = theme;
+        probe.style.color = getComputedStyle(status).getPropertyValue('--st-bg');
+        const bg = getComputedStyle(probe).color;
+        // Against the part's own background where it has one (a chip).
+        const parts = ['status-counts', 'status-progress', 'save-state', 'status-theme'].map((id) => {
+          const style = getComputedStyle(document.getElementById(id));
+          const own = style.backgroundColor;
+          const opaque = !/rgba\(.*,\s*0\)$/.test(own) && own !== 'transparent';
+          return contrast(style.color, opaque ? own : bg);
+        });
+        out[`${page_theme} ${theme}`] = { page_theme, theme, bg, worst: Math.min(...parts),
+                                          dark_bar: lum(bg) < 0.2, dark_page: lum(page_bg) < 0.2 };
+      }
     }
     return out;
   });
-  for (const [theme, look] of Object.entries(looks)) {
-    assert.ok(look.worst >= 4.5, `${theme}: contrast ${look.worst.toFixed(2)} below 4.5`);
+  for (const [name, look] of Object.entries(looks)) {
+    assert.ok(look.worst >= 4.5, `${name}: contrast ${look.worst.toFixed(2)} below 4.5`);
   }
-  assert.equal(new Set(Object.values(looks).map((l) => l.bg)).size, 5, 'five different backgrounds');
+  for (const page_theme of ['light', 'dark']) {
+    const mine = Object.values(looks).filter((l) => l.page_theme === page_theme);
+    assert.equal(new Set(mine.map((l) => l.bg)).size, 5, `five different backgrounds on ${page_theme}`);
+  }
+  // On the dark page every bar is dark but Inverse, which inverts the page.
+  for (const look of Object.values(looks).filter((l) => l.page_theme === 'dark')) {
+    assert.equal(look.dark_bar, look.theme !== 'inverse-dark', `${look.theme} on the dark page`);
+  }
+  assert.equal(looks['light inverse-dark'].dark_bar, true, 'Inverse is dark on the light page');
   await clean(o);
 });
 

@@ -7,11 +7,15 @@ import { T, saved, focused_text, click_task } from '../support/page_helpers.mjs'
 
 const { open, clean } = page_session();
 
-// The shown rows' texts with their top and height, top to bottom.
+// The texts, tops and heights of the rows in view, top to bottom.
 function boxes(page) {
-  return page.evaluate(() => [...document.querySelectorAll('#list .row:not([hidden])')]
-    .map((el) => ({ text: el.querySelector('.text').value, top: el.getBoundingClientRect().top, h: el.offsetHeight }))
-    .sort((a, b) => a.top - b.top));
+  return page.evaluate(() => {
+    const list = document.getElementById('list').getBoundingClientRect();
+    return [...document.querySelectorAll('#list .row:not([hidden])')]
+      .map((el) => ({ text: el.querySelector('.text').value, top: el.getBoundingClientRect().top, h: el.offsetHeight }))
+      .filter((b) => b.top < list.bottom && b.top + b.h > list.top)
+      .sort((a, b) => a.top - b.top);
+  });
 }
 
 // Rows lie one under the other with no gap and no overlap.
@@ -91,5 +95,31 @@ test('a long text wraps onto more lines and the rows below make room', async () 
   assert.equal(await page.evaluate(() => document.activeElement.querySelector('.text').value), 'task 39');
   await page.keyboard.press('Home');
   await stacked(page);
+  await clean(o);
+});
+
+test('Backspace at the start of a task joins it to the one above, Delete at the end joins the next', async () => {
+  const o = await open({ state: { tasks: [T('a', 'pack'), T('b', ' socks', {}, [T('c', 'wool')]), T('d', 'shoes')] } });
+  const { page } = o;
+  const texts = async () => (await saved(page)).tasks.map((t) => t.text + (t.children.length ? `(${t.children.map((c) => c.text)})` : ''));
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Backspace');
+  assert.deepEqual(await texts(), ['pack socks(wool)', 'shoes'], 'text and subtask go to the task above');
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.value, document.activeElement.selectionStart]),
+                   ['pack socks', 4], 'the caret where they meet');
+  await page.keyboard.press('Backspace');      // not at the start: an ordinary Backspace
+  assert.deepEqual(await texts(), ['pac socks(wool)', 'shoes']);
+  await page.keyboard.press('Control+z');
+  await page.keyboard.press('Control+z');
+  assert.deepEqual(await texts(), ['pack', ' socks(wool)', 'shoes'], 'one step to undo');
+
+  await click_task(page, 'wool');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Delete');
+  assert.deepEqual(await texts(), ['pack', ' socks(woolshoes)']);
+  await page.keyboard.press('End');
+  await page.keyboard.press('Delete');         // the last row: nothing to join
+  assert.deepEqual(await texts(), ['pack', ' socks(woolshoes)']);
   await clean(o);
 });

@@ -510,7 +510,12 @@ export class App {
     const d = this.doc;
     const list = this.$('list');
     d.addEventListener('keydown', (e) => this.on_keydown(e));
-    list.addEventListener('scroll', () => this.schedule_render(), { passive: true });
+    list.addEventListener('scroll', () => {
+      // The welcome hint has said its piece once the list is long enough to
+      // scroll: it goes, rather than sit over the rows scrolling under it.
+      if (list.scrollTop > 0 && !this.$('hint').hidden) this.$('hint').hidden = true;
+      this.schedule_render();
+    }, { passive: true });
     window.addEventListener('resize', () => this.schedule_render());
 
     list.addEventListener('input', (e) => {

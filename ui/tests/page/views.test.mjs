@@ -111,3 +111,22 @@ test('an alert with a long path wraps inside its box', async () => {
   assert.equal(await focused_text(page), 'ax');
   await clean(o);
 });
+
+test('the welcome hint goes once the list scrolls, instead of sitting over its rows', async () => {
+  const tasks = Array.from({ length: 40 }, (_, i) => T(`t${i}`, `task ${i}`));
+  const o = await open({ state: { tasks, welcomeHintShown: false } });
+  const { page } = o;
+  assert.equal(await page.isVisible('#hint'), true);
+  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+  assert.equal(await page.isVisible('#hint'), true, 'still there while nothing scrolls');
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('End');
+  await page.waitForSelector('#hint', { state: 'hidden' });
+  const fits = await page.evaluate(() => {
+    const list = document.getElementById('list').getBoundingClientRect();
+    const cursor = document.querySelector('#list .row.cursor:not([hidden])').getBoundingClientRect();
+    return cursor.bottom <= list.bottom + 1 && cursor.top >= list.top; // within a pixel's rounding
+  });
+  assert.equal(fits, true, 'the last task in view');
+  await clean(o);
+});

@@ -9,7 +9,7 @@ Alt+Right zoom rather than go back and forth) and what the page
 needs of the window: the cursor in a new first task, Enter saving it and
 opening the next, typing on an emptied list landing in its new first task,
 the shortcuts panel asking for the wide window, texts of several lines in a
-text area.
+text area, keys and the mouse's menu on a selected task.
 """
 import functools
 import http.server
@@ -29,7 +29,8 @@ for name, value in (("JSC_useJIT", "0"), ("WEBKIT_DISABLE_DMABUF_RENDERER", "1")
 
 gi.require_version("Gtk", "3.0")
 gi.require_version("WebKit2", "4.1")
-from gi.repository import GLib, Gtk, WebKit2  # noqa: E402
+gi.require_version("Gdk", "3.0")
+from gi.repository import Gdk, GLib, Gtk, WebKit2  # noqa: E402
 
 UI = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 FAKE = open(os.path.join(UI, "tests", "support", "fake_bridge.js"), encoding="utf-8").read()
@@ -277,6 +278,44 @@ def zoom_and_branch_ticks(url, results):
     page.close()
 
 
+def clipboard_text():
+    """The system clipboard's text, as another program would paste it."""
+    return Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).wait_for_text()
+
+
+def selected_task(url, results):
+    """Keys on a selected task and the mouse's menu, through GTK: Tab
+    indents rather than leaving the list, Ctrl+C puts the branch on the
+    system clipboard, Backspace at the start joins, a right-click opens the
+    task menu instead of the engine's."""
+    tasks = [{"id": i, "text": t, "done": False, "progress": p, "created_at": 1, "collapsed": False, "children": []}
+             for i, t, p in (("a", "pack", 0), ("b", " socks", 40), ("c", "shoes", 0))]
+    page = Page(url, {"state": {"tasks": tasks, "welcomeHintShown": True}})
+    page.wait_for("document.documentElement.dataset.ready === 'true'", "the page")
+    Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text("before", -1)
+    keys("Down", "Escape", "Tab")
+    check_outline(results, page, "Tab on a selected task indents it", "pack( socks%40),shoes")
+    keys("ctrl+c")
+    for _ in range(50):
+        if clipboard_text() != "before":
+            break
+        pump(0.1)
+    check(results, "Ctrl+C on a selected task copies its branch to the system clipboard",
+          clipboard_text(), "- [ ]  socks (40%)\n")
+    keys("shift+Tab", "Return", "Home", "BackSpace")
+    check_outline(results, page, "Backspace at the start joins the task to the one above", "pack socks,shoes")
+    box = page.js("(() => { const r = [...document.querySelectorAll('#list .row .text')]"
+                  ".find((t) => t.value === 'shoes').getBoundingClientRect();"
+                  " return [r.left + 20, r.top + r.height / 2]; })()")
+    subprocess.run(["xdotool", "mousemove", str(int(box[0])), str(int(box[1])), "click", "3"], check=True)
+    check_settled(results, page, "a right-click opens the task menu on that task",
+                  "[!document.getElementById('menu').hidden, document.querySelector('#list .row.cursor:not([hidden]) .text').value]",
+                  [True, "shoes"])
+    keys("Escape")
+    check(results, "no script errors or refused content", page.js("window.__errors"), [])
+    page.close()
+
+
 def main():
     server = serve()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -287,6 +326,7 @@ def main():
         first_task_and_shortcuts(url, results)
         multi_line_texts(url, results)
         zoom_and_branch_ticks(url, results)
+        selected_task(url, results)
     finally:
         server.shutdown()
     passed = sum(results)

@@ -250,8 +250,8 @@ std::optional<Document> load_document_if_available(
   return document;
 }
 
-void write_document_file(const std::filesystem::path& path, const Document& document) {
-  write_file_atomically(path, format_document(document));
+FileStamp write_document_file(const std::filesystem::path& path, const Document& document) {
+  return write_file_atomically(path, format_document(document));
 }
 
 }  // namespace tickwell

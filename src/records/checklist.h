@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "records/record_file.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 
@@ -65,8 +66,9 @@ std::string format_document(const Document& document, Platform platform = native
 // nullopt when no path is given, nothing exists there, or it is unreadable.
 std::optional<Document> load_document_if_available(
     const std::optional<std::filesystem::path>& path);
-// Writes an already sanitised document crash-safely; throws std::runtime_error
-// naming the path when the file system refuses.
-void write_document_file(const std::filesystem::path& path, const Document& document);
+// Writes an already sanitised document crash-safely and returns the stamp of
+// the file written; throws std::runtime_error naming the path when the file
+// system refuses.
+FileStamp write_document_file(const std::filesystem::path& path, const Document& document);
 
 }  // namespace tickwell

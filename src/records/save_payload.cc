@@ -34,6 +34,8 @@ SavePayload read_payload(detail::JsonReader& reader) {
         payload.checklist_name = reader.parse_value();
       } else if (key == "documentCreatedAt") {
         payload.document_created_at = reader.parse_value();
+      } else if (key == "baseRevision") {
+        payload.base_revision = reader.parse_value();
       } else if (key == "tasks") {
         payload.tasks.emplace();
         detail::read_task_list(reader, *payload.tasks);
@@ -59,6 +61,7 @@ SavePayload save_payload_of(const Json& state) {
   if (const Json* created = member(state, "documentCreatedAt")) {
     payload.document_created_at = *created;
   }
+  if (const Json* revision = member(state, "baseRevision")) payload.base_revision = *revision;
   if (const Json* tasks = member(state, "tasks")) {
     payload.tasks.emplace();
     if (tasks->is_array()) {

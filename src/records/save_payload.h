@@ -18,6 +18,9 @@ struct SavePayload {
   std::optional<Json> checklist_name;       // "checklistName"
   std::optional<Json> document_created_at;  // "documentCreatedAt"
   std::optional<std::vector<Task>> tasks;   // "tasks", sanitised; not an array: no tasks
+  // "baseRevision": the revision of a state the service handed out with one
+  // (a merge, a refresh) that the page took as its own.
+  std::optional<Json> base_revision;
 };
 
 // The payload of a state value held as a generic JSON value (any value; a

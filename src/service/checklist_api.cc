@@ -5,11 +5,13 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "desktop/trash.h"
 #include "records/clock.h"
 #include "records/names.h"
+#include "records/settings_merge.h"
 #include "records/values.h"
 #include "service/checklist_files.h"
 #include "service/task_lists.h"
@@ -59,6 +61,15 @@ bool is_other_file(const fs::path& old_file, const fs::path& target) {
          !fs::is_directory(old_status) && !same_file(old_file, target);
 }
 
+// The revision a page names in "baseRevision": an integer, else none.
+std::optional<std::int64_t> page_revision(const Json* value) {
+  if (value == nullptr || !value->is_number_integer()) return std::nullopt;
+  return value->get<std::int64_t>();
+}
+std::optional<std::int64_t> page_revision(const std::optional<Json>& value) {
+  return page_revision(value ? &*value : nullptr);
+}
+
 Json ok_result(bool ok) {
   Json result = Json::object();
   result["ok"] = ok;
@@ -95,21 +106,24 @@ void ChecklistApi::set_rename_file(RenameFile rename_file) {
 void ChecklistApi::set_move_to_trash(MoveToTrash move_to_trash) {
   move_to_trash_ = std::move(move_to_trash);
 }
+void ChecklistApi::set_pause(DocumentSync::Pause pause) { sync_.set_pause(std::move(pause)); }
 
 ClientState ChecklistApi::load_state() {
-  if (initial_state_cache) return *initial_state_cache;
-  settings = _load_settings_file();
+  if (initial_state_cache) {
+    // A page that loads again starts over from the cached state.
+    page_bases_.set(sync_.known_document());
+    return *initial_state_cache;
+  }
+  reload_settings();
   _migrate_legacy_state_if_needed();
   _move_legacy_checklists_to_portable_storage();
   _restore_last_resort_legacy_document();
   fs::path path = _resolve_launch_document();
-  std::optional<Document> document = _load_document_if_available(path);
-  if (!document) {
-    auto created = _create_document(nullptr);
-    path = std::move(created.first);
-    document = std::move(created.second);
-  }
-  return open_document(path, std::move(*document));
+  // The same reading as _load_document_if_available, remembered as what the file holds.
+  std::shared_ptr<const Document> document = path_exists(path) ? sync_.open(path) : nullptr;
+  if (!document) std::tie(path, document) = create_known_document(nullptr);
+  page_bases_.set(document);
+  return open_document(path, std::move(document));
 }
 
 Json ChecklistApi::save_state(const Json& state) {
@@ -130,33 +144,37 @@ Json ChecklistApi::save_payload(SavePayload payload) {
 
   std::optional<fs::path> path =
       page_document_path(payload.document_path ? &*payload.document_path : nullptr);
+  // A page that has not yet heard that its file was renamed elsewhere names
+  // the old file, and the old name with it.
+  const bool followed = path && current_document_path && sync_.followed_from(*path);
+  if (followed) path = current_document_path;
   if (!path) path = current_document_path;
-  if (!path) path = _create_document(nullptr).first;
+  if (!path) path = create_known_document(nullptr).first;
 
   const std::int64_t now = now_ms();
   const Json stem(stem_of(*path));
   const Json updated_at(now);
   Document document = sanitize_document_parts(
-      payload.checklist_name ? &*payload.checklist_name : &stem, nullptr,
+      payload.checklist_name && !followed ? &*payload.checklist_name : &stem, nullptr,
       payload.document_created_at ? &*payload.document_created_at : nullptr, &updated_at,
       payload.tasks ? std::move(*payload.tasks) : std::vector<Task>(), now);
-  _write_document_file(*path, document);
-  open_document(*path, std::move(document));
-  return ok_result(true);
+  return _store_document(*path, std::move(document), page_revision(payload.base_revision));
 }
 
 ClientState ChecklistApi::create_checklist(const Json* name) {
-  settings = _load_settings_file();
-  auto [path, document] = _create_document(name);
+  reload_settings();
+  auto [path, document] = create_known_document(name);
+  page_bases_.set(document);
   return open_document(path, std::move(document));
 }
 
 ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) {
-  settings = _load_settings_file();
+  reload_settings();
   std::optional<fs::path> current = current_document_path;
   if (!current && state != nullptr) current = page_document_path(member(*state, "documentPath"));
   if (!current) {
-    auto [path, document] = _create_document(name);
+    auto [path, document] = create_known_document(name);
+    page_bases_.set(document);
     return open_document(path, std::move(document));
   }
 
@@ -181,17 +199,22 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
   const fs::path target(normalize_path_text(
       native_path_style(), resolve_unique_checklist_path(folder, document.name, *current).native()));
   document.name = stem_of(target);
-  _write_document_file(target, document);
+  // What another writer changed in the current file since the page's state
+  // goes into the renamed file too.
+  DocumentSync::Written written =
+      sync_.write(*current, std::make_shared<const Document>(std::move(document)),
+                  page_bases_.base_for(page_revision(member(source, "baseRevision"))), target);
 
   // Whether the old name is another file is a question of identity, not of
   // spelling: a link or a letter-case variant may name the file just written,
   // and deleting it would lose the only copy. Only a current file that can be
   // examined and is not the target goes.
-  if (is_other_file(*current, target)) {
+  if (is_other_file(written.checked, target)) {
     std::error_code ec;
-    fs::remove(*current, ec);  // a failed deletion leaves both files; nothing is lost
+    fs::remove(written.checked, ec);  // a failed deletion leaves both files; nothing is lost
   }
-  return open_document(target, std::move(document));
+  page_bases_.set(written.document);
+  return open_document(target, std::move(written.document));
 }
 
 Json ChecklistApi::sync_window_layout(const Json* show_shortcuts) {
@@ -205,7 +228,23 @@ Json ChecklistApi::sync_window_layout(const Json* show_shortcuts) {
 
 Settings ChecklistApi::_load_settings_file() const { return load_settings_file(settings_file); }
 
-void ChecklistApi::_save_settings_file() { save_settings_file(settings_file, settings); }
+// Another Tickwell sharing the data folder may have written the file since it
+// was last read or written here: the file is read again first, and what that
+// process changed stays unless this one changed the same setting.
+void ChecklistApi::_save_settings_file() {
+  if (settings_on_disk_) {
+    if (std::optional<Json> on_disk = read_record_file(settings_file)) {
+      settings = merge_settings(*settings_on_disk_, sanitize_settings(*on_disk), settings);
+    }
+  }
+  save_settings_file(settings_file, settings);
+  settings_on_disk_ = settings;
+}
+
+void ChecklistApi::reload_settings() {
+  settings = _load_settings_file();
+  settings_on_disk_ = settings;
+}
 
 std::optional<Document> ChecklistApi::_load_document_if_available(
     const std::optional<fs::path>& document_path) const {
@@ -236,14 +275,29 @@ std::pair<fs::path, Document> ChecklistApi::_create_document(const Json* name) {
   return {std::move(path), std::move(document)};
 }
 
-const ClientState& ChecklistApi::open_document(const fs::path& path, Document document) {
+const ClientState& ChecklistApi::open_document(const fs::path& path,
+                                               std::shared_ptr<const Document> document) {
   current_document_path = path;
   _remember_recent_document(path);
-  // The task tree moves into the cache rather than being copied there.
-  std::vector<Task> tasks = std::move(document.tasks);
-  initial_state_cache = build_client_state(settings, path, document);
-  initial_state_cache->tasks = std::move(tasks);
+  return cache_document(path, *document);
+}
+
+const ClientState& ChecklistApi::cache_document(const fs::path& path, const Document& document) {
+  current_document_path = path;
+  // The client state is built without the task tree, which is copied once.
+  const Document heading{document.name, document.created_at, document.updated_at, {}};
+  initial_state_cache = build_client_state(settings, path, heading);
+  initial_state_cache->tasks = document.tasks;
   return *initial_state_cache;
+}
+
+std::pair<fs::path, std::shared_ptr<const Document>> ChecklistApi::create_known_document(
+    const Json* name) {
+  auto [path, created] = _create_document(name);
+  auto document = std::make_shared<const Document>(std::move(created));
+  // The file is new under a name nobody else had; its stamp now is the one written.
+  sync_.wrote(path, document, file_stamp(path).value_or(FileStamp{}));
+  return {std::move(path), std::move(document)};
 }
 
 }  // namespace tickwell

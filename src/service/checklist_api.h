@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "records/save_payload.h"
 #include "records/settings.h"
 #include "service/checklist_library.h"
+#include "service/document_sync.h"
 #include "storage/platform.h"
 
 namespace tickwell {
@@ -76,6 +79,16 @@ class ChecklistApi {
   // std::runtime_error when no window is bound, no chooser can be shown, or
   // open_checklist refuses the file.
   std::optional<ClientState> choose_checklist_file();
+  // Page operation after a change notice: the current checklist, with what
+  // another writer changed merged in: {"ok": true, "revision": N, "state": ...}.
+  // The page names the revision in its next save ("baseRevision") when it
+  // takes the state; one that keeps its own edits instead leaves it out.
+  Json refresh_state();
+  // Looks at the current checklist's file while the page is idle (one stat
+  // when nothing changed). Returns what the page should hear of, as
+  // {"change": "changed" | "moved" | "deleted", "notice": text?}, or null.
+  // A changed or renamed file becomes the cached state; never fails.
+  Json check_outside_change();
 
   // Runs the page operation `operation` with `arguments_json`, the text of a
   // JSON array of its arguments (missing trailing ones are absent), and returns
@@ -85,6 +98,15 @@ class ChecklistApi {
   // save_state with the page's state already read into its parts (as the
   // bridge reads it straight from the call's text).
   Json save_payload(SavePayload payload);
+
+  // Writes `document` to `path` as the page's save, never over another
+  // writer's change (DocumentSync::write, over the base of the page's
+  // `base_revision`), and makes it the current document. Returns save_state's
+  // result: {"ok": true}, with "revision" and "state" when the file written is
+  // not the page's state (a merge, a rename followed) and "notice" when the
+  // user should be told something. Every save path goes through here.
+  Json _store_document(const std::filesystem::path& path, Document document,
+                       std::optional<std::int64_t> base_revision);
 
   // Internal operations of the service and of the legacy migration. They are
   // public so that tests can drive a stage on its own; the program calls only
@@ -114,6 +136,9 @@ class ChecklistApi {
   // so that tests can make the trash refuse.
   using MoveToTrash = std::function<void(const std::filesystem::path& path)>;
   void set_move_to_trash(MoveToTrash move_to_trash);
+  // How a write waits before reading an unreadable file again (by default it
+  // sleeps), so that tests can change the file meanwhile.
+  void set_pause(DocumentSync::Pause pause);
 
   // The state of the run's checklist work, in the order the constructor sets
   // it. The program changes it only through the operations above; tests read
@@ -129,7 +154,14 @@ class ChecklistApi {
  private:
   // The current document after an operation wrote it: remembered, announced,
   // and described by a new cached client state.
-  const ClientState& open_document(const std::filesystem::path& path, Document document);
+  const ClientState& open_document(const std::filesystem::path& path,
+                                   std::shared_ptr<const Document> document);
+  // The same without touching the recent list (a change made elsewhere).
+  const ClientState& cache_document(const std::filesystem::path& path, const Document& document);
+  // A checklist _create_document just wrote becomes the known file.
+  std::pair<std::filesystem::path, std::shared_ptr<const Document>> create_known_document(
+      const Json* name);
+  void reload_settings();
   // The checklist files list_checklists summarises, each file once.
   std::vector<std::filesystem::path> library_paths() const;
 
@@ -138,6 +170,11 @@ class ChecklistApi {
   RenameFile rename_file_;
   MoveToTrash move_to_trash_;
   ChecklistLibrary library_;
+  DocumentSync sync_;
+  PageBases page_bases_;
+  // The settings as the file held them when last read or written here;
+  // none before this service read the file (a test that sets `settings`).
+  std::optional<Settings> settings_on_disk_;
 };
 
 }  // namespace tickwell

@@ -92,13 +92,15 @@ ClientState ChecklistApi::open_checklist(const Json* path_value) {
     throw std::runtime_error("cannot open " + path_text(requested) + ": " + *problem);
   }
   const fs::path path = resolved_path(requested);
-  std::optional<Document> document = _load_document_if_available(path);
+  // Read as _load_document_if_available reads it, and remembered as what the file holds.
+  std::shared_ptr<const Document> document = sync_.open(path);
   if (!document) {
     throw std::runtime_error("cannot open " + path_text(requested) +
                              ": it cannot be read as a checklist");
   }
-  settings = _load_settings_file();
-  return open_document(path, std::move(*document));
+  reload_settings();
+  page_bases_.set(document);
+  return open_document(path, std::move(document));
 }
 
 ClientState ChecklistApi::delete_checklist(const Json* path_value) {
@@ -131,11 +133,13 @@ ClientState ChecklistApi::delete_checklist(const Json* path_value) {
   for (const ChecklistSummary& next : list_checklists()) {
     if (next.unreadable) continue;
     const fs::path next_path = resolved_path(next.path);
-    if (std::optional<Document> document = _load_document_if_available(next_path)) {
-      return open_document(next_path, std::move(*document));
+    if (std::shared_ptr<const Document> document = sync_.open(next_path)) {
+      page_bases_.set(document);
+      return open_document(next_path, std::move(document));
     }
   }
-  auto [created, document] = _create_document(nullptr);
+  auto [created, document] = create_known_document(nullptr);
+  page_bases_.set(document);
   return open_document(created, std::move(document));
 }
 

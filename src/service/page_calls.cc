@@ -79,6 +79,7 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     detail::append_compact(text, task_matches_to_json(search_checklists(argument(0))));
     return text;
   }
+  if (operation == "refresh_state") return refresh_state().dump();
   throw std::runtime_error("unknown operation " + std::string(operation));
 }
 

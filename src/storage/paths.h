@@ -2,6 +2,7 @@
 // system questions the rest of the program asks.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -75,15 +76,33 @@ void create_folders(const fs::path& folder);
 // The stem of a native path (see path_stem).
 std::string stem_of(const fs::path& path);
 
+// What tells one state of a file from another: its identity (device and
+// inode), size, and modification and change times. Equal stamps mean that
+// nobody wrote the file in between, short of a writer that kept its inode
+// and size and set both times back.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of what is at `path` now, links followed (one stat); nullopt when
+// nothing is there or it cannot be examined.
+std::optional<FileStamp> file_stamp(const fs::path& path) noexcept;
+
 // Whole-file reading; nullopt when the file cannot be opened or read (a folder,
 // anything else that is not a regular file, or a path holding U+0000).
 std::optional<std::string> read_file_bytes(const fs::path& path);
+// The same, also giving the stamp of the file as it was read.
+std::optional<std::string> read_file_bytes(const fs::path& path, FileStamp* stamp);
 // Crash-safe replacement of a file's content: parent folders are created, the
 // bytes go to a temporary file in the same folder, are flushed to disk and
 // renamed over the target (a link in the target's place is kept and its target
 // written; an existing file keeps its permission bits). On failure the old
 // file is unchanged, no temporary file is left, and std::runtime_error says
-// what failed with the path.
-void write_file_atomically(const fs::path& path, std::string_view bytes);
+// what failed with the path. Returns the stamp of the file written.
+FileStamp write_file_atomically(const fs::path& path, std::string_view bytes);
 
 }  // namespace tickwell

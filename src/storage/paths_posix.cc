@@ -63,6 +63,15 @@ bool write_all(int fd, std::string_view bytes) {
 // A name for the temporary file that no one else picks by chance. It does
 // not embed the target's name, which may already be as long as a file name
 // can be.
+std::string temporary_name();
+
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   st.st_mtim.tv_sec * 1'000'000'000LL + st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
+}
+
 std::string temporary_name() {
   static thread_local std::mt19937_64 engine{std::random_device{}() ^
                                              static_cast<std::uint64_t>(::getpid())};
@@ -94,7 +103,18 @@ bool same_file(const fs::path& a, const fs::path& b) noexcept {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+std::optional<FileStamp> file_stamp(const fs::path& path) noexcept {
+  if (holds_nul(path)) return std::nullopt;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return stamp_of(st);
+}
+
 std::optional<std::string> read_file_bytes(const fs::path& path) {
+  return read_file_bytes(path, nullptr);
+}
+
+std::optional<std::string> read_file_bytes(const fs::path& path, FileStamp* stamp) {
   if (holds_nul(path)) return std::nullopt;
   // O_NONBLOCK keeps a FIFO under the name from stalling the program; only
   // regular files are read.
@@ -121,11 +141,14 @@ std::optional<std::string> read_file_bytes(const fs::path& path) {
     used += static_cast<std::size_t>(n);
   }
   out.resize(used);
+  // The stamp after the read: a writer that changed the file in place while
+  // it was read leaves a later stamp than the one taken before.
+  if (stamp != nullptr) *stamp = ::fstat(fd, &st) == 0 ? stamp_of(st) : FileStamp{};
   ::close(fd);
   return out;
 }
 
-void write_file_atomically(const fs::path& requested, std::string_view bytes) {
+FileStamp write_file_atomically(const fs::path& requested, std::string_view bytes) {
   if (holds_nul(requested)) refuse_nul_path("cannot write", requested);
   fs::path path = requested;
   // A link in the target's place keeps pointing where it did: the content
@@ -168,10 +191,21 @@ void write_file_atomically(const fs::path& requested, std::string_view bytes) {
   if (existed && ::fchmod(fd, old_st.st_mode & 07777) != 0) abandon(errno);
   if (!write_all(fd, bytes)) abandon(errno);
   if (::fsync(fd) != 0) abandon(errno);
+  struct stat written {};
+  if (::fstat(fd, &written) != 0) abandon(errno);
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon(errno);
   if (::rename(temporary.c_str(), path.c_str()) != 0) abandon(errno);
+  // The rename changes the file's change time, so the stamp is taken again
+  // under the name, when the name still leads to the file just written; a
+  // writer that replaced it since leaves its own file there, and the stamp
+  // from before the rename then tells the two apart.
+  struct stat now {};
+  if (::stat(path.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
+      now.st_ino == written.st_ino) {
+    written = now;
+  }
 
   // The rename itself reaches the disk only with the folder's own flush.
   const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -181,6 +215,7 @@ void write_file_atomically(const fs::path& requested, std::string_view bytes) {
   ::close(dir_fd);
   // Some file systems cannot flush a folder (EINVAL); the data is written.
   if (synced != 0 && sync_err != EINVAL) fail("cannot flush folder", folder, sync_err);
+  return stamp_of(written);
 }
 
 }  // namespace tickwell

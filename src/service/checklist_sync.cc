@@ -1,0 +1,63 @@
+// The service's side of other writers: the save that merges, the state after
+// a change notice, and the look at the file while the page is idle.
+#include "service/checklist_api.h"
+
+namespace tickwell {
+
+namespace fs = std::filesystem;
+
+Json ChecklistApi::_store_document(const fs::path& path, Document document,
+                                   std::optional<std::int64_t> base_revision) {
+  auto ours = std::make_shared<const Document>(std::move(document));
+  DocumentSync::Written written =
+      sync_.write(path, ours, page_bases_.base_for(base_revision));
+  // The page's state is what its next save rests on, unless it takes the
+  // state sent back below and names that state's revision.
+  page_bases_.set(std::move(ours));
+  const ClientState& state = open_document(written.path, written.document);
+  Json result = Json::object();
+  result["ok"] = true;
+  if (written.merged || written.moved) {
+    result["revision"] = page_bases_.hand_out(written.document);
+    result["state"] = client_state_to_json(state);
+  }
+  if (!written.notice.empty()) result["notice"] = written.notice;
+  return result;
+}
+
+Json ChecklistApi::refresh_state() {
+  const Json change = check_outside_change();
+  if (!initial_state_cache) load_state();
+  Json result = Json::object();
+  result["ok"] = true;
+  result["revision"] = page_bases_.hand_out(sync_.known_document());
+  result["state"] = client_state_to_json(*initial_state_cache);
+  if (change.is_object() && change.contains("notice")) result["notice"] = change["notice"];
+  return result;
+}
+
+Json ChecklistApi::check_outside_change() {
+  if (!initial_state_cache) return nullptr;
+  const DocumentSync::Checked checked = sync_.check();
+  if (checked.change == DocumentSync::Change::none) return nullptr;
+  Json notice = Json::object();
+  switch (checked.change) {
+    case DocumentSync::Change::changed:
+      notice["change"] = "changed";
+      cache_document(*sync_.known_path(), *sync_.known_document());
+      break;
+    case DocumentSync::Change::moved:
+      notice["change"] = "moved";
+      // The new name goes into the recent list, as for a rename here.
+      open_document(*sync_.known_path(), sync_.known_document());
+      break;
+    case DocumentSync::Change::deleted:
+    case DocumentSync::Change::none:
+      notice["change"] = "deleted";
+      break;
+  }
+  if (!checked.notice.empty()) notice["notice"] = checked.notice;
+  return notice;
+}
+
+}  // namespace tickwell

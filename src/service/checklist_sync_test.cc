@@ -1,0 +1,299 @@
+// Other writers: two windows on one file, files changed, replaced, renamed,
+// deleted or left unreadable elsewhere, and two processes' settings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "records/checklist_merge.h"
+#include "records/client_state.h"
+#include "service/checklist_api.h"
+#include "service/service_test_support.h"
+#include "storage/locations.h"
+
+namespace tickwell {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_text;
+using testing::task_texts;
+using testing::write_checklist;
+using testing::write_text;
+
+class ChecklistSyncTest : public testing::ServiceTest {
+ protected:
+  void SetUp() override {
+    ServiceTest::SetUp();
+    store_migrated_settings();
+    write_checklist(plan(), {"a"});
+  }
+
+  fs::path plan() const { return at("C/Plan.tkwl"); }
+
+  // A service after its initial load on the plan, as a window has it.
+  std::unique_ptr<ChecklistApi> window() {
+    auto api = std::make_unique<ChecklistApi>(settings_path(), plan(), false);
+    api->set_pause([this](std::chrono::milliseconds) { ++pauses; });
+    page = client_state_to_json(api->load_state());
+    return api;
+  }
+
+  // The page's state with one more top-level task.
+  static Json with_task(Json state, const std::string& text) {
+    state["tasks"].push_back(task_to_json(Task{"id-" + text, text, false, 0, 1, false, {}}));
+    return state;
+  }
+
+  static std::vector<std::string> texts(const fs::path& path) {
+    const std::optional<Document> document = load_document_if_available(path);
+    return document ? task_texts(*document) : std::vector<std::string>{"(unreadable)"};
+  }
+  static std::vector<std::string> texts(const Json& state) {
+    return task_texts(sanitize_document(Json{{"tasks", state["tasks"]}}).tasks);
+  }
+
+  // Another program adds a task to the file.
+  enum class Writer { replaces_by_rename, writes_in_place };
+  void add_elsewhere(const fs::path& path, const std::string& text, Writer how) {
+    Document document = *load_document_if_available(path);
+    document.tasks.push_back(Task{"id-" + text, text, false, 0, 1, false, {}});
+    if (how == Writer::replaces_by_rename) {
+      write_document_file(path, document);
+    } else {
+      std::ofstream(path, std::ios::binary | std::ios::trunc) << format_document(document);
+    }
+  }
+
+  Json page;
+  int pauses = 0;
+};
+
+TEST_F(ChecklistSyncTest, TwoWindowsOnOneFileKeepEachOthersTasks) {
+  auto a = window();
+  const Json page_a = page;
+  auto b = window();
+  const Json page_b = page;
+
+  EXPECT_EQ(Json({{"ok", true}}), a->save_state(with_task(page_a, "Eggs")));
+  const Json reply = b->save_state(with_task(page_b, "Butter"));
+
+  // B merged: both in the file, and B's page is told what the file holds.
+  EXPECT_EQ((std::vector<std::string>{"a", "Butter", "Eggs"}), texts(plan()));
+  ASSERT_TRUE(reply.contains("state"));
+  EXPECT_EQ((std::vector<std::string>{"a", "Butter", "Eggs"}), texts(reply["state"]));
+
+  // A hears of it while idle, and its page fetches the merged state.
+  EXPECT_EQ("changed", a->check_outside_change()["change"]);
+  EXPECT_EQ(nullptr, a->check_outside_change());  // one notice per change
+  const Json refreshed = a->refresh_state();
+  EXPECT_EQ((std::vector<std::string>{"a", "Butter", "Eggs"}), texts(refreshed["state"]));
+
+  // A page that took the refreshed state names its revision; one that kept
+  // its own edits does not. Either way nothing is lost.
+  Json took = with_task(refreshed["state"], "Milk");
+  took["baseRevision"] = refreshed["revision"];
+  EXPECT_EQ(Json({{"ok", true}}), a->save_state(took));
+  EXPECT_EQ((std::vector<std::string>{"a", "Butter", "Eggs", "Milk"}), texts(plan()));
+
+  Json kept_own = with_task(page_b, "Butter");
+  kept_own = with_task(kept_own, "Jam");
+  b->save_state(kept_own);
+  EXPECT_EQ((std::vector<std::string>{"a", "Butter", "Jam", "Eggs", "Milk"}), texts(plan()));
+}
+
+TEST_F(ChecklistSyncTest, AnotherWriterBetweenTwoSaves) {
+  struct Case {
+    const char* name;
+    Writer how;
+  };
+  const Case cases[] = {{"replaced by rename (a new inode)", Writer::replaces_by_rename},
+                        {"written in place (the same inode)", Writer::writes_in_place}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_checklist(plan(), {"a"});
+    auto api = window();
+    EXPECT_EQ(Json({{"ok", true}}), api->save_state(with_task(page, "mine")));
+    add_elsewhere(plan(), "theirs", c.how);
+
+    const Json reply = api->save_state(with_task(with_task(page, "mine"), "more"));
+    EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs"}), texts(plan()));
+    EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs"}), texts(reply["state"]));
+    EXPECT_EQ(texts(plan()), task_texts(api->load_state().tasks));
+
+    // Seen while idle too, and closing (nothing more to write) keeps it.
+    add_elsewhere(plan(), "later", c.how);
+    EXPECT_EQ("changed", api->check_outside_change()["change"]);
+    EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs", "later"}),
+              task_texts(api->load_state().tasks));
+  }
+}
+
+TEST_F(ChecklistSyncTest, NobodyElseWroteThenTheSaveIsThePlainOne) {
+  auto api = window();
+  const Json state = with_task(page, "b");
+  EXPECT_EQ(Json({{"ok", true}}), api->save_state(state));
+  const Document written = *load_document_if_available(plan());
+  EXPECT_EQ(format_document(written), read_text(plan()));
+  // Touching the file without changing it is no change either.
+  fs::last_write_time(plan(), fs::file_time_type::clock::now());
+  EXPECT_EQ(nullptr, api->check_outside_change());
+  EXPECT_EQ(Json({{"ok", true}}), api->save_state(with_task(state, "c")));
+}
+
+TEST_F(ChecklistSyncTest, AnUnreadableFileIsKeptBesideItBeforeTheWrite) {
+  auto api = window();
+  write_text(plan(), "{\"tasks\": [half written");
+  EXPECT_EQ(nullptr, api->check_outside_change());  // left for the write
+
+  const Json reply = api->save_state(with_task(page, "mine"));
+  EXPECT_EQ(3, pauses);  // read again after each wait before giving up
+  const fs::path copy = at("C/Plan.tkwl.unreadable");
+  EXPECT_EQ("{\"tasks\": [half written", read_text(copy));
+  EXPECT_NE(std::string::npos, reply["notice"].get<std::string>().find(copy.string()));
+  EXPECT_EQ((std::vector<std::string>{"a", "mine"}), texts(plan()));
+
+  // A second time, the copy gets the next name.
+  write_text(plan(), "garbage");
+  api->save_state(with_task(page, "mine"));
+  EXPECT_EQ("garbage", read_text(at("C/Plan.tkwl.unreadable-2")));
+
+  // A file that becomes readable while the write waits is merged, not copied.
+  Document theirs = *load_document_if_available(plan());
+  theirs.tasks.push_back(Task{"id-theirs", "theirs", false, 0, 1, false, {}});
+  write_text(plan(), "half");
+  api->set_pause([&](std::chrono::milliseconds) { write_document_file(plan(), theirs); });
+  const Json merged = api->save_state(with_task(with_task(page, "mine"), "again"));
+  EXPECT_FALSE(merged.contains("notice"));
+  EXPECT_EQ((std::vector<std::string>{"a", "mine", "again", "theirs"}), texts(plan()));
+  EXPECT_FALSE(fs::exists(at("C/Plan.tkwl.unreadable-3")));
+}
+
+// Something in the file's place that cannot be read as a file (here a pipe;
+// a file without read permission is the same) is left alone.
+TEST_F(ChecklistSyncTest, WhatCannotBeReadAtAllIsNotWritten) {
+  auto api = window();
+  fs::remove(plan());
+  ASSERT_EQ(0, ::mkfifo(plan().c_str(), 0600));
+  EXPECT_THROW(api->save_state(with_task(page, "mine")), std::runtime_error);
+  EXPECT_TRUE(fs::is_fifo(plan()));
+}
+
+TEST_F(ChecklistSyncTest, ADeletedFileIsWrittenAgainAtTheNextChange) {
+  {
+    SCOPED_TRACE("noticed while idle");
+    auto api = window();
+    fs::remove(plan());
+    const Json notice = api->check_outside_change();
+    EXPECT_EQ("deleted", notice["change"]);
+    EXPECT_NE(std::string::npos, notice["notice"].get<std::string>().find("Plan.tkwl"));
+    EXPECT_EQ(nullptr, api->check_outside_change());
+    EXPECT_EQ((std::vector<std::string>{"a"}), task_texts(api->load_state().tasks));
+    EXPECT_EQ(Json({{"ok", true}}), api->save_state(with_task(page, "b")));
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), texts(plan()));
+  }
+  {
+    SCOPED_TRACE("noticed by the save");
+    write_checklist(plan(), {"a"});
+    auto api = window();
+    fs::remove(plan());
+    const Json reply = api->save_state(with_task(page, "c"));
+    EXPECT_NE(std::string::npos, reply["notice"].get<std::string>().find("deleted"));
+    EXPECT_EQ((std::vector<std::string>{"a", "c"}), texts(plan()));
+  }
+}
+
+TEST_F(ChecklistSyncTest, ARenameElsewhereIsFollowed) {
+  struct Case {
+    const char* name;
+    std::function<void()> rename;
+  };
+  std::unique_ptr<ChecklistApi> other;
+  const Json trip("Trip");
+  const Case cases[] = {
+      {"by a file manager", [&] { fs::rename(plan(), at("C/Trip.tkwl")); }},
+      {"by another window", [&] { other->rename_checklist(&trip); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(checklists());
+    write_checklist(plan(), {"a"});
+    other = window();
+    auto api = window();
+    c.rename();
+
+    EXPECT_EQ("moved", api->check_outside_change()["change"]);
+    const ClientState state = *api->initial_state_cache;
+    EXPECT_EQ(at("C/Trip.tkwl").string(), state.document_path);
+    EXPECT_EQ("Trip", state.checklist_name);
+    EXPECT_EQ(at("C/Trip.tkwl").string(), stored_settings().recent_files.front());
+
+    // The page still names the old file and name until it refreshes; the
+    // reply tells it both.
+    const Json reply = api->save_state(with_task(page, "b"));
+    EXPECT_FALSE(fs::exists(plan()));
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), texts(at("C/Trip.tkwl")));
+    EXPECT_EQ("Trip", read_record_file(at("C/Trip.tkwl")).value()["name"]);
+    EXPECT_EQ(at("C/Trip.tkwl").string(), reply["state"]["documentPath"]);
+  }
+  {
+    SCOPED_TRACE("noticed by the save");
+    fs::remove_all(checklists());
+    write_checklist(plan(), {"a"});
+    auto api = window();
+    fs::rename(plan(), at("C/Trip.tkwl"));
+    const Json reply = api->save_state(with_task(page, "b"));
+    EXPECT_EQ(at("C/Trip.tkwl").string(), reply["state"]["documentPath"]);
+    EXPECT_EQ((std::vector<std::string>{"a", "b"}), texts(at("C/Trip.tkwl")));
+    EXPECT_FALSE(fs::exists(plan()));
+  }
+  {
+    SCOPED_TRACE("two files that could be it: neither is followed");
+    fs::remove_all(checklists());
+    write_checklist(plan(), {"a"});
+    auto api = window();
+    fs::copy_file(plan(), at("C/Plan (conflicted copy).tkwl"));
+    write_checklist(at("C/Plan 2.tkwl"), {"a"});
+    fs::remove(plan());
+    EXPECT_EQ("deleted", api->check_outside_change()["change"]);
+  }
+}
+
+TEST_F(ChecklistSyncTest, ARenameKeepsWhatAnotherWriterAdded) {
+  auto api = window();
+  add_elsewhere(plan(), "theirs", Writer::replaces_by_rename);
+  const Json name("Trip");
+  Json state = with_task(page, "mine");
+  const ClientState renamed = api->rename_checklist(&name, &state);
+  EXPECT_EQ((std::vector<std::string>{"a", "mine", "theirs"}), texts(at("C/Trip.tkwl")));
+  EXPECT_EQ((std::vector<std::string>{"a", "mine", "theirs"}), task_texts(renamed.tasks));
+  EXPECT_FALSE(fs::exists(plan()));
+}
+
+TEST_F(ChecklistSyncTest, AFileNotOpenedHereIsMergedNotOverwritten) {
+  write_checklist(at("other/Notes.tkwl"), {"kept"});
+  auto api = window();
+  Json state = with_task(page, "mine");
+  state["documentPath"] = at("other/Notes.tkwl").string();
+  api->save_state(state);
+  EXPECT_EQ((std::vector<std::string>{"a", "mine", "kept"}), texts(at("other/Notes.tkwl")));
+}
+
+TEST_F(ChecklistSyncTest, TwoProcessesKeepEachOthersSettings) {
+  write_checklist(at("C/Other.tkwl"), {"o"});
+  auto a = window();
+  ChecklistApi b(settings_path(), at("C/Other.tkwl"), false);
+  Json page_b = client_state_to_json(b.load_state());
+
+  // B turns on the dark theme; A saves with its unchanged display settings.
+  page_b["theme"] = "dark";
+  b.save_state(page_b);
+  a->save_state(with_task(page, "x"));
+
+  const Settings stored = stored_settings();
+  EXPECT_EQ("dark", stored.theme);
+  EXPECT_EQ((std::vector<std::string>{plan().string(), at("C/Other.tkwl").string()}),
+            stored.recent_files);
+}
+
+}  // namespace
+}  // namespace tickwell

@@ -1,0 +1,135 @@
+// What the service knows of the open checklist's file (what it last read or
+// wrote there and the file's stamp then), the write that merges instead of
+// overwriting another writer's change, and the check for changes made while
+// the window was idle: rewrites, renames, deletions and unreadable files.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "records/checklist.h"
+#include "storage/paths.h"
+
+namespace tickwell {
+
+// How long a write waits before each further read of a file that it cannot
+// read (a sync tool may be half-way through writing it).
+inline constexpr int UNREADABLE_RETRY_MS[] = {50, 150, 300};
+
+class DocumentSync {
+ public:
+  using Pause = std::function<void(std::chrono::milliseconds)>;
+  // `pause` waits between reads of an unreadable file (by default, sleeps).
+  explicit DocumentSync(Pause pause = {});
+  void set_pause(Pause pause);
+
+  // The checklist at `path`, named after the file's stem, remembered as what
+  // the file holds; nullptr (and nothing remembered) when nothing readable
+  // is there. Never fails.
+  std::shared_ptr<const Document> open(const std::filesystem::path& path);
+  // Remembers `document` as just written at `path`, with the stamp the write gave.
+  void wrote(const std::filesystem::path& path, std::shared_ptr<const Document> document,
+             FileStamp stamp);
+
+  struct Written {
+    std::filesystem::path path;     // the file written
+    std::filesystem::path checked;  // the file checked: the one asked for, or where it moved
+    std::shared_ptr<const Document> document;  // what was written (`ours` unless merged)
+    bool merged = false;  // another writer's change was merged in
+    bool moved = false;   // the file had been renamed elsewhere and was followed
+    std::string notice;   // what the user should be told; "" for nothing
+  };
+  // Writes `ours` to `write_to` (by default `path`) after checking `path`:
+  // - when nobody touched `path` since it was last read or written here, and
+  //   `base` is what was read or written, `ours` is written as it is (the
+  //   check costs one stat);
+  // - when another writer changed it, or `base` is older than what it holds,
+  //   ours is merged with it over `base` (merge_documents) and the merge is
+  //   written; a file this object does not know is merged over an empty base;
+  // - when it is gone, it is looked for in its folder (renamed there by a file
+  //   manager or another Tickwell) and followed; otherwise it was deleted and
+  //   is written again, and the notice says so;
+  // - when it cannot be read, it is read again after each UNREADABLE_RETRY_MS;
+  //   if it stays unreadable, its bytes are first kept beside it (NAME.unreadable,
+  //   NAME.unreadable-2, ...) and the notice says where; a file that cannot
+  //   even be opened (no permission to read it) is not written at all.
+  // `ours` is what is written when nothing needs merging, shared, not copied.
+  // Throws std::runtime_error naming the path when a read or write fails;
+  // the file known here is then unchanged.
+  Written write(const std::filesystem::path& path, std::shared_ptr<const Document> ours,
+                const std::shared_ptr<const Document>& base,
+                const std::optional<std::filesystem::path>& write_to = std::nullopt);
+
+  enum class Change { none, changed, moved, deleted };
+  struct Checked {
+    Change change = Change::none;
+    std::string notice;  // for a deletion
+  };
+  // Looks at the known file while nothing is being written: one stat when
+  // nothing changed. A new content (another writer's) or a new name becomes
+  // what is known; a file that cannot be read now is left for the next
+  // check or write. Never fails.
+  Checked check();
+
+  // The known file and what it holds; nullptr / empty before any open or write.
+  const std::filesystem::path* known_path() const;
+  std::shared_ptr<const Document> known_document() const;
+  // Whether the known file was followed away from `path` (a page may still
+  // name the old path).
+  bool followed_from(const std::filesystem::path& path) const;
+
+ private:
+  struct Known {
+    std::filesystem::path path;
+    std::optional<FileStamp> stamp;  // nullopt: known to be deleted
+    std::shared_ptr<const Document> document;
+  };
+  struct Read {
+    enum { missing, unopenable, unreadable, readable } result = missing;
+    Document document;
+    FileStamp stamp;
+    std::string bytes;  // what an unreadable file held
+  };
+  static Read read(const std::filesystem::path& path);
+  Read read_patiently(const std::filesystem::path& path);
+  std::optional<std::pair<std::filesystem::path, Read>> find_moved() const;
+  void follow(const std::filesystem::path& to);
+
+  Pause pause_;
+  std::optional<Known> known_;
+  std::vector<std::filesystem::path> followed_from_;
+};
+
+// The documents a page's state may rest on: the one the page was last given
+// without a revision (or last saved as it was), and the states handed out
+// with a revision number, which the page names when it takes one.
+class PageBases {
+ public:
+  // The page now holds `document` (or a state derived from it by its edits).
+  void set(std::shared_ptr<const Document> document);
+  // A new revision for a state handed to the page, which may or may not take it.
+  std::int64_t hand_out(std::shared_ptr<const Document> document);
+  // The base of a save: the revision the page names, when it is still kept,
+  // else the document set last.
+  std::shared_ptr<const Document> base_for(std::optional<std::int64_t> revision) const;
+
+ private:
+  static constexpr std::size_t KEPT = 16;
+  std::shared_ptr<const Document> current_;
+  std::deque<std::pair<std::int64_t, std::shared_ptr<const Document>>> handed_out_;
+  std::int64_t next_revision_ = 1;
+};
+
+// Whether two documents hold the same checklist: name, creation time and
+// tasks (the update time aside).
+bool same_checklist(const Document& a, const Document& b);
+
+}  // namespace tickwell

@@ -5,13 +5,16 @@
 
 import { KEYMAP, display_combo } from './keymap.js';
 
-// The menu's items in table order: { action, label, keys }.
+// The menu's items in table order, those marked `menu_end` last:
+// { action, label, keys, end }.
 export function menu_items() {
-  return KEYMAP.filter((e) => e.menu).map((e) => ({
+  const items = KEYMAP.filter((e) => e.menu).map((e) => ({
     action: e.action,
     label: typeof e.menu === 'string' ? e.menu : e.label,
     keys: display_combo(e.keys[0]),
+    end: e.menu_end === true,
   }));
+  return [...items.filter((i) => !i.end), ...items.filter((i) => i.end)];
 }
 
 export class ContextMenu {
@@ -44,7 +47,7 @@ export class ContextMenu {
     for (const item of menu_items()) {
       const b = d.createElement('button');
       b.type = 'button';
-      b.className = 'menu-item';
+      b.className = item.end ? 'menu-item end' : 'menu-item';
       b.setAttribute('role', 'menuitem');
       b.tabIndex = -1;
       b.dataset.action = item.action;

@@ -6,7 +6,8 @@
 // filter is on), 'list' for 'row' and 'empty' (in the list, not typing),
 // 'page' anywhere but in the page's other text fields (the filter, the
 // name), 'global' anywhere. An entry with `menu` is also an item of the
-// task menu (named by `menu` when that is a text).
+// task menu (named by `menu` when that is a text); `menu_end` puts it last,
+// apart from the others.
 
 export const KEYMAP = [
   { group: 'Write', action: 'new_below', keys: ['Enter'], scope: 'edit', label: 'New task below (splits at the cursor)', menu: 'New task below' },
@@ -18,7 +19,7 @@ export const KEYMAP = [
   { group: 'Write', action: 'select', keys: ['Escape'], scope: 'edit', label: 'Stop editing, select the task' },
   { group: 'Write', action: 'join_above', keys: ['Backspace'], scope: 'edit', label: 'At the start of a task: join it to the one above' },
   { group: 'Write', action: 'join_below', keys: ['Delete'], scope: 'edit', label: 'At the end of a task: join the next one to it' },
-  { group: 'Write', action: 'delete', keys: ['Ctrl+Shift+Backspace'], scope: 'task', label: 'Delete the task and its subtasks', menu: true },
+  { group: 'Write', action: 'delete', keys: ['Ctrl+Shift+Backspace'], scope: 'task', label: 'Delete the task and its subtasks', menu: true, menu_end: true },
   { group: 'Write', action: 'delete', keys: ['Delete'], scope: 'row', label: 'Delete the selected task' },
   { group: 'Write', action: 'undo', keys: ['Ctrl+Z'], scope: 'page', label: 'Undo' },
   { group: 'Write', action: 'redo', keys: ['Ctrl+Shift+Z', 'Ctrl+Y'], scope: 'page', label: 'Redo' },

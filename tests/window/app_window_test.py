@@ -9,6 +9,7 @@ import glob
 import json
 import os
 import pathlib
+import re
 import resource
 import socket
 import signal
@@ -22,6 +23,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import xsession  # noqa: E402
 
 FAILURE_HEAD = "Tickwell could not start.\n\n"
+# The window is created titled "Tickwell" and takes the page's title, the
+# checklist's name and "– Tickwell", once the page shows the checklist.
+WINDOW_NAME = r"^(.+ – )?Tickwell$"
+PAGE_READY_NAME = r".+ – Tickwell"
 FAILURE_TAIL = "If the problem continues, run the app once with --reset-data."
 
 
@@ -60,11 +65,18 @@ class App:
         return self.process
 
     def window(self):
-        window = self.display.wait_for_window("Tickwell", self.process)
+        window = self.display.wait_for_window(None, self.process, pattern=WINDOW_NAME)
         if window is None:
             self.stop()
             check(False, "no window named Tickwell appeared; stderr: %r" % self.stderr)
         return window
+
+    def ready(self, window):
+        """Waits until the page shows its checklist with the cursor in the
+        first task: it gives the window its title in the same step."""
+        name = self.display.wait_for_name(window, PAGE_READY_NAME)
+        check(re.fullmatch(PAGE_READY_NAME, name), "the page never showed its checklist: "
+              "the window is still named %r" % name)
 
     def wait(self, timeout=30):
         try:
@@ -108,11 +120,13 @@ def poll(predicate, timeout=20, step=0.1):
 
 
 def case_window_size(app):
-    """The window opens 540 by 920, titled Tickwell, with the program's own
-    64-pixel icon, and closes with status 0."""
+    """The window opens 540 by 920, titled "Checklist – Tickwell" once the
+    page shows its checklist, with the program's own 64-pixel icon, and
+    closes with status 0."""
     app.start()
     window = app.window()
-    check(app.display.window_name(window) == "Tickwell", "title %r" % app.display.window_name(window))
+    name = app.display.wait_for_name(window, "Checklist – Tickwell")
+    check(name == "Checklist – Tickwell", "title %r" % name)
     icons = app.display.icon_sizes(window)
     check(icons == [(64, 64)], "window icon pictures %s, expected one of 64x64" % (icons,))
     size = app.display.wait_for_geometry(window, (540, 920))
@@ -140,8 +154,7 @@ def case_bridge(app):
     file, and showing the shortcuts widens the window to 1080."""
     app.start()
     window = app.window()
-    check(app.display.wait_for_content(window), "the page never drew anything")
-    time.sleep(1.0)  # let the page finish its first render and focus its first task
+    app.ready(window)
     port = app.server_port()
     text = "Buy oat milk"
     app.display.type(window, text)
@@ -195,8 +208,7 @@ def case_interrupt(app):
         try:
             run.start()
             window = run.window()
-            check(run.display.wait_for_content(window), "%s: the page never drew anything" % name)
-            time.sleep(1.0)  # let the page finish its first render and focus its first task
+            run.ready(window)
             port = run.server_port()
             run.display.type(window, text, delay_ms=5)
             close(run, window)
@@ -256,8 +268,7 @@ def case_hostile_clients(app):
     resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, 4096), hard))
     app.start(file_limit=1024)
     window = app.window()
-    check(app.display.wait_for_content(window), "the page never drew anything")
-    time.sleep(1.0)  # let the page finish its first render and focus its first task
+    app.ready(window)
     port = app.server_port()
     before = descriptors(app.process.pid)
     peak = flood(port, app.process.pid)
@@ -305,7 +316,7 @@ def case_settings_unwritable(app):
     seen = []
     deadline = time.monotonic() + 30
     while app.process.poll() is None and time.monotonic() < deadline:
-        seen += app.display.visible_windows("Tickwell")
+        seen += app.display.visible_windows_matching(WINDOW_NAME)
         time.sleep(0.05)
     status = app.wait()
     check(status != 0, "exit status 0 with an unwritable settings file")
@@ -313,7 +324,7 @@ def case_settings_unwritable(app):
           "stderr: %r" % app.stderr)
     check(str(app.settings) in app.stderr, "the message does not name %s: %r" %
           (app.settings, app.stderr))
-    check(not seen and not app.display.visible_windows("Tickwell"), "a window appeared")
+    check(not seen and not app.display.visible_windows_matching(WINDOW_NAME), "a window appeared")
 
 
 CASES = {

@@ -55,7 +55,11 @@ class Display:
 
     def visible_windows(self, name):
         """Ids of the mapped windows whose name is exactly `name`."""
-        out = self.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % re.escape(name)])
+        return self.visible_windows_matching("^%s$" % re.escape(name))
+
+    def visible_windows_matching(self, pattern):
+        """Ids of the mapped windows whose name matches the regular expression `pattern`."""
+        out = self.run(["xdotool", "search", "--onlyvisible", "--name", pattern])
         return [int(w) for w in out.stdout.split()]
 
     def geometry(self, window):
@@ -79,17 +83,29 @@ class Display:
     def window_name(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).stdout.rstrip("\n")
 
-    def wait_for_window(self, name, process=None, timeout=30):
-        """The first visible window named `name`; None when `process` ends or time runs out."""
+    def wait_for_window(self, name, process=None, timeout=30, pattern=None):
+        """The first visible window named `name` (or whose name matches the
+        regular expression `pattern`); None when `process` ends or time runs out."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
-            windows = self.visible_windows(name)
+            windows = (self.visible_windows_matching(pattern) if pattern is not None
+                       else self.visible_windows(name))
             if windows:
                 return windows[0]
             if process is not None and process.poll() is not None:
                 return None
             time.sleep(0.05)
         return None
+
+    def wait_for_name(self, window, pattern, timeout=30):
+        """The window's name once it matches the regular expression `pattern`
+        (as re.fullmatch); its last name seen when time runs out."""
+        deadline = time.monotonic() + timeout
+        name = self.window_name(window)
+        while not re.fullmatch(pattern, name) and time.monotonic() < deadline:
+            time.sleep(0.05)
+            name = self.window_name(window)
+        return name
 
     def wait_for_geometry(self, window, want, timeout=20):
         deadline = time.monotonic() + timeout

@@ -100,9 +100,27 @@ std::optional<std::string> read_file_bytes(const fs::path& path, FileStamp* stam
 // Crash-safe replacement of a file's content: parent folders are created, the
 // bytes go to a temporary file in the same folder, are flushed to disk and
 // renamed over the target (a link in the target's place is kept and its target
-// written; an existing file keeps its permission bits). On failure the old
-// file is unchanged, no temporary file is left, and std::runtime_error says
-// what failed with the path. Returns the stamp of the file written.
+// written; an existing file keeps its permission bits). Returns the stamp of
+// the file written. The first write into a folder in a run also removes the
+// temporary files that a killed run left there (see temporary_files.h).
+//
+// Throws std::runtime_error saying what failed, with the path, when the new
+// content could not be put in place; the old file is then unchanged and no
+// temporary file is left. Once the rename has put the new content in place
+// the call succeeds: the folder's own flush, which makes the rename outlive
+// a power cut, is tried but its failure is not reported.
+//
+// A folder that takes no new file (a read-only folder) may hold a file that
+// can be written. Such a file is written in place instead and flushed; a
+// write that fails (a full disk) puts the old content back as far as the
+// system lets it before the failure is thrown. This gives up the crash
+// safety of the rename: a crash or power cut during the write can leave the
+// file part old and part new.
 FileStamp write_file_atomically(const fs::path& path, std::string_view bytes);
+// Why write_file_atomically would refuse to replace the content of the
+// existing entry at `path`: the system's reason when this process may not
+// write it ("Permission denied", "Read-only file system"), or "it is a
+// folder". "" when it may be written, or when nothing is there.
+std::string write_problem(const fs::path& path);
 
 }  // namespace tickwell

@@ -9,12 +9,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "storage/paths.h"
+#include "storage/temporary_files.h"
 
 namespace tickwell {
 
@@ -60,11 +60,6 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-// A name for the temporary file that no one else picks by chance. It does
-// not embed the target's name, which may already be as long as a file name
-// can be.
-std::string temporary_name();
-
 FileStamp stamp_of(const struct stat& st) {
   return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
                    static_cast<std::uint64_t>(st.st_size),
@@ -72,13 +67,51 @@ FileStamp stamp_of(const struct stat& st) {
                    st.st_ctim.tv_sec * 1'000'000'000LL + st.st_ctim.tv_nsec};
 }
 
-std::string temporary_name() {
-  static thread_local std::mt19937_64 engine{std::random_device{}() ^
-                                             static_cast<std::uint64_t>(::getpid())};
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string token;
-  for (int i = 0; i < 10; ++i) token.push_back(digits[engine() % 36]);
-  return ".tkwl-" + token + ".tmp";
+// Writes `bytes` over the content of the existing file `path` through the
+// file itself, for a folder that takes no new file. A write that fails (a
+// full disk) puts the old content back, as far as the system lets it.
+FileStamp write_in_place(const fs::path& path, std::string_view bytes) {
+  const std::optional<std::string> old = read_file_bytes(path);
+  if (!old) fail("cannot read", path, errno != 0 ? errno : EIO);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) fail("cannot write", path, errno);
+  auto put = [fd](std::string_view content) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && write_all(fd, content) &&
+           ::ftruncate(fd, static_cast<off_t>(content.size())) == 0 && ::fsync(fd) == 0;
+  };
+  if (!put(bytes)) {
+    const int err = errno;
+    put(*old);
+    ::close(fd);
+    fail("cannot write", path, err);
+  }
+  struct stat written {};
+  const bool stamped = ::fstat(fd, &written) == 0;
+  const int err = errno;
+  if (::close(fd) != 0 || !stamped) fail("cannot write", path, stamped ? errno : err);
+  return stamp_of(written);
+}
+
+// Why the existing entry at `path` (whose status is `st`) may not have its
+// content replaced: EISDIR for a folder; for a file its owner made
+// read-only, or one on a read-only file system, the error of a write check
+// (a rename would replace such a file where writing it is refused). 0 when
+// it may be written.
+int write_refusal(const fs::path& path, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  return 0;
+}
+
+// Flushes the folder, so that a rename inside it survives a power cut. Best
+// effort: the new content is already in place when this runs, and some
+// folders cannot be opened for it (one that may be written but not listed)
+// or flushed at all (some file systems refuse with EINVAL).
+void flush_folder(const fs::path& folder) {
+  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  ::fsync(dir_fd);
+  ::close(dir_fd);
 }
 
 }  // namespace
@@ -166,20 +199,27 @@ FileStamp write_file_atomically(const fs::path& requested, std::string_view byte
 
   struct stat old_st {};
   const bool existed = ::stat(path.c_str(), &old_st) == 0;
-  if (existed && S_ISDIR(old_st.st_mode)) fail("cannot write", path, EISDIR);
-  // A rename would replace a file its owner made read-only; writing in place
-  // would be refused, so the replacement is refused too.
-  if (existed && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
-    fail("cannot write", path, errno);
+  if (existed) {
+    const int refused = write_refusal(path, old_st);
+    if (refused != 0) fail("cannot write", path, refused);
   }
+
+  remove_leftover_temporary_files(folder, fs::file_time_type::clock::now());
 
   fs::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder / temporary_name();
+    temporary = folder / temporary_file_name();
     // 0666 lets the umask decide the bits of a new file, as for any other.
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) fail("cannot write", path, errno);
+    if (fd >= 0 || errno == EEXIST) continue;
+    const int err = errno;
+    // A folder that takes no new file may still hold a file that can be
+    // written: the file is then written in place (see the header).
+    if (existed && S_ISREG(old_st.st_mode) && (err == EACCES || err == EPERM)) {
+      return write_in_place(path, bytes);
+    }
+    fail("cannot write", path, err);
   }
   if (fd < 0) fail("cannot write", path, EEXIST);
 
@@ -207,15 +247,17 @@ FileStamp write_file_atomically(const fs::path& requested, std::string_view byte
     written = now;
   }
 
-  // The rename itself reaches the disk only with the folder's own flush.
-  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd < 0) fail("cannot flush folder", folder, errno);
-  const int synced = ::fsync(dir_fd);
-  const int sync_err = errno;
-  ::close(dir_fd);
-  // Some file systems cannot flush a folder (EINVAL); the data is written.
-  if (synced != 0 && sync_err != EINVAL) fail("cannot flush folder", folder, sync_err);
+  flush_folder(folder);
   return stamp_of(written);
+}
+
+std::string write_problem(const fs::path& path) {
+  if (holds_nul(path)) return "a path cannot hold the character U+0000";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "";
+  const int refused = write_refusal(path, st);
+  if (refused == EISDIR) return "it is a folder";
+  return refused != 0 ? reason(refused) : "";
 }
 
 }  // namespace tickwell

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
+
 #include "storage/paths.h"
 #include "storage/test_support.h"
 
@@ -235,7 +238,21 @@ TEST(WriteFileAtomically, LongestFileNameIsWritable) {
   EXPECT_EQ((std::vector<std::string>{target.filename().string()}), entries_of(tmp.path()));
 }
 
-// Root may write any file, so the check runs as an ordinary user in a child.
+// Runs `check` in a child process as an ordinary user (root may write any
+// file, so permission checks need one) and returns its exit status; 3 when
+// the child could not become that user.
+int exit_status_as_user(const std::function<int()>& check) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    ::_exit(check());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
 TEST(WriteFileAtomically, ReadOnlyFileIsNotReplaced) {
   TempDir tmp;
   const fs::path folder = tmp.path() / "lists";
@@ -245,24 +262,117 @@ TEST(WriteFileAtomically, ReadOnlyFileIsNotReplaced) {
   const fs::path target = folder / "keep.tkwl";
   put_file(target, "old content");
   fs::permissions(target, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+  const int status = exit_status_as_user([&] {
     try {
       write_file_atomically(target, "new content");
     } catch (const std::runtime_error& e) {
-      const bool names_path = std::string(e.what()).find(target.string()) != std::string::npos;
-      ::_exit(names_path ? 0 : 2);
+      return std::string(e.what()).find(target.string()) != std::string::npos ? 0 : 2;
     }
-    ::_exit(1);
-  }
-  int status = 0;
-  ASSERT_EQ(child, ::waitpid(child, &status, 0));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(0, WEXITSTATUS(status)) << "1: replaced, 2: message without the path, 3: no user";
+    return 1;
+  });
+  EXPECT_EQ(0, status) << "1: replaced, 2: message without the path, 3: no user";
   EXPECT_EQ("old content", file_text(target));
   EXPECT_EQ((std::vector<std::string>{"keep.tkwl"}), entries_of(folder));
+}
+
+// A folder that takes no new file, holding a file anyone may write: the file
+// is written in place, longer or shorter; a new file there still fails.
+TEST(WriteFileAtomically, ReadOnlyFolderWritesTheFileInPlace) {
+  TempDir tmp;
+  fs::permissions(tmp.path(), fs::perms::all);
+  const fs::path folder = tmp.path() / "shared";
+  const fs::path target = folder / "list.tkwl";
+  put_file(target, "old content that is long");
+  fs::permissions(target, fs::perms::all);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  const int status = exit_status_as_user([&] {
+    try {
+      write_file_atomically(target, std::string(10000, 'x'));
+      if (file_text(target) != std::string(10000, 'x')) return 1;
+      write_file_atomically(target, "short");
+      if (file_text(target) != "short") return 1;
+    } catch (const std::runtime_error&) {
+      return 2;
+    }
+    // A write that fails half-way puts the old content back.
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit small{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &small) != 0) return 6;
+    try {
+      write_file_atomically(target, std::string(100000, 'n'));
+      return 7;
+    } catch (const std::runtime_error&) {
+      if (file_text(target) != "short") return 8;
+    }
+    try {
+      write_file_atomically(folder / "new.tkwl", "x");
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what()).find("new.tkwl") != std::string::npos ? 0 : 4;
+    }
+    return 5;
+  });
+  EXPECT_EQ(0, status) << "1: wrong content, 2: refused, 3: no user, 4/5: the new file, "
+                           "6-8: the failed write";
+  EXPECT_EQ("short", file_text(target));
+  EXPECT_EQ((std::vector<std::string>{"list.tkwl"}), entries_of(folder));
+}
+
+// A folder that may be written but not listed cannot be opened for its own
+// flush; the content is in place all the same, so the write succeeds.
+TEST(WriteFileAtomically, UnflushableFolderStillSucceeds) {
+  TempDir tmp;
+  fs::permissions(tmp.path(), fs::perms::all);
+  const fs::path folder = tmp.path() / "drop";
+  const fs::path target = folder / "list.tkwl";
+  put_file(target, "old");
+  fs::permissions(target, fs::perms::all);
+  fs::permissions(folder, fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+  const int status = exit_status_as_user([&] {
+    try {
+      write_file_atomically(target, "new");
+    } catch (const std::runtime_error&) {
+      return file_text(target) == "new" ? 1 : 2;
+    }
+    return file_text(target) == "new" ? 0 : 4;
+  });
+  EXPECT_EQ(0, status) << "1: failure reported with the new content in place, 2: failed, 4: lost";
+  EXPECT_EQ("new", file_text(target));
+}
+
+// Temporary files a killed run left behind go at the next write into their
+// folder; young ones (another instance's write under way) and other names stay.
+TEST(WriteFileAtomically, RemovesOldLeftoverTemporaryFiles) {
+  TempDir tmp;
+  const fs::path folder = tmp.path();
+  const auto hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  struct Case {
+    const char* name;
+    bool old;
+    bool stays;
+  };
+  const Case cases[] = {
+      {".tkwl-0123456789.tmp", true, false},
+      {".tkwl-abcdefghij.tmp", true, false},
+      {".tkwl-zzzzzzzzzz.tmp", false, true},  // young: another write under way
+      {".tkwl-ABCDEFGHIJ.tmp", true, true},   // not a name of ours
+      {".tkwl-012345678.tmp", true, true},
+      {"x.tkwl-0123456789.tmp", true, true},
+      {".tkwl-0123456789.tmp.bak", true, true},
+      {"notes.tmp", true, true},
+  };
+  for (const Case& c : cases) {
+    put_file(folder / c.name, "partial");
+    if (c.old) fs::last_write_time(folder / c.name, hour_ago);
+  }
+  fs::create_directory(folder / ".tkwl-folder0000.tmp");
+  fs::last_write_time(folder / ".tkwl-folder0000.tmp", hour_ago);
+  write_file_atomically(folder / "list.tkwl", "data");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.stays, fs::exists(folder / c.name));
+  }
+  EXPECT_TRUE(fs::is_directory(folder / ".tkwl-folder0000.tmp"));
 }
 
 }  // namespace

@@ -34,10 +34,11 @@ struct Document {
 };
 
 // Task trees are cut below this depth when sanitised (top-level tasks are at
-// depth 1): deeper children are dropped. No readable file reaches it, since a
-// task at depth 500 lies beyond the reader's nesting limit; it keeps the
-// recursion over task trees (sanitising, writing, destroying) bounded for
-// values built elsewhere.
+// depth 1): deeper children are dropped. No readable file goes deeper, since
+// a task at depth 501 lies beyond the reader's nesting limit, and a tree of
+// this depth can be saved and read again; the cut keeps the recursion over
+// task trees (sanitising, writing, destroying) bounded for values built
+// elsewhere.
 inline constexpr int MAX_TASK_DEPTH = 500;
 
 // Never fail; any value gives a complete record.

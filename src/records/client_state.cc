@@ -72,12 +72,7 @@ ClientState build_client_state(const Settings& settings,
                                const std::optional<std::filesystem::path>& path,
                                const std::optional<Document>& document) {
   ClientState state = default_client_state();
-  state.theme = settings.theme;
-  state.focus_mode = settings.focus_mode;
-  state.show_shortcuts = settings.show_shortcuts;
-  state.show_status = settings.show_status;
-  state.status_theme = settings.status_theme;
-  state.welcome_hint_shown = settings.welcome_hint_shown;
+  take_display_settings(state, settings);
   if (path && document) {
     state.has_document = true;
     state.checklist_name = document->name;

@@ -54,7 +54,11 @@ double out_of_range_value(std::string_view text) {
 
 }  // namespace
 
-JsonReader::JsonReader(std::string_view text) : p_(text.data()), end_(text.data() + text.size()) {}
+JsonReader::JsonReader(std::string_view text, int max_nesting)
+    : begin_(text.data()),
+      p_(text.data()),
+      end_(text.data() + text.size()),
+      max_nesting_(max_nesting < MAX_CALL_NESTING ? max_nesting : MAX_CALL_NESTING) {}
 
 void JsonReader::fail() { throw ParseFailure{}; }
 

@@ -14,8 +14,16 @@
 namespace tickwell::detail {
 
 // Deepest nesting of arrays and objects a record text may have; deeper texts
-// are unreadable. It bounds the recursion of every reader and writer.
-inline constexpr int MAX_NESTING = 1000;
+// are unreadable. A checklist whose tasks go MAX_TASK_DEPTH (500) levels deep
+// nests two levels more than twice that: the document and its task list,
+// then a task and its children array per level. So every tree a checklist can
+// hold is readable, and no readable file holds a task the sanitiser would
+// cut away.
+inline constexpr int MAX_RECORD_NESTING = 1002;
+// A page call's arguments wrap a whole client state in their array: one
+// level more than a file. No reader goes deeper, so this bounds every
+// reader's recursion; the writers keep to MAX_RECORD_NESTING.
+inline constexpr int MAX_CALL_NESTING = MAX_RECORD_NESTING + 1;
 
 // Thrown inside the reader when the text is not a record text; the entry
 // points catch it and answer nullopt.
@@ -50,7 +58,13 @@ class QuotedKey {
 
 class JsonReader {
  public:
-  explicit JsonReader(std::string_view text);
+  explicit JsonReader(std::string_view text, int max_nesting = MAX_RECORD_NESTING);
+
+  // After a ParseFailure: how far into the text the reader got (in bytes),
+  // which is at or just past where the text went wrong, and whether it
+  // failed by going deeper than its nesting limit.
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - begin_); }
+  bool too_deep() const { return depth_ > max_nesting_; }
 
   // The first byte of the next value after white space ('\0' at the end).
   char peek() {
@@ -210,7 +224,7 @@ class JsonReader {
   std::string_view read_string_rest(const char* start);
   bool enter_container(char open, char close) {
     expect(open);
-    if (++depth_ > MAX_NESTING) fail();
+    if (++depth_ > max_nesting_) fail();
     skip_white_space();
     if (p_ < end_ && *p_ == close) {
       ++p_;
@@ -253,9 +267,11 @@ class JsonReader {
   // Checks one multi-byte UTF-8 sequence at p_ and moves past it.
   void skip_utf8_sequence();
 
+  const char* begin_;
   const char* p_;
   const char* end_;
   int depth_ = 0;
+  int max_nesting_;
   std::string scratch_;
 };
 

@@ -273,9 +273,9 @@ void append_scalar(std::string& out, const Json& value) {
 }  // namespace
 
 void append_pretty(std::string& out, const Json& value, std::string_view newline, int depth) {
-  if (depth >= MAX_NESTING && (value.is_object() || value.is_array())) {
+  if (depth >= MAX_RECORD_NESTING && (value.is_object() || value.is_array())) {
     throw std::runtime_error("cannot write a JSON value nested deeper than " +
-                             std::to_string(MAX_NESTING) + " levels");
+                             std::to_string(MAX_RECORD_NESTING) + " levels");
   }
   if (value.is_object()) {
     const auto& object = *value.get_ptr<const Json::object_t*>();
@@ -319,7 +319,7 @@ void append_pretty(std::string& out, const Json& value, std::string_view newline
 }
 
 void append_compact(std::string& out, const Json& value, int depth) {
-  if (depth >= MAX_NESTING && (value.is_object() || value.is_array())) {
+  if (depth >= MAX_RECORD_NESTING && (value.is_object() || value.is_array())) {
     out.append("null");
     return;
   }

@@ -68,10 +68,10 @@ void append_integer(std::string& out, std::int64_t value);
 // Python's repr of a float, with NaN, Infinity and -Infinity as json.dumps writes them.
 void append_python_float(std::string& out, double value);
 // The record file form of a value (indentation 2); throws std::runtime_error
-// for a value nested deeper than MAX_NESTING, which no reader gives.
+// for a value nested deeper than MAX_RECORD_NESTING, which no file gives.
 void append_pretty(std::string& out, const Json& value, std::string_view newline, int depth = 0);
 // Compact JSON (no spaces), UTF-8 kept; anything nested deeper than
-// MAX_NESTING is written as null.
+// MAX_RECORD_NESTING is written as null.
 void append_compact(std::string& out, const Json& value, int depth = 0);
 
 }  // namespace tickwell::detail

@@ -2,16 +2,20 @@
 #include "records/record_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
 
+#include "records/read_problems.h"
+#include "records/save_payload.h"
 #include "records/values.h"
 #include "storage/test_support.h"
 
 namespace tickwell {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::TempDir;
 
 TEST(ParseRecordText, AcceptsAndRefuses) {
@@ -184,8 +188,11 @@ TEST(ParseRecordText, NestingLimit) {
     return std::string(static_cast<std::size_t>(depth), '[') +
            std::string(static_cast<std::size_t>(depth), ']');
   };
-  EXPECT_TRUE(parse_record_text(nested(1000)).has_value());
-  EXPECT_FALSE(parse_record_text(nested(1001)).has_value());
+  EXPECT_TRUE(parse_record_text(nested(1002)).has_value());
+  EXPECT_FALSE(parse_record_text(nested(1003)).has_value());
+  // A page call's arguments may wrap the deepest file in one more array.
+  EXPECT_TRUE(parse_call_arguments(nested(1003)).has_value());
+  EXPECT_FALSE(parse_call_arguments(nested(1004)).has_value());
   // Far deeper texts are refused without exhausting the stack.
   EXPECT_FALSE(parse_record_text(std::string(10'000'000, '[')).has_value());
   EXPECT_FALSE(parse_record_text(nested(100'000)).has_value());
@@ -202,7 +209,7 @@ TEST(FormatRecord, ValuesDeeperThanAnyFile) {
   }
   EXPECT_THROW(format_record(root), std::runtime_error);
   const std::string compact = coerce_text(root);
-  EXPECT_EQ(std::string(1000, '[') + "null" + std::string(1000, ']'), compact);
+  EXPECT_EQ(std::string(1002, '[') + "null" + std::string(1002, ']'), compact);
   EXPECT_TRUE(parse_record_text(compact).has_value());
 }
 
@@ -230,6 +237,63 @@ TEST(RecordFile, WritesAndReadsBack) {
   EXPECT_FALSE(read_record_file(tmp.path()).has_value());  // a folder
   testing::put_file(tmp.path() / "bad.json", "{\"a\": 1,}");
   EXPECT_FALSE(read_record_file(tmp.path() / "bad.json").has_value());
+}
+
+// Each reason a text or file cannot be read is named, with where it lies.
+TEST(ReadProblems, NameWhatIsWrong) {
+  const auto nested = [](int depth) {
+    return std::string(static_cast<std::size_t>(depth), '[') +
+           std::string(static_cast<std::size_t>(depth), ']');
+  };
+  struct Case {
+    std::string text;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"{\"tasks\": []}", ""},
+      {nested(1002), ""},
+      {"", "it is empty"},
+      {" \n", "it is empty"},
+      {"\xEF\xBB\xBF{}", "it begins with a byte-order mark"},
+      {"{\n  \"name\": \"caf\xC3\xA9\xFF\"\n}", "it is not UTF-8 text (line 2, column 16)"},
+      {"{\"name\": \"\xED\xA0\x80\"}", "it is not UTF-8 text (line 1, column 11)"},
+      {"{\n  \"tasks\": [1,]\n}", "it is not valid JSON (line 2, column 15)"},
+      {"{} x", "it is not valid JSON (line 1, column 4)"},
+      {nested(1003),
+       "it is nested more than 1002 levels deep (tasks can be nested at most 500 levels deep)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(c.problem, record_text_problem(c.text));
+  }
+  EXPECT_EQ("", call_arguments_problem(nested(1003)));
+  EXPECT_NE(std::string::npos, call_arguments_problem(nested(1004)).find("more than 1003 levels"));
+}
+
+TEST(ReadProblems, OfFiles) {
+  TempDir tmp;
+  const fs::path root = tmp.path();
+  testing::put_file(root / "good.tkwl", "{}");
+  testing::put_file(root / "bad.tkwl", "{,}");
+  fs::create_directory(root / "folder.tkwl");
+  ASSERT_EQ(0, ::mkfifo((root / "pipe.tkwl").c_str(), 0600));
+  fs::create_symlink(root / "loop.tkwl", root / "loop.tkwl");
+  struct Case {
+    const char* name;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"good.tkwl", ""},
+      {"bad.tkwl", "it is not valid JSON (line 1, column 2)"},
+      {"folder.tkwl", "it is a folder"},
+      {"pipe.tkwl", "it is not a regular file"},
+      {"loop.tkwl", "Too many levels of symbolic links"},
+      {"missing.tkwl", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.problem, record_file_problem(root / c.name));
+  }
 }
 
 }  // namespace

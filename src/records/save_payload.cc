@@ -84,7 +84,7 @@ std::optional<SavePayload> parse_save_payload(std::string_view state_json) {
 
 std::optional<SavePayload> parse_save_arguments(std::string_view arguments_json) {
   try {
-    detail::JsonReader reader(arguments_json);
+    detail::JsonReader reader(arguments_json, detail::MAX_CALL_NESTING);
     if (reader.peek() != '[') return std::nullopt;
     SavePayload payload;
     if (reader.enter_array()) {
@@ -93,6 +93,17 @@ std::optional<SavePayload> parse_save_arguments(std::string_view arguments_json)
     }
     reader.finish();
     return payload;
+  } catch (const detail::ParseFailure&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<Json> parse_call_arguments(std::string_view arguments_json) {
+  try {
+    detail::JsonReader reader(arguments_json, detail::MAX_CALL_NESTING);
+    Json value = reader.parse_value();
+    reader.finish();
+    return value;
   } catch (const detail::ParseFailure&) {
     return std::nullopt;
   }

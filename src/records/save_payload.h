@@ -1,5 +1,5 @@
 // The page's save payload (a client state sent back to save_state), read
-// straight from its JSON text into records.
+// straight from its JSON text into records, and the page's call arguments.
 #pragma once
 
 #include <optional>
@@ -33,5 +33,10 @@ std::optional<SavePayload> parse_save_payload(std::string_view state_json);
 // element is the state (an empty array gives the payload of null); nullopt
 // when the text is not a JSON array.
 std::optional<SavePayload> parse_save_arguments(std::string_view arguments_json);
+
+// The text of a page call's argument list as a generic value: read as record
+// texts are, with room for the one level its array adds around a client
+// state. nullopt when it is not such a text (call_arguments_problem says why).
+std::optional<Json> parse_call_arguments(std::string_view arguments_json);
 
 }  // namespace tickwell

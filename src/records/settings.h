@@ -29,6 +29,18 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// Sets the six display settings of `to` (settings or a client state) from
+// `from`; the recent list and the two start-up keys are no display settings.
+template <class Record>
+void take_display_settings(Record& to, const Settings& from) {
+  to.theme = from.theme;
+  to.focus_mode = from.focus_mode;
+  to.show_shortcuts = from.show_shortcuts;
+  to.show_status = from.show_status;
+  to.status_theme = from.status_theme;
+  to.welcome_hint_shown = from.welcome_hint_shown;
+}
+
 Settings default_settings();
 Settings sanitize_settings(const Json& value);
 std::vector<std::string> normalize_recent_files(const Json& value);

@@ -10,6 +10,9 @@
 
 namespace tickwell {
 
+static_assert(detail::MAX_RECORD_NESTING == 2 * MAX_TASK_DEPTH + 2,
+              "a file holding the deepest task tree must be readable, and no deeper one");
+
 namespace detail {
 
 namespace {

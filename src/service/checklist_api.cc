@@ -12,6 +12,7 @@
 #include "records/clock.h"
 #include "records/names.h"
 #include "records/settings_merge.h"
+#include "records/read_problems.h"
 #include "records/values.h"
 #include "service/checklist_files.h"
 #include "service/task_lists.h"
@@ -121,7 +122,13 @@ ClientState ChecklistApi::load_state() {
   fs::path path = _resolve_launch_document();
   // The same reading as _load_document_if_available, remembered as what the file holds.
   std::shared_ptr<const Document> document = path_exists(path) ? sync_.open(path) : nullptr;
-  if (!document) std::tie(path, document) = create_known_document(nullptr);
+  if (!document) {
+    const std::string problem = record_file_problem(path);
+    const fs::path unopened = path;
+    std::tie(path, document) = create_known_document(nullptr);
+    open_failure_.emplace(path, "Could not open " + path_text(unopened) + ": " + problem +
+                                    ". A new checklist was made instead.");
+  }
   page_bases_.set(document);
   return open_document(path, std::move(document));
 }
@@ -134,12 +141,7 @@ Json ChecklistApi::save_state(const Json& state) {
 }
 
 Json ChecklistApi::save_payload(SavePayload payload) {
-  settings.theme = payload.settings.theme;
-  settings.focus_mode = payload.settings.focus_mode;
-  settings.show_shortcuts = payload.settings.show_shortcuts;
-  settings.show_status = payload.settings.show_status;
-  settings.status_theme = payload.settings.status_theme;
-  settings.welcome_hint_shown = payload.settings.welcome_hint_shown;
+  take_display_settings(settings, payload.settings);
   _save_settings_file();
 
   std::optional<fs::path> path =

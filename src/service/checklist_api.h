@@ -49,6 +49,16 @@ class ChecklistApi {
   ClientState rename_checklist(const Json* name, const Json* state = nullptr);
   // Throws what the window's resize throws.
   Json sync_window_layout(const Json* show_shortcuts);  // {"ok": true|false}
+  // What the page should tell about the current checklist, beside the client
+  // state: {"readOnly": whether its file cannot be written, "message": why it
+  // is read-only, or that the launch document could not be opened and a new
+  // checklist was made instead; "" when there is nothing to tell}.
+  Json document_status() const;
+  // Stores the display settings of `state` (a client state, or any value:
+  // a non-object gives the defaults) without writing the checklist, for a
+  // page showing a read-only checklist. Throws std::runtime_error naming the
+  // settings file when it cannot be written.
+  Json save_settings(const Json& state);  // {"ok": true}
 
   // The checklists within reach: every checklist file directly in the
   // checklists folder and every recent document outside it that is still a
@@ -165,6 +175,9 @@ class ChecklistApi {
   // The checklist files list_checklists summarises, each file once.
   std::vector<std::filesystem::path> library_paths() const;
 
+  // The checklist made at the initial load in place of a launch document
+  // that could not be opened, and the message that says so.
+  std::optional<std::pair<std::filesystem::path, std::string>> open_failure_;
   Platform announce_platform_;
   RecentDocumentsShell* recent_documents_shell_;
   RenameFile rename_file_;

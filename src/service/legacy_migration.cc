@@ -9,6 +9,7 @@
 #include "records/clock.h"
 #include "records/names.h"
 #include "records/values.h"
+#include "service/brought_in.h"
 #include "service/checklist_api.h"
 #include "service/checklist_files.h"
 #include "service/task_lists.h"
@@ -140,8 +141,23 @@ void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
     return file_name_before(platform, path_text(a.filename()), path_text(b.filename()));
   });
 
+  // A file that could only be copied stays behind. Bringing it in again at
+  // the next start would add one more numbered duplicate each time, and put
+  // that stale copy first in the recent list, so what was brought in is
+  // remembered by the file's stamp, whatever became of its copy since.
+  const fs::path ledger = app_data_dir() / BROUGHT_IN_FILE_NAME;
+  const std::vector<FileStamp> earlier = read_brought_in(ledger);
+  std::vector<FileStamp> left_behind;
   std::vector<fs::path> moved;
   for (const fs::path& source : sources) {
+    // Identity, size and modification time: a change of permissions or
+    // links, which moves only the change time, leaves the file what it was.
+    std::optional<FileStamp> stamp = file_stamp(source);
+    if (stamp) stamp->changed_ns = 0;
+    if (stamp && std::find(earlier.begin(), earlier.end(), *stamp) != earlier.end()) {
+      left_behind.push_back(*stamp);
+      continue;
+    }
     const fs::path target = resolve_unique_checklist_path(folder, stem_of(source));
     if (paths_equal(style, path_text(resolved_path(source)), path_text(resolved_path(target)))) {
       continue;
@@ -150,12 +166,14 @@ void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
     rename_file_(source, target, move_error);
     if (move_error) {
       // The file can only be copied (a read-only legacy folder) or lies on
-      // another file system. A file that can only be copied stays behind, so a
-      // copy made at an earlier start is not made again: that would add one
-      // more numbered duplicate at every start. A move across file systems
-      // removes its source and goes ahead as usual.
+      // another file system. An identical copy under its name is one an
+      // earlier version brought in before files were remembered. A move
+      // across file systems is a copy and a delete, and goes ahead.
       const bool cross_device = move_error == std::errc::cross_device_link;
-      if (!cross_device && already_brought_in(source, folder)) continue;
+      if (!cross_device && already_brought_in(source, folder)) {
+        if (stamp) left_behind.push_back(*stamp);
+        continue;
+      }
       try {
         copy_file_keeping_time(source, target);
       } catch (const std::exception&) {
@@ -163,11 +181,14 @@ void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
       }
       if (cross_device) {
         std::error_code ignored;
-        fs::remove(source, ignored);  // a move across file systems is a copy and a delete
+        fs::remove(source, ignored);  // a source that resists stays, remembered below
       }
     }
     moved.push_back(target);
+    if (stamp && path_exists(source)) left_behind.push_back(*stamp);
   }
+  // Files gone from the legacy folder are forgotten.
+  if (left_behind != earlier) write_brought_in(ledger, left_behind);
   if (moved.empty()) return;
 
   settings.show_shortcuts = true;

@@ -284,6 +284,45 @@ TEST_F(LegacyMigrationTest, FileThatCanOnlyBeCopiedIsBroughtInOnce) {
       EXPECT_EQ(at(s.copied).string(), stored_settings().recent_files.front());
     }
   }
+
+  // The copy, saved and renamed since, is still what was brought in.
+  write_checklist(at("C/Plan 1.tkwl"), {"changed", "and edited"});
+  fs::rename(at("C/Plan 1.tkwl"), at("C/Edited.tkwl"));
+  Settings settings = stored_settings();
+  settings.recent_files = {at("C/Edited.tkwl").string()};
+  store_settings(settings);
+  ChecklistApi api = service();
+  api.set_rename_file(read_only);
+  api._move_legacy_checklists_to_portable_storage();
+  EXPECT_EQ(files, testing::count_files(checklists()));
+  EXPECT_EQ(std::vector<std::string>{at("C/Edited.tkwl").string()},
+            stored_settings().recent_files);
+}
+
+// Across file systems a move is a copy and a delete; a legacy folder that
+// keeps its files (read-only to this user) must not get a copy per start.
+TEST_F(LegacyMigrationTest, FileThatCannotLeaveAnotherFileSystemIsBroughtInOnce) {
+  write_checklist(at("L/Far.tkwl"), {"far"});
+  write_checklist(at("C/Here.tkwl"), {"here"});
+  testing::open_to_everyone(root);
+  fs::permissions(legacy(), fs::perms::owner_all | fs::perms::others_read |
+                                fs::perms::others_exec | fs::perms::group_read |
+                                fs::perms::group_exec);
+  const int status = testing::exit_status_as_user([&] {
+    for (int start = 0; start < 3; ++start) {
+      ChecklistApi api = service();
+      api.set_rename_file([](const fs::path&, const fs::path&, std::error_code& ec) {
+        ec.assign(EXDEV, std::generic_category());
+      });
+      api._move_legacy_checklists_to_portable_storage();
+      if (!fs::exists(at("L/Far.tkwl"))) return 4;
+      if (testing::count_files(checklists()) != 2) return 5 + start;
+    }
+    return 0;
+  });
+  EXPECT_EQ(0, status) << "3: no user, 4: the legacy file went, 5-7: copies at start 1-3";
+  EXPECT_EQ(std::vector<std::string>{"far"},
+            task_texts(*load_document_if_available(at("C/Far.tkwl"))));
 }
 
 TEST_F(LegacyMigrationTest, FailedMovesFallBack) {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <utility>
 
+#include "records/read_problems.h"
 #include "records/values.h"
 #include "service/checklist_api.h"
 #include "service/checklist_files.h"
@@ -95,8 +96,8 @@ ClientState ChecklistApi::open_checklist(const Json* path_value) {
   // Read as _load_document_if_available reads it, and remembered as what the file holds.
   std::shared_ptr<const Document> document = sync_.open(path);
   if (!document) {
-    throw std::runtime_error("cannot open " + path_text(requested) +
-                             ": it cannot be read as a checklist");
+    throw std::runtime_error("cannot open " + path_text(requested) + ": " +
+                             record_file_problem(path));
   }
   reload_settings();
   page_bases_.set(document);

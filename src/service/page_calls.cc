@@ -4,6 +4,7 @@
 #include <string>
 
 #include "records/json_writer.h"
+#include "records/read_problems.h"
 #include "records/save_payload.h"
 #include "service/checklist_api.h"
 
@@ -11,8 +12,15 @@ namespace tickwell {
 
 namespace {
 
-[[noreturn]] void fail_not_array(std::string_view operation) {
-  throw std::runtime_error("the arguments of " + std::string(operation) + " are not a JSON array");
+// A call whose argument text could not be read: says why when it is more
+// than garbled text, so that a tree nested too deeply is named as such.
+[[noreturn]] void fail_not_array(std::string_view operation, std::string_view arguments_json) {
+  const std::string problem = call_arguments_problem(arguments_json);
+  std::string what = "are not a JSON array";
+  if (problem.starts_with("it is ") && !problem.starts_with("it is not valid JSON")) {
+    what = "are " + problem.substr(6);
+  }
+  throw std::runtime_error("the arguments of " + std::string(operation) + " " + what);
 }
 
 // Whether the first element of a valid JSON array text is an object.
@@ -35,15 +43,15 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
   if (operation == "save_state") {
     // The state can hold a whole checklist: it is read straight into records.
     std::optional<SavePayload> payload = parse_save_arguments(arguments_json);
-    if (!payload) fail_not_array(operation);
+    if (!payload) fail_not_array(operation, arguments_json);
     if (!first_argument_is_object(arguments_json)) {
       throw std::runtime_error("save_state needs the checklist state as a JSON object");
     }
     return save_payload(std::move(*payload)).dump();
   }
 
-  const std::optional<Json> arguments = parse_record_text(arguments_json);
-  if (!arguments || !arguments->is_array()) fail_not_array(operation);
+  const std::optional<Json> arguments = parse_call_arguments(arguments_json);
+  if (!arguments || !arguments->is_array()) fail_not_array(operation, arguments_json);
   // An argument the page leaves out is absent, and its default applies.
   auto argument = [&](size_t index) -> const Json* {
     return index < arguments->size() ? &(*arguments)[index] : nullptr;
@@ -68,6 +76,11 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
   if (operation == "choose_checklist_file") {
     const std::optional<ClientState> chosen = choose_checklist_file();
     return chosen ? format_client_state_compact(*chosen) : "null";
+  }
+  if (operation == "document_status") return document_status().dump();
+  if (operation == "save_settings") {
+    static const Json absent;
+    return save_settings(argument(0) != nullptr ? *argument(0) : absent).dump();
   }
   // Task texts may hold lone surrogates: the compact writer escapes them.
   std::string text;

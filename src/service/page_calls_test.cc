@@ -161,5 +161,46 @@ TEST_F(PageCallTest, BadCallsFailWithAMessageAndChangeNothing) {
   EXPECT_EQ(state, api.load_state());
 }
 
+// The text of `levels` tasks, each the only child of the one above.
+std::string nested_tasks(int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i) text += R"([{"id":"t","text":"deep","children":)";
+  text += "[]";
+  for (int i = 0; i < levels; ++i) text += "}]";
+  return text;
+}
+
+int depth_of(const std::vector<Task>& tasks) {
+  return tasks.empty() ? 0 : 1 + depth_of(tasks[0].children);
+}
+
+// Every tree a checklist can hold can be saved through the page's call and
+// opened again; a deeper one is refused with a message that says so.
+TEST_F(PageCallTest, DeepestTreeSavesAndOpensAgain) {
+  store_migrated_settings();
+  write_checklist(at("C/Deep.tkwl"));
+  ChecklistApi api(settings_path(), at("C/Deep.tkwl"), false);
+  Json page = client_state_to_json(api.load_state());
+  page.erase("tasks");
+  const std::string head = page.dump();
+  const auto call_with = [&](int levels) {
+    return "[" + head.substr(0, head.size() - 1) + R"(,"tasks":)" + nested_tasks(levels) + "}]";
+  };
+  EXPECT_EQ(R"({"ok":true})", api.call("save_state", call_with(MAX_TASK_DEPTH)));
+  const std::optional<Document> saved = load_document_if_available(at("C/Deep.tkwl"));
+  ASSERT_TRUE(saved.has_value()) << "the saved file does not open";
+  EXPECT_EQ(MAX_TASK_DEPTH, depth_of(saved->tasks));
+  ChecklistApi again(settings_path(), at("C/Deep.tkwl"), false);
+  EXPECT_EQ(MAX_TASK_DEPTH, depth_of(again.load_state().tasks));
+
+  try {
+    api.call("save_state", call_with(MAX_TASK_DEPTH + 1));
+    ADD_FAILURE() << "a tree deeper than a checklist holds was saved";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("are nested more than")) << e.what();
+  }
+  EXPECT_EQ(MAX_TASK_DEPTH, depth_of(load_document_if_available(at("C/Deep.tkwl"))->tasks));
+}
+
 }  // namespace
 }  // namespace tickwell

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -80,6 +82,37 @@ inline size_t count_files(const fs::path& folder) {
 // Sets a file's modification time `hours` before now.
 inline void set_age(const fs::path& path, int hours) {
   fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(hours));
+}
+
+// Opens every folder and file below `root` (and `root` itself) to every
+// user, so that a child running as an ordinary user reaches them; a test
+// then takes away what that user must not have.
+inline void open_to_everyone(const fs::path& root) {
+  fs::permissions(root, fs::perms::all);
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink()) continue;
+    fs::permissions(entry.path(), entry.is_directory()
+                                      ? fs::perms::all
+                                      : fs::perms::owner_read | fs::perms::owner_write |
+                                            fs::perms::group_read | fs::perms::group_write |
+                                            fs::perms::others_read | fs::perms::others_write);
+  }
+}
+
+// Runs `check` in a child process as an ordinary user (root may write any
+// file, so permission checks need one) and returns its exit status: what
+// `check` returned, 3 when the child could not become that user, -1 when it
+// did not end normally.
+inline int exit_status_as_user(const std::function<int()>& check) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    ::_exit(check());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 // Every test runs in a fresh folder with its own HOME and XDG_DATA_HOME, so

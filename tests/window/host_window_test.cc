@@ -222,8 +222,9 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
   const json& r = run.report;
   ASSERT_TRUE(r.is_object()) << "no report from the page";
   EXPECT_EQ(json::parse(R"(["choose_checklist_file","create_checklist","delete_checklist",
-                            "list_checklists","load_state","open_checklist","rename_checklist",
-                            "save_state","search_checklists","sync_window_layout"])"),
+                            "document_status","list_checklists","load_state","open_checklist",
+                            "rename_checklist","save_settings","save_state","search_checklists",
+                            "sync_window_layout"])"),
             r["methods"]);
   EXPECT_TRUE(r["frozen"]);
   EXPECT_TRUE(r["kept"]);

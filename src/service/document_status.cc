@@ -1,0 +1,35 @@
+// What the page is told about the open checklist beside its client state,
+// and the settings-only save of a page that shows a read-only checklist.
+#include "service/checklist_api.h"
+#include "service/checklist_files.h"
+#include "storage/paths.h"
+
+namespace tickwell {
+
+Json ChecklistApi::document_status() const {
+  std::string message;
+  std::string problem;
+  if (current_document_path) problem = write_problem(*current_document_path);
+  if (!problem.empty()) {
+    message = "This checklist is read-only: " + path_text(*current_document_path) +
+              " cannot be written (" + problem + ").";
+  } else if (open_failure_ && current_document_path == open_failure_->first) {
+    message = open_failure_->second;
+  }
+  Json status = Json::object();
+  status["readOnly"] = !problem.empty();
+  status["message"] = message;
+  return status;
+}
+
+Json ChecklistApi::save_settings(const Json& state) {
+  take_display_settings(settings, sanitize_settings(state));
+  _save_settings_file();
+  // A page that loads again gets the settings it last saved.
+  if (initial_state_cache) take_display_settings(*initial_state_cache, settings);
+  Json result = Json::object();
+  result["ok"] = true;
+  return result;
+}
+
+}  // namespace tickwell

@@ -1,7 +1,7 @@
 // The checklist service's whole operations on checklists of 1k, 10k and 100k
 // tasks: a page save through the bridge's call (both settings writes, the
-// checklist write, the recent list) and an initial load opening such a
-// checklist. The data folder (doc_N.json, state_N.json) comes from
+// checklist write, the recent list), whole and as one task's change, and an
+// initial load opening such a checklist. The data folder (doc_N.json, state_N.json) comes from
 // TICKWELL_BENCH_DATA, which bench/run sets; without it the shared generator
 // makes the data in a temporary folder. The service's storage lives in a
 // temporary HOME and XDG_DATA_HOME of its own.
@@ -81,6 +81,27 @@ void register_size(const fs::path& data, int tasks) {
         ChecklistApi api(settings_path(), checklist, false);
         api.load_state();
         for (auto _ : s) benchmark::DoNotOptimize(api.call("save_state", arguments));
+      }));
+
+  // A keystroke's save: one task's text, sent as a change to the tree the
+  // service holds.
+  Json bare = page;
+  bare.erase("tasks");
+  const std::string state_text = bare.dump();
+  configure(benchmark::RegisterBenchmark(
+      ("save_changes_" + n).c_str(), [checklist, state_text](benchmark::State& s) {
+        ChecklistApi api(settings_path(), checklist, false);
+        api.load_state();
+        Json base = nullptr;
+        int typed = 0;
+        for (auto _ : s) {
+          const std::string arguments = "[" + state_text + "," + base.dump() +
+                                        R"(,[{"task":[0],"fields":{"text":"typed )" +
+                                        std::to_string(++typed) + ""}}]]";
+          const Json result = Json::parse(api.call("save_changes", arguments));
+          if (result.value("ok", false) != true) s.SkipWithError("the changes were refused");
+          base = result["serial"];
+        }
       }));
 
   configure(

@@ -82,6 +82,32 @@ std::optional<SavePayload> parse_save_payload(std::string_view state_json) {
   }
 }
 
+std::optional<ChangesPayload> parse_change_arguments(std::string_view arguments_json) {
+  try {
+    detail::JsonReader reader(arguments_json);
+    if (reader.peek() != '[') return std::nullopt;
+    ChangesPayload payload;
+    if (reader.enter_array()) {
+      payload.state_is_object = reader.peek() == '{';
+      payload.state = read_payload(reader);
+      if (reader.more_elements()) {
+        const Json base = reader.parse_value();
+        if (base.is_number_integer() && base.get<std::int64_t>() >= 0) {
+          payload.base = static_cast<std::uint64_t>(base.get<std::int64_t>());
+        }
+        if (reader.more_elements()) {
+          payload.edits = read_task_edits(reader);
+          while (reader.more_elements()) reader.skip_value();
+        }
+      }
+    }
+    reader.finish();
+    return payload;
+  } catch (const detail::ParseFailure&) {
+    return std::nullopt;
+  }
+}
+
 std::optional<SavePayload> parse_save_arguments(std::string_view arguments_json) {
   try {
     detail::JsonReader reader(arguments_json, detail::MAX_CALL_NESTING);

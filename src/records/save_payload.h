@@ -2,12 +2,14 @@
 // straight from its JSON text into records, and the page's call arguments.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 #include "records/checklist.h"
 #include "records/settings.h"
+#include "records/task_edits.h"
 
 namespace tickwell {
 
@@ -38,5 +40,21 @@ std::optional<SavePayload> parse_save_arguments(std::string_view arguments_json)
 // texts are, with room for the one level its array adds around a client
 // state. nullopt when it is not such a text (call_arguments_problem says why).
 std::optional<Json> parse_call_arguments(std::string_view arguments_json);
+
+// The arguments of save_changes: the page's state without its tasks, the
+// base it names (the serial of its last save_changes, or null for a tree it
+// got or saved otherwise) and the edits from that base to its tree now.
+struct ChangesPayload {
+  SavePayload state;
+  std::optional<std::uint64_t> base;
+  // nullopt when the edits argument is not an array of well-formed edits.
+  std::optional<std::vector<TaskEdit>> edits;
+  bool state_is_object = false;
+};
+
+// The same from the text of the page's argument list, [state, base, edits];
+// nullopt when the text is not a JSON array. A base that is not a whole
+// number from 0 up reads as null.
+std::optional<ChangesPayload> parse_change_arguments(std::string_view arguments_json);
 
 }  // namespace tickwell

@@ -113,6 +113,7 @@ ClientState ChecklistApi::load_state() {
   if (initial_state_cache) {
     // A page that loads again starts over from the cached state.
     page_bases_.set(sync_.known_document());
+    page_took_cache();
     return *initial_state_cache;
   }
   reload_settings();
@@ -130,7 +131,9 @@ ClientState ChecklistApi::load_state() {
                                     ". A new checklist was made instead.");
   }
   page_bases_.set(document);
-  return open_document(path, std::move(document));
+  open_document(path, std::move(document));
+  page_took_cache();
+  return *initial_state_cache;
 }
 
 Json ChecklistApi::save_state(const Json& state) {
@@ -160,7 +163,10 @@ Json ChecklistApi::save_payload(SavePayload payload) {
       payload.checklist_name && !followed ? &*payload.checklist_name : &stem, nullptr,
       payload.document_created_at ? &*payload.document_created_at : nullptr, &updated_at,
       payload.tasks ? std::move(*payload.tasks) : std::vector<Task>(), now);
-  return _store_document(*path, std::move(document), page_revision(payload.base_revision));
+  Json result = _store_document(*path, std::move(document), page_revision(payload.base_revision));
+  // Unless it merged, the service now holds the tree the page sent.
+  if (!result.contains("state")) page_holds_cache_ = true;
+  return result;
 }
 
 ClientState ChecklistApi::create_checklist(const Json* name) {
@@ -290,6 +296,8 @@ const ClientState& ChecklistApi::cache_document(const fs::path& path, const Docu
   const Document heading{document.name, document.created_at, document.updated_at, {}};
   initial_state_cache = build_client_state(settings, path, heading);
   initial_state_cache->tasks = document.tasks;
+  changes_base_.reset();
+  page_holds_cache_ = false;
   return *initial_state_cache;
 }
 

@@ -108,6 +108,19 @@ class ChecklistApi {
   // save_state with the page's state already read into its parts (as the
   // bridge reads it straight from the call's text).
   Json save_payload(SavePayload payload);
+  // save_state of the page's state whose tasks are the tree the page last
+  // got from the service or saved, with `edits` applied: the same writes,
+  // in the same order, with the same bytes. The page names that tree by
+  // `base`: the serial returned by its last save_changes, or null when it
+  // got or saved its tree by another operation since. Returns what
+  // save_state returns, with "serial" added for the next call; writes
+  // nothing and returns {"ok": false, "reason": "stale"} when the base is
+  // not the tree the service holds or an edit does not fit it, and the page
+  // then saves its whole state. Throws as save_state does.
+  Json save_changes(ChangesPayload payload);
+  // The page has just been handed the cached client state (an operation that
+  // answers with one): save_changes may rest on it with a null base.
+  void page_took_cache() { page_holds_cache_ = initial_state_cache.has_value(); }
 
   // Writes `document` to `path` as the page's save, never over another
   // writer's change (DocumentSync::write, over the base of the page's
@@ -178,6 +191,16 @@ class ChecklistApi {
   // The checklist made at the initial load in place of a launch document
   // that could not be opened, and the message that says so.
   std::optional<std::pair<std::filesystem::path, std::string>> open_failure_;
+  // Whether the page holds the tree in initial_state_cache: the serial its
+  // last save was answered with, or (page_holds_cache_) the client state it
+  // was last handed. cache_document forgets both; the operations that hand
+  // the page its tree or take the page's tree as it stands set them again.
+  std::optional<std::uint64_t> changes_base_;
+  std::uint64_t changes_serial_ = 0;
+  bool page_holds_cache_ = false;
+  // Gives a save_changes answer the serial of the tree now held, unless the
+  // answer carries a state of its own (a merge), which the page has yet to take.
+  Json hand_out_serial(Json result);
   Platform announce_platform_;
   RecentDocumentsShell* recent_documents_shell_;
   RenameFile rename_file_;

@@ -50,6 +50,12 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     return save_payload(std::move(*payload)).dump();
   }
 
+  if (operation == "save_changes") {
+    std::optional<ChangesPayload> payload = parse_change_arguments(arguments_json);
+    if (!payload) fail_not_array(operation, arguments_json);
+    return save_changes(std::move(*payload)).dump();
+  }
+
   const std::optional<Json> arguments = parse_call_arguments(arguments_json);
   if (!arguments || !arguments->is_array()) fail_not_array(operation, arguments_json);
   // An argument the page leaves out is absent, and its default applies.
@@ -61,17 +67,25 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     return format_client_state_compact(*initial_state_cache);
   }
   if (operation == "create_checklist") {
-    return format_client_state_compact(create_checklist(argument(0)));
+    const ClientState& state = create_checklist(argument(0));
+    page_took_cache();
+    return format_client_state_compact(state);
   }
   if (operation == "rename_checklist") {
-    return format_client_state_compact(rename_checklist(argument(0), argument(1)));
+    const ClientState& state = rename_checklist(argument(0), argument(1));
+    page_took_cache();
+    return format_client_state_compact(state);
   }
   if (operation == "sync_window_layout") return sync_window_layout(argument(0)).dump();
   if (operation == "open_checklist") {
-    return format_client_state_compact(open_checklist(argument(0)));
+    const ClientState state = open_checklist(argument(0));
+    page_took_cache();
+    return format_client_state_compact(state);
   }
   if (operation == "delete_checklist") {
-    return format_client_state_compact(delete_checklist(argument(0)));
+    const ClientState state = delete_checklist(argument(0));
+    page_took_cache();
+    return format_client_state_compact(state);
   }
   if (operation == "choose_checklist_file") {
     const std::optional<ClientState> chosen = choose_checklist_file();

@@ -7,6 +7,7 @@ import * as tree from './tree.js';
 import { KEY } from './tree.js';
 import { History } from './history.js';
 import { SaveQueue } from './save_queue.js';
+import { Saver } from './saver.js';
 import { action_for, combo_of } from './keymap.js';
 import { ACTIONS, add_task_to_empty, new_task_below } from './actions.js';
 import { ListView } from './view.js';
@@ -33,6 +34,7 @@ export class App {
     this.settings = null;
     this.roots = [];
     this.rows = [];
+    this.rows_base = []; // the path the rows' paths start from (the task zoomed into)
     this.index = new Map(); // key -> row index
     this.counts = tree.totals([]); // of the tasks the list is drawn from
     this.zoom = null;      // the key of the task zoomed into, or null
@@ -44,9 +46,10 @@ export class App {
     this.draft_key = null; // the untouched first task of an empty checklist
     this.busy = false;     // a create or rename is on its way
     this.history = new History();
+    this.saver = new Saver(bridge);
     this.queue = new SaveQueue({
-      send: (state) => this.bridge.save_state(state),
-      snapshot: () => this.snapshot(),
+      send: (snapshot) => this.saver.send(snapshot),
+      snapshot: () => this.save_snapshot(),
       on_change: () => this.show_save_state(),
     });
     this.view = new ListView(doc, this.$('list'), this.$('spacer'));
@@ -113,6 +116,7 @@ export class App {
     this.client = state;
     this.settings = settings_from(state);
     this.roots = tree.adopt(state.tasks);
+    this.saver.reset(this.roots);
     this.history.clear();
     this.queue.reset();
     this.draft_key = null;
@@ -138,9 +142,17 @@ export class App {
   // The client state to save: the record received, with the page's changes.
   // The path is always the one the program gave for this checklist.
   snapshot() {
+    const { state, roots } = this.save_snapshot();
+    return { ...state, tasks: tree.plain(roots) };
+  }
+
+  // The same as its parts, the state without its tasks and the task list,
+  // copying no task: what a save needs to send either the whole state or
+  // only the changes.
+  save_snapshot() {
     const c = this.client;
-    const tasks = this.draft_key === null ? this.roots : this.roots.filter((t) => t[KEY] !== this.draft_key);
-    return {
+    const roots = this.draft_key === null ? this.roots : this.roots.filter((t) => t[KEY] !== this.draft_key);
+    const state = {
       theme: this.settings.theme,
       focusMode: false,
       showShortcuts: this.settings.showShortcuts,
@@ -155,8 +167,8 @@ export class App {
       documentPath: c.documentPath,
       documentCreatedAt: c.documentCreatedAt,
       documentUpdatedAt: c.documentUpdatedAt,
-      tasks: tree.plain(tasks),
     };
+    return { state, roots };
   }
 
   // ---- edits ---------------------------------------------------------
@@ -203,11 +215,12 @@ export class App {
   // returns false when the edit is not taken (the field then shows the
   // task's text again).
   type_text(key, value) {
-    const path = tree.locate(this.roots, key);
+    const path = this.path_of(key);
     if (!path || this.busy || !this.editable()) return false;
     this.clear_alert();
     this.notices.withdraw_undo();
-    const roots = tree.set_text(this.roots, key, apply_edit(tree.node_at(this.roots, path).text, value));
+    const text = apply_edit(tree.node_at(this.roots, path).text, value);
+    const roots = tree.set_fields(this.roots, key, { text }, path);
     this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
     const was_draft = this.draft_key !== null;
@@ -251,11 +264,12 @@ export class App {
     // when it stops matching; leaving it lets it go.
     const in_list = this.$('list').contains(this.doc.activeElement);
     this.find_zoom();
-    const { rows, counts } = tree.flatten(this.roots, {
+    const { rows, counts, base } = tree.flatten(this.roots, {
       filter: this.filter, hide_done: this.hide_done, keep: this.filter && in_list ? this.cursor : null,
       within: this.zoom,
     });
     this.rows = rows;
+    this.rows_base = base;
     this.counts = counts;
     this.index = new Map();
     for (let i = 0; i < rows.length; i++) this.index.set(rows[i].key, i);
@@ -322,6 +336,17 @@ export class App {
     this.mode = mode;
   }
 
+  // The path of the task with `key`: its row's when it shows, which needs
+  // no walk of the tree; else found by one.
+  path_of(key) {
+    const i = this.index.get(key);
+    if (i !== undefined) {
+      const path = tree.row_path({ rows: this.rows, base: this.rows_base }, i);
+      if (tree.node_at(this.roots, path)?.[KEY] === key) return path;
+    }
+    return tree.locate(this.roots, key);
+  }
+
   cursor_row() {
     const i = this.cursor === null ? undefined : this.index.get(this.cursor);
     return i === undefined ? null : this.rows[i];
@@ -334,7 +359,7 @@ export class App {
   }
 
   cursor_node() {
-    const path = this.cursor === null ? null : tree.locate(this.roots, this.cursor);
+    const path = this.cursor === null ? null : this.path_of(this.cursor);
     return path ? tree.node_at(this.roots, path) : null;
   }
 

@@ -3,6 +3,27 @@
 // A failed save keeps its error and is retried until one succeeds.
 
 export const RETRY_DELAYS_MS = [500, 1000, 2000, 4000, 8000];
+// How long a save waits for a frame at most: a page that paints none (a
+// hidden window) still saves.
+const FRAME_WAIT_MS = 100;
+
+// Runs `fn` once the frame that shows the current change has been painted:
+// a task queued from a frame callback runs after that frame. Without frames
+// (no requestAnimationFrame, or none coming), after FRAME_WAIT_MS at most.
+export function after_paint(fn) {
+  let ran = false;
+  const run = () => {
+    if (ran) return;
+    ran = true;
+    fn();
+  };
+  if (typeof requestAnimationFrame === 'function') {
+    requestAnimationFrame(() => setTimeout(run, 0));
+    setTimeout(run, FRAME_WAIT_MS);
+  } else {
+    setTimeout(run, 0);
+  }
+}
 
 export class SaveQueue {
   // send(state) returns a Promise of the save's result, which must be an
@@ -10,7 +31,7 @@ export class SaveQueue {
   // on_change() is told whenever status() may have changed.
   constructor({ send, snapshot, on_change = () => {}, retry_delays = RETRY_DELAYS_MS,
                 set_timer = (fn, ms) => setTimeout(fn, ms), clear_timer = (id) => clearTimeout(id),
-                defer = (fn) => setTimeout(fn, 0) }) {
+                defer = after_paint }) {
     this.send = send;
     this.snapshot = snapshot;
     this.on_change = on_change;
@@ -29,9 +50,9 @@ export class SaveQueue {
     this.idle_waiters = [];
   }
 
-  // Tells the queue that the state changed. The save starts once the
-  // current event is handled, so the edit is on screen first and several
-  // changes made by one event go as one save.
+  // Tells the queue that the state changed. The save starts once the frame
+  // showing the change is painted, so the edit is on screen first and the
+  // changes made before then go as one save.
   changed() {
     this.version++;
     if (!this.pump_queued) {

@@ -30,14 +30,28 @@ export function new_task(text = '', now = Date.now()) {
            collapsed: false, children: [], [KEY]: next_key++ };
 }
 
-// Copies tasks received from the program, giving each a key. Fields are
-// taken as they come (the program has sanitised them); missing ones get
-// the record's defaults so the page never trips over a hand-made file.
+// Takes tasks received from the program, giving each a key. The program has
+// sanitised them, so each record is kept as it came (no copy of a large
+// checklist); one with a field out of shape (a hand-made state) is copied
+// with the record's defaults, so the page never trips over it.
 export function adopt(tasks) {
   if (!Array.isArray(tasks)) return [];
-  return tasks.filter((t) => t && typeof t === 'object').map((t) => {
+  const out = [];
+  for (const t of tasks) {
+    if (!t || typeof t !== 'object') continue;
     const children = adopt(t.children);
-    return {
+    const sound = typeof t.id === 'string' && typeof t.text === 'string' && typeof t.done === 'boolean' &&
+      Number.isInteger(t.progress) && t.progress >= 0 && t.progress <= 100 &&
+      Number.isInteger(t.created_at) && t.created_at >= 0 &&
+      (t.collapsed === false || (t.collapsed === true && children.length > 0)) &&
+      Array.isArray(t.children) && children.length === t.children.length;
+    if (sound && !Object.isFrozen(t)) {
+      t.children = children;
+      t[KEY] = next_key++;
+      out.push(t);
+      continue;
+    }
+    out.push({
       id: typeof t.id === 'string' ? t.id : '',
       text: typeof t.text === 'string' ? t.text : '',
       done: t.done === true,
@@ -46,8 +60,9 @@ export function adopt(tasks) {
       collapsed: t.collapsed === true && children.length > 0,
       children,
       [KEY]: next_key++,
-    };
-  });
+    });
+  }
+  return out;
 }
 
 // Path of the task with `key`, as child indexes from the roots; null when absent.
@@ -98,17 +113,14 @@ function update_node(roots, path, fn) {
   });
 }
 
-function with_key(roots, key, fn) {
-  const path = locate(roots, key);
-  return path ? fn(path) : roots;
-}
-
-export function set_fields(roots, key, fields) {
-  return with_key(roots, key, (path) => update_node(roots, path, (n) => {
+// `path`, when given, must be the task's path (it spares the walk).
+export function set_fields(roots, key, fields, path = locate(roots, key)) {
+  if (!path) return roots;
+  return update_node(roots, path, (n) => {
     const next = { ...n, ...fields };
     if (!next.children.length) next.collapsed = false;
     return next;
-  }));
+  });
 }
 
 export function set_text(roots, key, text) {
@@ -355,8 +367,9 @@ export function percent_done(counts) {
   return p === 100 && counts.progress < 100 * counts.total ? 99 : p;
 }
 
-// The rows on screen, top to bottom. Each row: { node, key, depth, path,
-// parent_key, pos, size } (pos: 1-based place among its size siblings). A
+// The rows on screen, top to bottom. Each row: { node, key, depth,
+// parent_key, up, pos, size } (up: the parent's row, -1 for none; pos:
+// 1-based place among its size siblings; row_path gives a row's path). A
 // collapsed task hides its children. With `hide_done`, done tasks and their
 // subtrees are left out (`counts` says how many). With a `filter` text, a task
 // shows when its text holds it (ignoring case) or a descendant's does, or it
@@ -364,7 +377,7 @@ export function percent_done(counts) {
 // while filtering so that every match shows. With `within`, the key of a task
 // (zoomed into), only its subtasks show, from depth 1, and `counts` are
 // theirs; paths still run from `roots`. `counts`: subtree_counts of what the
-// rows are drawn from.
+// rows are drawn from; `base`: the path of the task zoomed into ([] without).
 export function flatten(roots, { filter = '', hide_done = false, keep = null, within = null } = {}) {
   const rows = [];
   const needle = filter.trim().toLocaleLowerCase();
@@ -380,20 +393,28 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
     matches.set(n, m);
     return m;
   };
-  const walk = (list, depth, parent_path, parent_key) => {
+  const walk = (list, depth, parent_key, up) => {
     for (let i = 0; i < list.length; i++) {
       const n = list[i];
       if (hide_done && n.done) continue;
       if (needle && !match(n)) continue;
-      const path = parent_path.concat(i);
-      rows.push({ node: n, key: n[KEY], depth, path, parent_key, pos: i + 1, size: list.length });
-      if (n.children.length && (!n.collapsed || needle)) walk(n.children, depth + 1, path, n[KEY]);
+      const at = rows.length;
+      rows.push({ node: n, key: n[KEY], depth, parent_key, up, pos: i + 1, size: list.length });
+      if (n.children.length && (!n.collapsed || needle)) walk(n.children, depth + 1, n[KEY], at);
     }
   };
   const base = within === null ? null : locate(roots, within);
   const top = base ? node_at(roots, base) : { children: roots };
-  walk(top.children, 1, base || [], base ? within : null);
-  return { rows, counts: subtree_counts(top) };
+  walk(top.children, 1, base ? within : null, -1);
+  return { rows, counts: subtree_counts(top), base: base || [] };
+}
+
+// The path of row `i` of a flatten result `{ rows, base }`, found from the
+// rows alone (no walk of the tree).
+export function row_path({ rows, base }, i) {
+  const steps = [];
+  for (let at = i; at >= 0; at = rows[at].up) steps.push(rows[at].pos - 1);
+  return base.concat(steps.reverse());
 }
 
 // Plain task records in the record's key order, without the page's keys:

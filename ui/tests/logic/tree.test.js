@@ -225,7 +225,7 @@ test('zoomed into a branch: its subtasks alone, its counts, edits kept inside', 
   const a = key_of(roots, 'a');
   const zoomed = tree.flatten(roots, { within: a });
   assert.deepEqual(zoomed.rows.map((r) => `${r.node.text}${r.depth}`), ['b1', 'c2', 'd1']);
-  assert.deepEqual(zoomed.rows.map((r) => tree.node_at(roots, r.path).text), ['b', 'c', 'd'], 'paths run from the top');
+  assert.deepEqual(zoomed.rows.map((r, i) => tree.node_at(roots, tree.row_path(zoomed, i)).text), ['b', 'c', 'd'], 'paths run from the top');
   assert.deepEqual(zoomed.counts, { done: 1, total: 3, progress: 100, hidden_done: 1, hidden_open: 0 });
   assert.deepEqual(tree.flatten(roots, { within: a, filter: 'd' }).rows.map((r) => r.node.text), ['d']);
   assert.deepEqual(tree.flatten(roots, { within: b }).rows.map((r) => r.node.text), ['c']);

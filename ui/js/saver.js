@@ -1,0 +1,46 @@
+// What each save sends. The program holds the tree the page last got from
+// it or saved; a save sends only the changes from that tree (save_changes)
+// and the program writes the same file as for the whole state. When the
+// program does not hold that tree any more, or has no save_changes, the save
+// sends the whole state (save_state).
+
+import { plain } from './tree.js';
+import { task_edits } from './tree_edits.js';
+
+export class Saver {
+  constructor(bridge) {
+    this.bridge = bridge;
+    this.base = null;   // the task list the program holds, as the page has it
+    this.serial = null; // its serial, from the last save_changes; null after any other call
+  }
+
+  // The program holds `roots` (it just sent them): later saves send changes.
+  reset(roots) {
+    this.base = roots;
+    this.serial = null;
+  }
+
+  // Saves `state` (the client state without its tasks) with the task list
+  // `roots`; resolves with the program's answer, rejects when the call fails.
+  async send({ state, roots }) {
+    if (this.base !== null && typeof this.bridge.save_changes === 'function') {
+      const result = await this.bridge.save_changes(state, this.serial, task_edits(this.base, roots));
+      if (!(result && result.ok === false && result.reason === 'stale')) {
+        if (result && result.ok === true) this.took(roots, result);
+        return result;
+      }
+    }
+    const result = await this.bridge.save_state({ ...state, tasks: plain(roots) });
+    if (result && result.ok === true) this.took(roots, result);
+    return result;
+  }
+
+  // A save of `roots` landed. When the program answers with a state of its
+  // own (it merged another writer's change), it holds that state and not
+  // `roots`: the next saves send the whole state until the page takes one.
+  took(roots, result) {
+    const merged = result.state !== null && typeof result.state === 'object';
+    this.base = merged ? null : roots;
+    this.serial = !merged && Number.isInteger(result.serial) ? result.serial : null;
+  }
+}

@@ -1,0 +1,163 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import * as tree from '../../js/tree.js';
+import { KEY } from '../../js/tree.js';
+import { History } from '../../js/history.js';
+import { task_edits } from '../../js/tree_edits.js';
+import { Saver } from '../../js/saver.js';
+
+// The fake bridge of the page tests, with its copy of the program's rule for
+// applying edits, run here against a stand-in window.
+function load_fake(config) {
+  const text = fs.readFileSync(new URL('../support/fake_bridge.js', import.meta.url), 'utf8');
+  const window = {};
+  const { installFakeBridge, applyTaskEdits } =
+    new Function('window', `${text}\nreturn { installFakeBridge, applyTaskEdits };`)(window);
+  if (config) installFakeBridge(config);
+  return { window, applyTaskEdits };
+}
+
+// A small seeded generator, so that a failure can be replayed.
+function random(seed) {
+  let s = seed >>> 0;
+  return (n) => {
+    s = (s * 1664525 + 1013904223) >>> 0;
+    return s % n;
+  };
+}
+
+function keys_of(roots) {
+  const out = [];
+  const walk = (list) => list.forEach((n) => { out.push(n[KEY]); walk(n.children); });
+  walk(roots);
+  return out;
+}
+
+function start_tree() {
+  const t = (text, children = []) => ({ id: text, text, done: false, progress: 0, created_at: 1,
+                                        collapsed: false, children });
+  return tree.adopt([t('a', [t('a1'), t('a2', [t('a21')])]), t('b'), t('c', [t('c1')]), t('d')]);
+}
+
+// One random edit of the kinds the page makes, undo and redo among them.
+function step(roots, history, pick) {
+  const keys = keys_of(roots);
+  const key = keys.length ? keys[pick(keys.length)] : null;
+  const other = keys.length ? keys[pick(keys.length)] : null;
+  const fresh = () => tree.new_task(`n${pick(1000)}`, 2);
+  const pasted = () => {
+    const parent = fresh();
+    return [{ ...parent, children: [fresh(), fresh()] }, fresh()];
+  };
+  const ops = [
+    () => tree.set_fields(roots, key, { text: `t${pick(100)}` }),
+    () => tree.toggle_done(roots, key),
+    () => tree.set_progress(roots, key, pick(11) * 10),
+    () => tree.set_collapsed(roots, key, pick(2) === 1),
+    () => tree.insert(roots, key, ['before', 'after', 'first', 'last'][pick(4)], [fresh()]),
+    () => tree.insert(roots, key, 'after', pasted()),
+    () => tree.remove(roots, key),
+    () => tree.indent(roots, key),
+    () => tree.outdent(roots, key),
+    () => tree.move(roots, key, pick(2) ? 1 : -1),
+    () => tree.move_to(roots, key, other, ['before', 'after', 'last'][pick(3)]),
+    () => tree.reset_done(roots, pick(2) ? key : null),
+    () => tree.set_all_collapsed(roots, pick(2) === 1),
+    () => { const s = history.undo({ roots }); return s ? s.roots : roots; },
+    () => { const s = history.redo({ roots }); return s ? s.roots : roots; },
+  ];
+  const i = pick(ops.length);
+  if (key === null && i < 13) return [fresh()];
+  const next = ops[i]();
+  if (i < 13 && next !== roots) history.record({ roots });
+  return next;
+}
+
+test('the edits from the saved tree bring it to the tree shown, through every kind of edit', () => {
+  const { applyTaskEdits } = load_fake(null);
+  for (let seed = 1; seed <= 40; seed++) {
+    const pick = random(seed);
+    const history = new History();
+    let roots = start_tree();
+    let saved = roots;
+    let on_disk = tree.plain(roots);
+    for (let n = 0; n < 60; n++) {
+      roots = step(roots, history, pick);
+      // Saves come after one edit or after several.
+      if (pick(3) === 0) continue;
+      const edits = task_edits(saved, roots);
+      assert.ok(applyTaskEdits(on_disk, JSON.parse(JSON.stringify(edits))), `seed ${seed} step ${n}`);
+      assert.deepEqual(on_disk, tree.plain(roots), `seed ${seed} step ${n}`);
+      saved = roots;
+    }
+  }
+});
+
+test('the edits follow the change: typing sends one field, nothing else of the tree', () => {
+  const roots = start_tree();
+  const typed = tree.set_fields(roots, roots[0].children[1].children[0][KEY], { text: 'x' });
+  assert.deepEqual(task_edits(roots, typed), [{ task: [0, 1, 0], fields: { text: 'x' } }]);
+  assert.deepEqual(task_edits(roots, roots), []);
+  const added = tree.insert(roots, roots[1][KEY], 'after', [tree.new_task('new', 3)]);
+  const edits = task_edits(roots, added);
+  assert.equal(edits.length, 1);
+  assert.deepEqual({ ...edits[0], insert: edits[0].insert.map((t) => t.text) },
+                   { list: [], start: 2, remove: 0, insert: ['new'] });
+});
+
+async function saver_with(config) {
+  const { window } = load_fake(config);
+  const fake = window.__fake;
+  const saver = new Saver(window.tickwell);
+  const state = { checklistName: 'Checklist', documentPath: fake.state.documentPath };
+  return { fake, saver, state, send: (roots) => saver.send({ state, roots }) };
+}
+
+test('saves send changes; a stale base or a bridge without them sends the whole state', async () => {
+  const t = (text) => ({ id: text, text, done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
+  const { fake, saver, send } = await saver_with({ state: { tasks: [t('a'), t('b')] }, save_delay_ms: 0 });
+  let roots = tree.adopt(fake.state.tasks);
+  saver.reset(roots);
+  roots = tree.set_fields(roots, roots[0][KEY], { text: 'A' });
+  assert.equal((await send(roots)).ok, true);
+  roots = tree.insert(roots, roots[1][KEY], 'first', [tree.new_task('b1', 2)]);
+  assert.equal((await send(roots)).ok, true);
+  assert.deepEqual(fake.calls.map((c) => c[0]), ['save_changes', 'save_changes']);
+  assert.deepEqual(fake.state.tasks, tree.plain(roots));
+
+  // The program no longer holds that tree: the whole state goes instead.
+  fake.serial = 99;
+  roots = tree.remove(roots, roots[0][KEY]);
+  assert.equal((await send(roots)).ok, true);
+  assert.deepEqual(fake.calls.map((c) => c[0]).slice(2), ['save_changes', 'save_state']);
+  assert.deepEqual(fake.state.tasks, tree.plain(roots));
+  roots = tree.set_fields(roots, roots[0][KEY], { text: 'B' });
+  assert.equal((await send(roots)).ok, true);
+  assert.equal(fake.calls.at(-1)[0], 'save_changes');
+  assert.deepEqual(fake.state.tasks, tree.plain(roots));
+
+  const plain_bridge = await saver_with({ state: { tasks: [t('a')] }, save_delay_ms: 0, no_changes: true });
+  let other = tree.adopt(plain_bridge.fake.state.tasks);
+  plain_bridge.saver.reset(other);
+  other = tree.set_fields(other, other[0][KEY], { text: 'z' });
+  assert.equal((await plain_bridge.send(other)).ok, true);
+  assert.deepEqual(plain_bridge.fake.calls.map((c) => c[0]), ['save_state']);
+});
+
+test('a failed save is sent again from the same base and lands the same tree', async () => {
+  const t = (text) => ({ id: text, text, done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
+  const { fake, saver, send } = await saver_with({ state: { tasks: [t('a'), t('b')] }, save_delay_ms: 0 });
+  let roots = tree.adopt(fake.state.tasks);
+  saver.reset(roots);
+  roots = tree.set_fields(roots, roots[0][KEY], { text: 'A' });
+  await send(roots);
+  fake.fail_saves = 'Disk is full';
+  roots = tree.move(roots, roots[0][KEY], 1);
+  await assert.rejects(send(roots), /Disk is full/);
+  roots = tree.set_fields(roots, roots[1][KEY], { text: 'AA' });
+  fake.fail_saves = null;
+  assert.equal((await send(roots)).ok, true);
+  assert.deepEqual(fake.calls.map((c) => c[0]), ['save_changes', 'save_changes', 'save_changes']);
+  assert.deepEqual(fake.state.tasks, tree.plain(roots));
+});

@@ -25,7 +25,11 @@ struct HostSwitches {
 // Runs one page operation: `operation` is its name, `arguments_json` the JSON
 // text of the array of arguments the page passed. Returns the JSON text of the
 // result; throws std::exception whose message the page receives as the
-// failure's description.
+// failure's description. The host calls it on a thread of its own, one call
+// at a time in the order the page made them, so that the window draws and
+// takes keys while a call writes to disk: whatever else uses the objects it
+// uses must not do so while the loop runs. What it asks of the HostWindow is
+// done on the window's thread.
 using BridgeHandler =
     std::function<std::string(std::string_view operation, std::string_view arguments_json)>;
 

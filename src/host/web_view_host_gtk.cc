@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/bridge_script.h"
+#include "host/call_worker.h"
 #include "host/origin.h"
 #include "host/web_engine_switches.h"
 #include "host/web_view_host.h"
@@ -89,10 +91,27 @@ class GtkHostWindow : public HostWindow {
     g_object_unref(closing_);
   }
 
-  std::optional<double> width() override { return size().first; }
-  std::optional<double> height() override { return size().second; }
+  // The bridge's calls run on a thread of their own (see answer()); what
+  // they ask of the window is done on the main thread, the caller waiting.
+  std::optional<double> width() override {
+    return on_main_thread([this] { return size().first; });
+  }
+  std::optional<double> height() override {
+    return on_main_thread([this] { return size().second; });
+  }
 
   void resize(int width, int height) override {
+    on_main_thread([&] { resize_now(width, height); });
+  }
+
+  // Waits, running the main loop, until every call the page made has been
+  // answered (or found the page gone).
+  void finish_calls() {
+    while (calls_in_flight_ > 0) g_main_context_iteration(nullptr, TRUE);
+  }
+
+ private:
+  void resize_now(int width, int height) {
     if (width < 1 || height < 1) {
       throw std::runtime_error("cannot resize the window to " + std::to_string(width) + " x " +
                                std::to_string(height));
@@ -106,6 +125,25 @@ class GtkHostWindow : public HostWindow {
     gtk_window_resize(GTK_WINDOW(window_), width, height);
   }
 
+  // Runs `job` on the main thread: at once when called there (or while no
+  // thread runs the main loop), else from the loop, this thread waiting for
+  // its result or its exception.
+  template <typename Job>
+  static auto on_main_thread(Job job) -> decltype(job()) {
+    using Result = decltype(job());
+    std::packaged_task<Result()> task(std::move(job));
+    std::future<Result> result = task.get_future();
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::packaged_task<Result()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        &task);
+    return result.get();
+  }
+
+ public:
   void add_shown_handler(std::function<void(HostWindow&)> handler) {
     shown_handlers_.push_back(std::move(handler));
   }
@@ -192,7 +230,14 @@ class GtkHostWindow : public HostWindow {
 
   // GtkFileChooserNative, so that a sandboxed desktop shows its own chooser
   // through the file chooser portal.
+  // Shown from the main thread's loop; the calling bridge call waits, and
+  // the page's later calls wait behind it on the worker, in order.
   std::optional<std::string> choose_file_to_open(const FileChoice& choice) override {
+    return on_main_thread([&] { return choose_now(choice); });
+  }
+
+ private:
+  std::optional<std::string> choose_now(const FileChoice& choice) {
     if (window_ == nullptr) throw std::runtime_error("cannot show the file chooser: no window");
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(choice.title.c_str(), GTK_WINDOW(window_),
@@ -215,6 +260,7 @@ class GtkHostWindow : public HostWindow {
     return chosen;
   }
 
+ public:
   // Throws what a shown handler threw, if one did.
   void rethrow_failure() {
     if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
@@ -245,29 +291,23 @@ class GtkHostWindow : public HostWindow {
     return TRUE;
   }
 
-  // Answers page operations one at a time. An operation can run a nested
-  // loop (a modal file chooser), in which the page's next messages arrive
-  // before it has returned: they wait, in order, until it has.
-  void answer(JSCValue* message, WebKitScriptMessageReply* reply) {
-    if (answering_) {
-      waiting_.push_back(
-          {JSC_VALUE(g_object_ref(message)), webkit_script_message_reply_ref(reply)});
-      return;
-    }
-    answering_ = true;
-    answer_now(message, reply);
-    while (!waiting_.empty()) {
-      const WaitingCall next = waiting_.front();
-      waiting_.erase(waiting_.begin());
-      answer_now(next.message, next.reply);
-      g_object_unref(next.message);
-      webkit_script_message_reply_unref(next.reply);
-    }
-    answering_ = false;
-  }
+  // A call on its way through the worker: what the page asked, and where
+  // the answer goes.
+  struct PendingCall {
+    GtkHostWindow* window;
+    std::string operation;
+    std::string arguments;
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    std::string result;
+    std::optional<std::string> failure;
+  };
 
-  // Runs one page operation and replies before returning.
-  void answer_now(JSCValue* message, WebKitScriptMessageReply* reply) {
+  // Hands one page operation to the worker thread, which runs the calls one
+  // at a time in the order the page made them, and answers the page from the
+  // main thread once it has run. The main thread goes on drawing and taking
+  // keys meanwhile: a save's disk writes never hold up the window.
+  void answer(JSCValue* message, WebKitScriptMessageReply* reply) {
     ++bridge_calls_;
     const char* page = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
     if (page == nullptr || !same_origin(page, params_.url)) {
@@ -285,19 +325,39 @@ class GtkHostWindow : public HostWindow {
           reply, "malformed call: expected {op, args} with the arguments as JSON text");
       return;
     }
-    std::string failure;
-    try {
-      std::string result = params_.bridge(*operation, *arguments);
-      JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), result.c_str());
-      webkit_script_message_reply_return_value(reply, value);
+    auto* call = new PendingCall{this,
+                                 std::move(*operation),
+                                 std::move(*arguments),
+                                 webkit_script_message_reply_ref(reply),
+                                 JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
+                                 {},
+                                 std::nullopt};
+    ++calls_in_flight_;
+    calls_.post([call] {
+      try {
+        call->result = call->window->params_.bridge(call->operation, call->arguments);
+      } catch (const std::exception& error) {
+        call->failure = error.what();
+      } catch (...) {
+        call->failure = call->operation + " failed";
+      }
+      g_idle_add_full(G_PRIORITY_DEFAULT, deliver_answer, call, nullptr);
+    });
+  }
+
+  static gboolean deliver_answer(gpointer data) {
+    std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+    if (call->failure) {
+      webkit_script_message_reply_return_error_message(call->reply, call->failure->c_str());
+    } else {
+      JSCValue* value = jsc_value_new_string(call->context, call->result.c_str());
+      webkit_script_message_reply_return_value(call->reply, value);
       g_object_unref(value);
-      return;
-    } catch (const std::exception& error) {
-      failure = error.what();
-    } catch (...) {
-      failure = *operation + " failed";
     }
-    webkit_script_message_reply_return_error_message(reply, failure.c_str());
+    webkit_script_message_reply_unref(call->reply);
+    g_object_unref(call->context);
+    --call->window->calls_in_flight_;
+    return G_SOURCE_REMOVE;
   }
 
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -478,15 +538,12 @@ class GtkHostWindow : public HostWindow {
   unsigned long bridge_calls_ = 0;
   unsigned long calls_when_asked_ = 0;
   std::optional<double> key_events_seen_;
-  // A page operation is running, the calls that came meanwhile, and the file
-  // chooser it shows, if any.
-  struct WaitingCall {
-    JSCValue* message;
-    WebKitScriptMessageReply* reply;
-  };
-  bool answering_ = false;
-  std::vector<WaitingCall> waiting_;
+  // The file chooser a call shows, if any.
   GtkFileChooserNative* chooser_ = nullptr;
+  // Calls handed to the worker and not yet answered (main thread only).
+  int calls_in_flight_ = 0;
+  // Last, so that it goes first: its thread ends before what the calls use.
+  CallWorker calls_;
 };
 
 class GtkWebViewHost : public WebViewHost {
@@ -547,6 +604,7 @@ class GtkWebViewHost : public WebViewHost {
 
     window_->open(context_, options);
     if (!window_->closed()) gtk_main();
+    window_->finish_calls();
     window_->rethrow_failure();
   }
 

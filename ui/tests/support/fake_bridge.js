@@ -80,6 +80,21 @@ function installFakeBridge(config) {
     setTimeout(() => { try { resolve(fn()); } catch (e) { reject(e); } }, ms);
   });
   window.__fake = fake;
+  // Lands the whole state `sent` as a save does (held, delayed, failed as the
+  // test asks); resolves with what answer() gives once it is in place.
+  const store = (sent, answer) => {
+    fake.saves.push(sent);
+    fake.in_flight++;
+    fake.max_in_flight = Math.max(fake.max_in_flight, fake.in_flight);
+    const go = fake.hold_saves ? new Promise((resolve) => fake.held.push(resolve)) : Promise.resolve();
+    return go.then(() => later(fake.save_delay_ms, () => {
+      fake.in_flight--;
+      if (fake.fail_saves) throw new Error(fake.fail_saves);
+      if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
+      Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
+      return answer();
+    }));
+  };
   window.tickwell = {
     load_state() {
       fake.calls.push(['load_state']);
@@ -97,20 +112,11 @@ function installFakeBridge(config) {
       return Promise.resolve(copy(fake.state));
     },
     save_state(state) {
-      const sent = copy(state);
       fake.calls.push(['save_state']);
-      fake.saves.push(sent);
-      fake.in_flight++;
-      fake.max_in_flight = Math.max(fake.max_in_flight, fake.in_flight);
-      const go = fake.hold_saves ? new Promise((resolve) => fake.held.push(resolve)) : Promise.resolve();
-      return go.then(() => later(fake.save_delay_ms, () => {
-        fake.in_flight--;
-        if (fake.fail_saves) throw new Error(fake.fail_saves);
-        if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
-        Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
+      return store(copy(state), () => {
         fake.serial = null;
         return { ok: true };
-      }));
+      });
     },
     // The changes from the tree held here; saves[] gets the whole state they
     // make, as save_state would have been sent it.
@@ -121,15 +127,7 @@ function installFakeBridge(config) {
       if (base !== fake.serial || !applyTaskEdits(tasks, copy(edits))) {
         return Promise.resolve({ ok: false, reason: 'stale' });
       }
-      const sent = Object.assign(copy(state), { tasks });
-      fake.saves.push(sent);
-      fake.in_flight++;
-      fake.max_in_flight = Math.max(fake.max_in_flight, fake.in_flight);
-      return later(fake.save_delay_ms, () => {
-        fake.in_flight--;
-        if (fake.fail_saves) throw new Error(fake.fail_saves);
-        if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
-        Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
+      return store(Object.assign(copy(state), { tasks }), () => {
         fake.serial = (fake.serial_count = (fake.serial_count || 0) + 1);
         return { ok: true, serial: fake.serial };
       });

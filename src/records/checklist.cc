@@ -20,21 +20,12 @@ Task sanitize_task_at(const Json& value, int depth) {
   const Json* children = nullptr;
   const Json* collapsed = nullptr;
   for (const auto& [key, field] : *value.get_ptr<const Json::object_t*>()) {
-    if (key == "id") {
-      task.id = coerce_text(field);
-    } else if (key == "text") {
-      task.text = coerce_text(field);
-    } else if (key == "done") {
-      task.done = truthy(&field);
-    } else if (key == "progress") {
-      task.progress =
-          static_cast<int>(std::clamp<std::int64_t>(coerce_int(field).value_or(0), 0, 100));
-    } else if (key == "created_at") {
-      task.created_at = std::max<std::int64_t>(coerce_int(field).value_or(0), 0);
-    } else if (key == "collapsed") {
+    if (key == "collapsed") {
       collapsed = &field;
     } else if (key == "children") {
       children = &field;
+    } else {
+      read_task_field(task, key, field);
     }
   }
   if (children != nullptr && children->is_array() && depth < MAX_TASK_DEPTH) {
@@ -139,6 +130,24 @@ std::size_t estimated_text(const std::vector<Task>& tasks, std::size_t depth) {
 }  // namespace
 
 Task sanitize_task(const Json& value) { return sanitize_task_at(value, 1); }
+
+bool read_task_field(Task& task, std::string_view key, const Json& value) {
+  if (key == "id") {
+    task.id = coerce_text(value);
+  } else if (key == "text") {
+    task.text = coerce_text(value);
+  } else if (key == "done") {
+    task.done = truthy(&value);
+  } else if (key == "progress") {
+    task.progress =
+        static_cast<int>(std::clamp<std::int64_t>(coerce_int(value).value_or(0), 0, 100));
+  } else if (key == "created_at") {
+    task.created_at = std::max<std::int64_t>(coerce_int(value).value_or(0), 0);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 Document sanitize_document_parts(const Json* name, const Json* title, const Json* created_at,
                                  const Json* updated_at, std::vector<Task> tasks,

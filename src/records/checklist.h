@@ -43,6 +43,10 @@ inline constexpr int MAX_TASK_DEPTH = 500;
 
 // Never fail; any value gives a complete record.
 Task sanitize_task(const Json& value);
+// Sets the field `key` of `task` from `value` as sanitize_task reads it, for
+// id, text, done, progress and created_at; false (nothing set) for any other
+// key: collapsed and children depend on each other and are the caller's.
+bool read_task_field(Task& task, std::string_view key, const Json& value);
 Document sanitize_document(const Json& value);
 // The same with `now` as the current time.
 Document sanitize_document(const Json& value, std::int64_t now);

@@ -1,7 +1,6 @@
 // Reading the page's task edits and applying them to a held tree.
 #include "records/task_edits.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "records/task_reader.h"
@@ -88,18 +87,11 @@ Task* task_at(std::vector<Task>& tasks, const std::vector<std::size_t>& path) {
 
 void set_fields(Task& task, const Json& fields) {
   for (const auto& [key, value] : fields.items()) {
-    if (key == "id") {
-      task.id = coerce_text(value);
-    } else if (key == "text") {
-      task.text = coerce_text(value);
-    } else if (key == "done") {
-      task.done = truthy(&value);
-    } else if (key == "progress") {
-      task.progress = static_cast<int>(std::clamp<std::int64_t>(coerce_int(value).value_or(0), 0, 100));
-    } else if (key == "created_at") {
-      task.created_at = std::max<std::int64_t>(coerce_int(value).value_or(0), 0);
-    } else if (key == "collapsed") {
-      task.collapsed = truthy(&value);  // settled once the children are known
+    // collapsed is settled once the children are known.
+    if (key == "collapsed") {
+      task.collapsed = truthy(&value);
+    } else {
+      read_task_field(task, key, value);
     }
   }
 }

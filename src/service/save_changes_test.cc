@@ -30,6 +30,15 @@ struct Step {
   const char* tasks;
 };
 
+// After the paste, and again after the move is undone.
+constexpr char AFTER_PASTE[] =
+    R"([{"id": "a", "text": "A", "progress": 40, "created_at": 5, "collapsed": true,
+         "children": [{"id": "a1", "text": "A1"}, {"id": "a2", "text": "A2", "done": true}]},
+        {"id": "b", "text": "Bread"},
+        {"id": "c", "text": "C", "children": [{"id": "c1", "text": "caf\u00e9 \ud83d\ude00"},
+         {"id": "p", "text": "Pasted", "created_at": 9, "children": [
+          {"id": "q", "text": "Q", "created_at": 9}]}]}])";
+
 const Step STEPS[] = {
     {"typing", R"([{"task": [1], "fields": {"text": "Bread"}}])",
      R"([{"id": "a", "text": "A", "progress": 40, "created_at": 5, "collapsed": true,
@@ -41,12 +50,7 @@ const Step STEPS[] = {
           {"id": "p", "text": "Pasted", "done": false, "progress": 0, "created_at": 9,
            "collapsed": false, "children": [{"id": "q", "text": "Q", "done": false,
            "progress": 0, "created_at": 9, "collapsed": false, "children": []}]}]}])",
-     R"([{"id": "a", "text": "A", "progress": 40, "created_at": 5, "collapsed": true,
-          "children": [{"id": "a1", "text": "A1"}, {"id": "a2", "text": "A2", "done": true}]},
-         {"id": "b", "text": "Bread"},
-         {"id": "c", "text": "C", "children": [{"id": "c1", "text": "caf\u00e9 \ud83d\ude00"},
-          {"id": "p", "text": "Pasted", "created_at": 9, "children": [
-           {"id": "q", "text": "Q", "created_at": 9}]}]}])"},
+     AFTER_PASTE},
     {"a move out of a parent, emptying it",
      R"([{"list": [0], "start": 0, "remove": 2, "insert": []},
          {"task": [0], "fields": {"collapsed": false}},
@@ -69,12 +73,7 @@ const Step STEPS[] = {
            "collapsed": false, "children": []},
           {"id": "a2", "text": "A2", "done": true, "progress": 0, "created_at": 0,
            "collapsed": false, "children": []}]}])",
-     R"([{"id": "a", "text": "A", "progress": 40, "created_at": 5, "collapsed": true,
-          "children": [{"id": "a1", "text": "A1"}, {"id": "a2", "text": "A2", "done": true}]},
-         {"id": "b", "text": "Bread"},
-         {"id": "c", "text": "C", "children": [{"id": "c1", "text": "caf\u00e9 \ud83d\ude00"},
-          {"id": "p", "text": "Pasted", "created_at": 9, "children": [
-           {"id": "q", "text": "Q", "created_at": 9}]}]}])"},
+     AFTER_PASTE},
     {"fields read as the sanitiser reads them",
      R"([{"task": [2, 1, 0], "fields": {"progress": 250, "done": "no", "text": 12}}])",
      R"([{"id": "a", "text": "A", "progress": 40, "created_at": 5, "collapsed": true,

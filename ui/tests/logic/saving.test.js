@@ -106,20 +106,21 @@ test('the edits follow the change: typing sends one field, nothing else of the t
                    { list: [], start: 2, remove: 0, insert: ['new'] });
 });
 
-async function saver_with(config) {
-  const { window } = load_fake(config);
+// A Saver on the fake bridge, which holds top-level tasks named `texts`.
+function saver_on(texts, config = {}) {
+  const t = (text) => ({ id: text, text, done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
+  const { window } = load_fake({ state: { tasks: texts.map(t) }, save_delay_ms: 0, ...config });
   const fake = window.__fake;
   const saver = new Saver(window.tickwell);
   const state = { checklistName: 'Checklist', documentPath: fake.state.documentPath };
-  return { fake, saver, state, send: (roots) => saver.send({ state, roots }) };
+  const roots = tree.adopt(fake.state.tasks);
+  saver.reset(roots);
+  return { fake, roots, send: (next) => saver.send({ state, roots: next }) };
 }
 
 test('saves send changes; a stale base or a bridge without them sends the whole state', async () => {
-  const t = (text) => ({ id: text, text, done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
-  const { fake, saver, send } = await saver_with({ state: { tasks: [t('a'), t('b')] }, save_delay_ms: 0 });
-  let roots = tree.adopt(fake.state.tasks);
-  saver.reset(roots);
-  roots = tree.set_fields(roots, roots[0][KEY], { text: 'A' });
+  const { fake, send, ...opened } = saver_on(['a', 'b']);
+  let roots = tree.set_fields(opened.roots, opened.roots[0][KEY], { text: 'A' });
   assert.equal((await send(roots)).ok, true);
   roots = tree.insert(roots, roots[1][KEY], 'first', [tree.new_task('b1', 2)]);
   assert.equal((await send(roots)).ok, true);
@@ -137,20 +138,15 @@ test('saves send changes; a stale base or a bridge without them sends the whole 
   assert.equal(fake.calls.at(-1)[0], 'save_changes');
   assert.deepEqual(fake.state.tasks, tree.plain(roots));
 
-  const plain_bridge = await saver_with({ state: { tasks: [t('a')] }, save_delay_ms: 0, no_changes: true });
-  let other = tree.adopt(plain_bridge.fake.state.tasks);
-  plain_bridge.saver.reset(other);
-  other = tree.set_fields(other, other[0][KEY], { text: 'z' });
+  const plain_bridge = saver_on(['a'], { no_changes: true });
+  const other = tree.set_fields(plain_bridge.roots, plain_bridge.roots[0][KEY], { text: 'z' });
   assert.equal((await plain_bridge.send(other)).ok, true);
   assert.deepEqual(plain_bridge.fake.calls.map((c) => c[0]), ['save_state']);
 });
 
 test('a failed save is sent again from the same base and lands the same tree', async () => {
-  const t = (text) => ({ id: text, text, done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
-  const { fake, saver, send } = await saver_with({ state: { tasks: [t('a'), t('b')] }, save_delay_ms: 0 });
-  let roots = tree.adopt(fake.state.tasks);
-  saver.reset(roots);
-  roots = tree.set_fields(roots, roots[0][KEY], { text: 'A' });
+  const { fake, send, ...opened } = saver_on(['a', 'b']);
+  let roots = tree.set_fields(opened.roots, opened.roots[0][KEY], { text: 'A' });
   await send(roots);
   fake.fail_saves = 'Disk is full';
   roots = tree.move(roots, roots[0][KEY], 1);

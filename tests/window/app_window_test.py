@@ -24,9 +24,9 @@ import xsession  # noqa: E402
 
 FAILURE_HEAD = "Tickwell could not start.\n\n"
 # The window is created titled "Tickwell" and takes the page's title, the
-# checklist's name and "– Tickwell", once the page shows the checklist.
-WINDOW_NAME = r"^(.+ – )?Tickwell$"
-PAGE_READY_NAME = r".+ – Tickwell"
+# checklist's name and "- Tickwell", once the page shows the checklist.
+WINDOW_NAME = r"^(.+ - )?Tickwell$"
+PAGE_READY_NAME = r".+ - Tickwell"
 FAILURE_TAIL = "If the problem continues, run the app once with --reset-data."
 
 
@@ -120,13 +120,13 @@ def poll(predicate, timeout=20, step=0.1):
 
 
 def case_window_size(app):
-    """The window opens 540 by 920, titled "Checklist – Tickwell" once the
+    """The window opens 540 by 920, titled "Checklist - Tickwell" once the
     page shows its checklist, with the program's own 64-pixel icon, and
     closes with status 0."""
     app.start()
     window = app.window()
-    name = app.display.wait_for_name(window, "Checklist – Tickwell")
-    check(name == "Checklist – Tickwell", "title %r" % name)
+    name = app.display.wait_for_name(window, "Checklist - Tickwell")
+    check(name == "Checklist - Tickwell", "title %r" % name)
     icons = app.display.icon_sizes(window)
     check(icons == [(64, 64)], "window icon pictures %s, expected one of 64x64" % (icons,))
     size = app.display.wait_for_geometry(window, (540, 920))
@@ -220,6 +220,62 @@ def case_interrupt(app):
             check(texts == [text], "%s: saved %r, typed %r" % (name, texts, text))
         finally:
             run.stop()
+
+
+def write_checklist(path, name, texts, updated_at):
+    tasks = [{"id": "t%d" % i, "text": text, "done": False, "progress": 0, "created_at": 1000,
+              "collapsed": False, "children": []} for i, text in enumerate(texts)]
+    path.parent.mkdir(parents=True, exist_ok=True)
+    path.write_text(json.dumps({"version": 1, "name": name, "created_at": 1000,
+                                "updated_at": updated_at, "tasks": tasks}, indent=2))
+
+
+def task_texts(path):
+    try:
+        return [task.get("text") for task in json.loads(path.read_text()).get("tasks", [])]
+    except (OSError, ValueError):
+        return None
+
+
+def case_switch(app):
+    """From the keyboard alone: Ctrl+O, a few letters of another checklist's
+    name and Enter switch to it, and what is typed next reaches that
+    checklist's file; the first one keeps its own tasks. Then Ctrl+Shift+F
+    finds a task of the first one and Enter goes back to it."""
+    folder = app.app_dir / "Tickwells"
+    groceries = folder / "Groceries.tkwl"
+    plan = folder / "Weekly plan.tkwl"
+    write_checklist(groceries, "Groceries", ["milk", "bread"], 2000)
+    write_checklist(plan, "Weekly plan", ["monday"], 1000)
+    app.start([str(groceries)])
+    window = app.window()
+    check(poll(lambda: app.display.window_name(window) == "Groceries - Tickwell"),
+          "title %r" % app.display.window_name(window))
+    port = app.server_port()
+
+    app.display.keys(window, "ctrl+o")
+    app.display.type(window, "week")
+    app.display.keys(window, "Return")
+    check(poll(lambda: app.display.window_name(window) == "Weekly plan - Tickwell"),
+          "after Ctrl+O, week, Enter the title is %r" % app.display.window_name(window))
+    app.display.type(window, " and tuesday")
+    check(poll(lambda: task_texts(plan) == ["monday and tuesday"]),
+          "Weekly plan holds %r" % task_texts(plan))
+    check(task_texts(groceries) == ["milk", "bread"], "Groceries holds %r" % task_texts(groceries))
+
+    app.display.keys(window, "ctrl+shift+f")
+    app.display.type(window, "BREAD")
+    app.display.keys(window, "Return")
+    check(poll(lambda: app.display.window_name(window) == "Groceries - Tickwell"),
+          "the search did not open Groceries: %r" % app.display.window_name(window))
+    app.display.keys(window, "Return", "End")   # edit the task found, at the end of its text
+    app.display.type(window, " rolls")
+    check(poll(lambda: task_texts(groceries) == ["milk", "bread rolls"]),
+          "Groceries holds %r" % task_texts(groceries))
+    check(task_texts(plan) == ["monday and tuesday"], "Weekly plan holds %r" % task_texts(plan))
+
+    app.display.request_close(window)
+    app.ends_cleanly(port)
 
 
 def descriptors(pid):
@@ -331,6 +387,7 @@ CASES = {
     "window_size": case_window_size,
     "expanded_size": case_expanded_size,
     "bridge": case_bridge,
+    "switch": case_switch,
     "interrupt": case_interrupt,
     "hostile_clients": case_hostile_clients,
     "settings_unwritable": case_settings_unwritable,

@@ -133,6 +133,13 @@ function set_setting(app, name, value) {
   return true;
 }
 
+function with_picker(app, fn) {
+  const picker = app.open_picker();
+  if (!picker) return false;
+  fn(picker);
+  return true;
+}
+
 export const ACTIONS = {
   new_below: (app, _, e) => new_task_below(app, e),
   new_child(app) {
@@ -261,6 +268,15 @@ export const ACTIONS = {
   filter(app) { app.filter_bar.open(); return true; },
   hide_done(app) { app.filter_bar.set_hide_done(!app.hide_done); return true; },
   new_checklist(app) { app.name_form.open('create'); return true; },
+  switcher(app) { app.switcher.open(); return true; },
+  search_all(app) { app.search.open(); return true; },
+  // The keys of an open switcher or search (picker.js).
+  pick_next: (app) => with_picker(app, (p) => p.move(1)),
+  pick_previous: (app) => with_picker(app, (p) => p.move(-1)),
+  pick_open: (app) => with_picker(app, (p) => p.act('pick_open')),
+  pick_rename: (app) => with_picker(app, (p) => p.act('pick_rename')),
+  pick_trash: (app) => with_picker(app, (p) => p.act('pick_trash')),
+  pick_close: (app) => with_picker(app, (p) => p.close()),
   rename(app) { app.name_form.open('rename'); return true; },
   shortcuts(app) { app.toggle_shortcuts(); return true; },
   focus_mode(app) {

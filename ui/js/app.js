@@ -15,6 +15,9 @@ import { apply_edit, display_text } from './line_breaks.js';
 import { StatusBar } from './status_bar.js';
 import { Notices, message_of } from './notices.js';
 import { NameForm } from './name_form.js';
+import { Choice } from './choice.js';
+import { Switcher } from './switcher.js';
+import { SearchAll } from './search_all.js';
 import { FilterBar, read_hide_done } from './filter_bar.js';
 import { Clipboard } from './clipboard.js';
 import { ContextMenu } from './context_menu.js';
@@ -56,6 +59,9 @@ export class App {
     this.status_bar = new StatusBar(doc);
     this.notices = new Notices(doc);
     this.name_form = new NameForm(this);
+    this.choice = new Choice(this);
+    this.switcher = new Switcher(this);
+    this.search = new SearchAll(this);
     this.filter_bar = new FilterBar(this);
     this.clipboard = new Clipboard(this);
     this.breadcrumb = new Breadcrumb(this);
@@ -137,6 +143,79 @@ export class App {
     this.$('list').scrollTop = 0;
     this.render();
     this.focus_cursor('end');
+  }
+
+  // Shows another checklist: the one `call` gets from the program (opening,
+  // making, renaming or moving one to the trash), once the changes still on
+  // their way are saved, since a save after the switch would go to the old
+  // file. `failed` starts the message shown when it cannot be done. Returns
+  // the state shown, or null (also when `call` gives none: nothing to show).
+  async change_checklist(call, failed) {
+    if (this.busy) return null;
+    this.busy = true;
+    this.$('list').inert = true;
+    this.clear_alert();
+    try {
+      try {
+        await this.queue.settle();
+      } catch (e) {
+        throw new Error(`Your changes are not saved yet (${message_of(e)}), so the checklist was left as it is.`);
+      }
+      const state = await call();
+      this.$('list').inert = false;
+      if (state) this.apply_state(state);
+      return state || null;
+    } catch (e) {
+      this.show_alert(`${failed}: ${message_of(e)}`);
+      return null;
+    } finally {
+      this.busy = false;
+      this.$('list').inert = false;
+      this.name_form.show_name();
+      this.focus_cursor(null);
+    }
+  }
+
+  // Selects the task with `id` and brings it into view: out of a zoom or a
+  // filter that hides it, done tasks shown when it is one, and its ancestors
+  // expanded (one step to undo). Returns whether the task is there.
+  reveal_task(id) {
+    const key = tree.find_id(this.roots, id);
+    if (key === null) {
+      this.flash('That task is no longer in the checklist');
+      return false;
+    }
+    if (this.zoom !== null && !tree.is_within(this.roots, this.zoom, key)) {
+      this.zoom = null;
+      this.zoom_mark = null;
+      remember_zoom(this.storage, this.client.documentPath, null);
+    }
+    if (this.filter) {
+      this.filter_bar.reset();
+      this.filter = '';
+    }
+    const path = tree.locate(this.roots, key);
+    const chain = path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1)));
+    if (this.hide_done && chain.some((n) => n.done)) this.filter_bar.set_hide_done(false);
+    let roots = this.roots;
+    for (const ancestor of chain.slice(0, -1)) {
+      if (ancestor.collapsed) roots = tree.set_collapsed(roots, ancestor[KEY], false);
+    }
+    if (!this.commit(roots, { cursor: key, mode: 'row' })) {
+      this.history.seal();
+      this.set_cursor(key, 'row');
+      this.refresh();
+      this.render();
+      this.focus_cursor(null);
+    }
+    return true;
+  }
+
+  // The switcher or the search when one is open, else null.
+  open_picker() {
+    if (this.switcher.picker.is_open()) return this.switcher.picker;
+    if (this.search.picker.is_open()) return this.search.picker;
+    return null;
   }
 
   // The client state to save: the record received, with the page's changes.
@@ -566,6 +645,9 @@ export class App {
     this.clipboard.bind();
     this.menu.bind();
     this.name_form.bind();
+    this.choice.bind();
+    this.switcher.bind();
+    this.search.bind();
     this.filter_bar.bind();
     this.breadcrumb.bind((key, cursor) => this.zoom_to(key, cursor));
 
@@ -580,6 +662,7 @@ export class App {
       this.focus_cursor(null);
     });
     this.$('add-task').addEventListener('click', () => new_task_below(this, null));
+    this.$('open-checklist').addEventListener('click', () => this.run('switcher'));
     this.$('fatal-retry').addEventListener('click', () => this.start_again());
   }
 }

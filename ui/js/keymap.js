@@ -5,7 +5,7 @@
 // (Escape), 'task' for both, 'empty' while the list shows no task (and no
 // filter is on), 'list' for 'row' and 'empty' (in the list, not typing),
 // 'page' anywhere but in the page's other text fields (the filter, the
-// name), 'global' anywhere. An entry with `menu` is also an item of the
+// name), 'global' anywhere; 'picker' in an open switcher or search alone. An entry with `menu` is also an item of the
 // task menu (named by `menu` when that is a text); `menu_end` puts it last,
 // apart from the others.
 
@@ -56,13 +56,24 @@ export const KEYMAP = [
   { group: 'Move around', action: 'filter', keys: ['Ctrl+F'], scope: 'global', label: 'Filter tasks as you type' },
   { group: 'Move around', action: 'hide_done', keys: ['Ctrl+H'], scope: 'global', label: 'Hide or show completed tasks' },
 
-  { group: 'Checklist and view', action: 'new_checklist', keys: ['Ctrl+N'], scope: 'global', label: 'New checklist' },
-  { group: 'Checklist and view', action: 'rename', keys: ['F2'], scope: 'global', label: 'Rename the checklist' },
-  { group: 'Checklist and view', action: 'shortcuts', keys: ['Ctrl+/', 'F1'], scope: 'global', label: 'Show or hide these shortcuts' },
-  { group: 'Checklist and view', action: 'focus_mode', keys: ['Ctrl+Shift+F'], scope: 'global', label: 'Focus mode' },
-  { group: 'Checklist and view', action: 'theme', keys: ['Ctrl+Shift+L'], scope: 'global', label: 'Light or dark theme' },
-  { group: 'Checklist and view', action: 'status', keys: ['Ctrl+Shift+S'], scope: 'global', label: 'Show or hide the status bar' },
-  { group: 'Checklist and view', action: 'status_theme', keys: ['Ctrl+Shift+T'], scope: 'global', label: 'Next status bar style' },
+  { group: 'Checklists', action: 'switcher', keys: ['Ctrl+O', 'Ctrl+P'], scope: 'global', label: 'Open another checklist: type to find it, or to name a new one' },
+  { group: 'Checklists', action: 'search_all', keys: ['Ctrl+Shift+F'], scope: 'global', label: 'Search the tasks of every checklist' },
+  { group: 'Checklists', action: 'new_checklist', keys: ['Ctrl+N'], scope: 'global', label: 'New checklist' },
+  { group: 'Checklists', action: 'rename', keys: ['F2'], scope: 'global', label: 'Rename the checklist' },
+  // The keys of the switcher and of the search while one is open; `hint`
+  // and `in` put a key in the line of keys under the list (picker.js).
+  { group: 'Checklists', action: 'pick_next', keys: ['ArrowDown'], scope: 'picker', label: 'In the switcher or the search: next' },
+  { group: 'Checklists', action: 'pick_previous', keys: ['ArrowUp'], scope: 'picker', label: 'In the switcher or the search: previous' },
+  { group: 'Checklists', action: 'pick_open', keys: ['Enter'], scope: 'picker', label: 'In the switcher or the search: open it', hint: 'opens', in: ['switcher', 'search'] },
+  { group: 'Checklists', action: 'pick_rename', keys: ['F2'], scope: 'picker', label: 'In the switcher: rename the checklist', hint: 'renames', in: ['switcher'] },
+  { group: 'Checklists', action: 'pick_trash', keys: ['Ctrl+Delete'], scope: 'picker', label: 'In the switcher: move the checklist to the trash', hint: 'moves to the trash', in: ['switcher'] },
+  { group: 'Checklists', action: 'pick_close', keys: ['Escape'], scope: 'picker', label: 'In the switcher or the search: close', hint: 'closes', in: ['switcher', 'search'] },
+
+  { group: 'View', action: 'shortcuts', keys: ['Ctrl+/', 'F1'], scope: 'global', label: 'Show or hide these shortcuts' },
+  { group: 'View', action: 'focus_mode', keys: ['Ctrl+Shift+M'], scope: 'global', label: 'Focus mode' },
+  { group: 'View', action: 'theme', keys: ['Ctrl+Shift+L'], scope: 'global', label: 'Light or dark theme' },
+  { group: 'View', action: 'status', keys: ['Ctrl+Shift+S'], scope: 'global', label: 'Show or hide the status bar' },
+  { group: 'View', action: 'status_theme', keys: ['Ctrl+Shift+T'], scope: 'global', label: 'Next status bar style' },
 ];
 
 const CODE_KEYS = {
@@ -98,10 +109,11 @@ const SCOPES = {
   empty: ['empty', 'list', 'page', 'global'],
   other: ['page', 'global'],
   field: ['global'],
+  picker: ['picker'],
 };
 
 // The action for `combo` where the focus is (`where`: 'edit', 'row', 'empty',
-// 'field' for another text field, or 'other'), or null. Alt+1 … Alt+9 give { action: 'progress', value }.
+// 'field' for another text field, 'picker', or 'other'), or null. Alt+1 … Alt+9 give { action: 'progress', value }.
 export function action_for(combo, where) {
   const digit = /^Alt\+([1-9])$/.exec(combo);
   if (digit && (where === 'edit' || where === 'row')) return { action: 'progress', value: Number(digit[1]) * 10 };

@@ -1,8 +1,9 @@
 // The name form in the title: renaming the checklist (F2, or a click on its
-// name) and naming a new one (Ctrl+N). While the program makes or renames
-// the file, the list takes no edits.
+// name) and naming a new one (Ctrl+N), which offers to open a checklist that
+// already has the name. While the program makes or renames the file, the
+// list takes no edits.
 
-import { message_of } from './notices.js';
+import { name_key } from './fuzzy.js';
 
 export class NameForm {
   constructor(app) {
@@ -31,7 +32,7 @@ export class NameForm {
     const client = this.app.client;
     const name = client ? String(client.checklistName ?? '') : '';
     this.$('name').textContent = name || 'Untitled';
-    this.app.doc.title = name ? `${name} – Tickwell` : 'Tickwell';
+    this.app.doc.title = name ? `${name} - Tickwell` : 'Tickwell';
   }
 
   open(mode) {
@@ -63,31 +64,43 @@ export class NameForm {
       app.focus_cursor(null);
       return;
     }
-    app.busy = true;
-    this.$('list').inert = true;
-    app.clear_alert();
+    if (mode === 'create') {
+      await this.create(name);
+      return;
+    }
+    const from = app.client.documentPath;
+    await app.change_checklist(async () => {
+      const state = await app.bridge.rename_checklist(name, app.snapshot());
+      if (state) app.renamed(from, state.documentPath);
+      return state;
+    }, 'The checklist could not be renamed');
+  }
+
+  // A new checklist named `name`; when one of that name exists, the user
+  // chooses between opening it and making a numbered one beside it.
+  async create(name) {
+    const app = this.app;
+    let existing = null;
     try {
-      // A save still on its way would write the old file after the switch;
-      // and a failing one means changes that must not be left behind.
-      try {
-        await app.queue.settle();
-      } catch (e) {
-        throw new Error(`Your changes are not saved yet (${message_of(e)}), so the checklist was left as it is.`);
-      }
-      const state = mode === 'create'
-        ? await app.bridge.create_checklist(name)
-        : await app.bridge.rename_checklist(name, app.snapshot());
-      this.$('list').inert = false;
-      if (mode === 'rename' && state) app.renamed(app.client.documentPath, state.documentPath);
-      app.apply_state(state);
-    } catch (e) {
-      app.show_alert(mode === 'create'
-        ? `The new checklist could not be made: ${message_of(e)}`
-        : `The checklist could not be renamed: ${message_of(e)}`);
-    } finally {
-      app.busy = false;
-      this.$('list').inert = false;
-      this.show_name();
+      const entries = await app.bridge.list_checklists();
+      // The open checklist is not offered: asking for a new one of its name
+      // means another one.
+      existing = entries.find((e) => !e.current && name_key(e.name) === name_key(name)) || null;
+    } catch {
+      // Without the list there is nothing to offer: the new checklist is made.
+    }
+    let choice = 'create';
+    if (existing) {
+      choice = await app.choice.ask(`A checklist named '${existing.name}' already exists.`, [
+        { label: `Open '${existing.name}'`, value: 'open' },
+        { label: 'Make a new one beside it', value: 'create' },
+      ]);
+    }
+    if (choice === 'open') {
+      await app.change_checklist(() => app.bridge.open_checklist(existing.path), 'The checklist could not be opened');
+    } else if (choice === 'create') {
+      await app.change_checklist(() => app.bridge.create_checklist(name), 'The new checklist could not be made');
+    } else {
       app.focus_cursor(null);
     }
   }

@@ -65,6 +65,16 @@ export function adopt(tasks) {
   return out;
 }
 
+// The key of the first task in tree order whose id is `id`; null when none.
+export function find_id(roots, id) {
+  for (const t of roots) {
+    if (t.id === id) return t[KEY];
+    const found = find_id(t.children, id);
+    if (found !== null) return found;
+  }
+  return null;
+}
+
 // Path of the task with `key`, as child indexes from the roots; null when absent.
 export function locate(roots, key) {
   const path = [];

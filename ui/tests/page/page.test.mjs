@@ -388,7 +388,7 @@ test('settings: theme, status bar and its style, shortcuts panel resizing the wi
   assert.deepEqual(await page.evaluate(() => window.__fake.layout), [true, false]);
   assert.equal((await saved(page)).showShortcuts, false);
 
-  await page.keyboard.press('Control+Shift+F');
+  await page.keyboard.press('Control+Shift+M');
   assert.equal(await page.isHidden('.tools'), true, 'focus mode shows the list alone');
   await page.keyboard.press('Control+Shift+L');
   assert.equal((await saved(page)).focusMode, false, 'focus mode is never stored');
@@ -398,7 +398,7 @@ test('settings: theme, status bar and its style, shortcuts panel resizing the wi
   assert.equal(await page.isVisible('#focus-exit'), true, 'a visible way out');
   await page.click('#focus-exit');
   assert.equal(await page.isVisible('.tools'), true);
-  await page.keyboard.press('Control+Shift+F');
+  await page.keyboard.press('Control+Shift+M');
   await page.keyboard.press('Escape');            // stop editing
   assert.equal(await page.isHidden('.tools'), true, 'the first Escape only stops editing');
   await page.keyboard.press('Escape');
@@ -491,7 +491,7 @@ test('new checklist and rename show the state that comes back and save to its fi
   assert.equal(rename[1], 'Trip');
   assert.equal(rename[2].documentPath, '/home/user/Checklists/Groceries.tkwl');
   assert.equal(rename[2].tasks[0].text, 'milk and bread');
-  assert.equal(await page.title(), 'Trip 1 – Tickwell');
+  assert.equal(await page.title(), 'Trip 1 - Tickwell');
   await page.keyboard.type('!');
   let state = await saved(page);
   assert.equal(state.documentPath, '/home/user/Checklists/Trip 1.tkwl');
@@ -500,6 +500,9 @@ test('new checklist and rename show the state that comes back and save to its fi
   await page.click('#new-checklist');
   await page.keyboard.press('Control+a');
   await page.keyboard.type('Trip');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#choice:not([hidden])');   // "Trip" exists: open it, or make another
+  await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('name').textContent === 'Trip 2');
   assert.equal(await focused_text(page), '', 'the new checklist starts in its first task');

@@ -1,6 +1,14 @@
 // An in-memory stand-in for Tickwell's script bridge, for the page tests,
 // the page benchmark and the screenshots. Injected before the page's own
 // scripts; window.__fake lets a test look inside and steer it.
+//
+// It keeps checklists as the program keeps files: `library` (config) adds
+// checklists beside the open one, each { name, tasks, updatedAt, unreadable,
+// path, outside }, and the operations on them behave as the program's do:
+// paths in one folder, numbered names for a taken one, failures that name the
+// path. A checklist `outside` the folder is listed once it has been opened
+// (the program lists the recent ones); `chosen_file` is the path the file
+// chooser gives, null for a cancelled chooser.
 /* global window */
 
 // Applies the page's task edits (ui/js/tree_edits.js) to plain task records
@@ -39,13 +47,21 @@ function applyTaskEdits(tasks, edits) {
 
 function installFakeBridge(config) {
   const copy = (v) => JSON.parse(JSON.stringify(v));
-  const names = new Set(config.existing_names || []);
-  const path_of = (name) => `/home/user/Checklists/${name}.tkwl`;
-  const unique = (name) => {
-    if (!names.has(name)) return name;
-    for (let i = 1; ; i++) if (!names.has(`${name} ${i}`)) return `${name} ${i}`;
-  };
+  const folder = '/home/user/Checklists';
+  const path_of = (name) => `${folder}/${name}.tkwl`;
   const now = () => Date.now();
+  // The checklists by path: { name, tasks, updatedAt, unreadable, listed }.
+  const files = new Map();
+  const unique = (name) => {
+    if (!files.has(path_of(name))) return name;
+    for (let i = 1; ; i++) if (!files.has(path_of(`${name} ${i}`))) return `${name} ${i}`;
+  };
+  // Case folding as the program's search does it (ß, ẞ and SS alike).
+  const fold = (text) => [...String(text)].map((c) => c.toLowerCase().toUpperCase().toLowerCase()).join('');
+  const count = (tasks) => tasks.reduce((n, t) => {
+    const below = count(t.children || []);
+    return { tasks: n.tasks + 1 + below.tasks, done: n.done + (t.done ? 1 : 0) + below.done };
+  }, { tasks: 0, done: 0 });
   const base = {
     theme: 'light', focusMode: false, showShortcuts: false, showStatus: true,
     statusTheme: 'paper-light', welcomeHintShown: true, recentFiles: [],
@@ -64,14 +80,47 @@ function installFakeBridge(config) {
     serial: null,       // what the last save_changes answered; null after any other call
     no_changes: config.no_changes === true, // a bridge without save_changes
     save_delay_ms: config.save_delay_ms ?? 5,
+    list_delay_ms: config.list_delay_ms ?? 5, // how long listing and searching take
     hold_saves: config.hold_saves === true, // saves wait for release_saves()
     held: [],
     fail_load: config.fail_load || null,
     in_flight: 0,
     max_in_flight: 0,
     close_wait: null,   // the page's wait_before_close function
+    files,
+    trash: [],          // paths moved to the trash, in order
+    chosen_file: config.chosen_file || null, // what the file chooser gives: a path of `files`, or null
   };
-  names.add(fake.state.checklistName);
+  for (const name of config.existing_names || []) {
+    files.set(path_of(name), { name, tasks: [], updatedAt: 1600000000000, unreadable: false, listed: true });
+  }
+  for (const c of config.library || []) {
+    files.set(c.path || path_of(c.name), {
+      name: c.name, tasks: c.tasks || [], updatedAt: c.updatedAt ?? 1600000000000,
+      unreadable: c.unreadable === true, listed: c.outside !== true,
+    });
+  }
+  const keep_open_one = () => files.set(fake.state.documentPath, {
+    name: fake.state.checklistName, tasks: copy(fake.state.tasks),
+    updatedAt: fake.state.documentUpdatedAt, unreadable: false, listed: true,
+  });
+  keep_open_one();
+  // The state of the checklist at `path`, now the open one.
+  const open = (path) => {
+    fake.serial = null;
+    const file = files.get(path);
+    file.listed = true;
+    fake.state = Object.assign({}, fake.state, {
+      checklistName: file.name, documentPath: path, documentCreatedAt: 1700000000000,
+      documentUpdatedAt: file.updatedAt, tasks: copy(file.tasks),
+    });
+    return copy(fake.state);
+  };
+  const listed = () => [...files].filter(([, f]) => f.listed).map(([path, f]) => ({ path, ...f }))
+    .sort((a, b) => b.updatedAt - a.updatedAt);
+  const needs_path = (operation, path) => {
+    if (typeof path !== 'string' || !path.trim()) throw new Error(`${operation} needs the path of a checklist file`);
+  };
   fake.release_saves = () => {
     fake.hold_saves = false;
     fake.held.splice(0).forEach((go) => go());
@@ -92,6 +141,7 @@ function installFakeBridge(config) {
       if (fake.fail_saves) throw new Error(fake.fail_saves);
       if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
       Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
+      keep_open_one();
       return answer();
     }));
   };
@@ -137,12 +187,8 @@ function installFakeBridge(config) {
       return later(5, () => {
         fake.serial = null;
         const n = unique(String(name || 'Checklist').trim() || 'Checklist');
-        names.add(n);
-        fake.state = Object.assign({}, fake.state, {
-          checklistName: n, documentPath: path_of(n), documentCreatedAt: now(),
-          documentUpdatedAt: now(), tasks: [],
-        });
-        return copy(fake.state);
+        files.set(path_of(n), { name: n, tasks: [], updatedAt: now(), unreadable: false, listed: true });
+        return open(path_of(n));
       });
     },
     rename_checklist(name, state) {
@@ -150,12 +196,12 @@ function installFakeBridge(config) {
       return later(5, () => {
         fake.serial = null;
         if (state && state.documentPath !== fake.state.documentPath) fake.wrong_paths.push(state.documentPath);
-        names.delete(fake.state.checklistName);
+        files.delete(fake.state.documentPath);
         const n = unique(String(name).trim());
-        names.add(n);
         fake.state = Object.assign({}, fake.state, state ? { tasks: copy(state.tasks) } : {}, {
           checklistName: n, documentPath: path_of(n), documentUpdatedAt: now(),
         });
+        keep_open_one();
         return copy(fake.state);
       });
     },
@@ -163,6 +209,65 @@ function installFakeBridge(config) {
       fake.calls.push(['sync_window_layout', show]);
       fake.layout.push(show);
       return Promise.resolve({ ok: true });
+    },
+    list_checklists() {
+      fake.calls.push(['list_checklists']);
+      return later(fake.list_delay_ms, () => listed().map((f) => ({
+        path: f.path, name: f.name, updatedAt: f.updatedAt,
+        ...(f.unreadable ? { tasks: 0, done: 0 } : count(f.tasks)),
+        unreadable: f.unreadable, current: f.path === fake.state.documentPath,
+      })));
+    },
+    open_checklist(path) {
+      fake.calls.push(['open_checklist', path]);
+      return later(5, () => {
+        needs_path('open_checklist', path);
+        const file = files.get(path);
+        if (!file) throw new Error(`cannot open ${path}: no such file`);
+        if (file.unreadable) throw new Error(`cannot open ${path}: it cannot be read as a checklist`);
+        return open(path);
+      });
+    },
+    delete_checklist(path) {
+      fake.calls.push(['delete_checklist', path]);
+      return later(5, () => {
+        needs_path('delete_checklist', path);
+        if (!files.has(path)) throw new Error(`cannot move ${path} to the trash: no such file`);
+        if (!files.get(path).listed) {
+          throw new Error(`cannot move ${path} to the trash: it is neither in the checklists folder ${folder} nor a recent checklist`);
+        }
+        files.delete(path);
+        fake.trash.push(path);
+        if (path !== fake.state.documentPath) return copy(fake.state);
+        const next = listed().find((f) => !f.unreadable);
+        if (next) return open(next.path);
+        const n = unique('Checklist');
+        files.set(path_of(n), { name: n, tasks: [], updatedAt: now(), unreadable: false, listed: true });
+        return open(path_of(n));
+      });
+    },
+    search_checklists(query) {
+      fake.calls.push(['search_checklists', query]);
+      return later(fake.list_delay_ms, () => {
+        if (typeof query !== 'string') throw new Error('search_checklists needs the text to look for');
+        const wanted = fold(query);
+        const found = [];
+        if (!wanted) return found;
+        const walk = (file, tasks) => {
+          for (const t of tasks) {
+            if (found.length < 500 && fold(t.text).includes(wanted)) {
+              found.push({ path: file.path, name: file.name, id: t.id, text: t.text });
+            }
+            walk(file, t.children || []);
+          }
+        };
+        for (const f of listed()) if (!f.unreadable) walk(f, f.tasks);
+        return found;
+      });
+    },
+    choose_checklist_file() {
+      fake.calls.push(['choose_checklist_file']);
+      return later(5, () => (fake.chosen_file === null ? null : open(fake.chosen_file)));
     },
     // What the window waits for before it closes, kept for the test to call.
     wait_before_close(wait) {

@@ -1,0 +1,235 @@
+// Every checklist within reach, in headless Chromium against the fake
+// bridge: the quick switcher, the search across checklists, and the choice
+// offered when a new checklist is given a name already taken.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { page_session } from '../support/session.mjs';
+import { T, saved, focused_text } from '../support/page_helpers.mjs';
+
+const { open, clean } = page_session();
+const MIN = 60 * 1000;
+const at = (name) => `/home/user/Checklists/${name}.tkwl`;
+
+// The choices of the open switcher or search, as shown, and the marked parts.
+function choices(page) {
+  return page.evaluate(() => [...document.querySelectorAll('.picker:not([hidden]) .picker-option')]
+    .map((el) => el.textContent));
+}
+function chosen(page) {
+  return page.evaluate(() => {
+    const el = document.querySelector('.picker:not([hidden]) .picker-option[aria-selected="true"]');
+    return el ? el.textContent : null;
+  });
+}
+const title_is = (page, title) => page.waitForFunction((t) => document.title === t, title);
+const calls = (page, name) => page.evaluate((n) => window.__fake.calls.filter((c) => c[0] === n), name);
+
+function library() {
+  const now = Date.now();
+  return {
+    state: { checklistName: 'Groceries', documentPath: at('Groceries'), documentUpdatedAt: now - 60 * MIN,
+             tasks: [T('g1', 'milk')] },
+    library: [
+      { name: 'Weekly plan', updatedAt: now - 5 * MIN, tasks: [T('w1', 'mon', { done: true }), T('w2', 'tue')] },
+      { name: 'Trip', updatedAt: now - 3 * 60 * MIN, tasks: [T('t1', 'passport')] },
+      { name: 'Broken', updatedAt: now - 4 * 60 * MIN, unreadable: true },
+      { name: 'Far', path: '/media/usb/Far.tkwl', outside: true, tasks: [T('f1', 'far away')] },
+    ],
+  };
+}
+
+test('the switcher: most recent first with counts, found by typing, Enter saves and switches', async () => {
+  const o = await open({ ...library(), hold_saves: true });
+  const { page } = o;
+  assert.equal(await page.title(), 'Groceries - Tickwell');
+  await page.keyboard.type(' and bread');          // still being saved when the switch comes
+  await page.keyboard.press('Control+o');
+  await page.waitForSelector('#switcher .picker-option');
+  assert.deepEqual(await choices(page), [
+    'Weekly plan1/2 · 5 min ago', 'Trip0/1 · 3 h ago', 'Brokencannot be read · 4 h ago',
+    'Groceriesopen · 0/1 · 1 h ago', 'Open file…',
+  ]);
+  assert.equal(await chosen(page), 'Weekly plan1/2 · 5 min ago', 'Enter goes to the one used before');
+  await page.keyboard.type('trp');
+  assert.deepEqual(await choices(page), ['Trip0/1 · 3 h ago', "Create 'trp'", 'Open file…']);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#switcher mark')].map((m) => m.textContent)),
+    ['Tr', 'p']);
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#list[inert]');      // waiting for the save
+  assert.deepEqual(await calls(page, 'open_checklist'), [], 'no switch before the last change is saved');
+  await page.evaluate(() => window.__fake.release_saves());
+  await title_is(page, 'Trip - Tickwell');
+  assert.equal(await page.isHidden('#switcher'), true);
+  assert.equal(await focused_text(page), 'passport', 'the keyboard is in the checklist opened');
+  assert.equal(await page.evaluate((p) => window.__fake.files.get(p).tasks[0].text, at('Groceries')), 'milk and bread');
+  await page.keyboard.type(' and visa');
+  const state = await saved(page);
+  assert.equal(state.documentPath, at('Trip'));
+  assert.equal(state.tasks[0].text, 'passport and visa');
+
+  // Ctrl+P opens it too; Escape closes it and gives the keyboard back.
+  await page.keyboard.press('Control+p');
+  await page.waitForSelector('#switcher .picker-option');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isHidden('#switcher'), true);
+  assert.equal(await page.evaluate(() => document.activeElement.closest('.row') !== null), true);
+  await clean(o);
+});
+
+test('the switcher makes, renames, moves to the trash, opens a file, and says why one cannot open', async () => {
+  const o = await open(library());
+  const { page } = o;
+  const switcher = async (query) => {
+    await page.keyboard.press('Control+o');
+    await page.waitForSelector('#switcher .picker-option');
+    if (query) await page.keyboard.type(query);
+  };
+
+  await switcher('Camping');
+  assert.equal(await chosen(page), "Create 'Camping'");
+  await page.keyboard.press('Enter');
+  await title_is(page, 'Camping - Tickwell');
+  assert.deepEqual(await calls(page, 'create_checklist'), [['create_checklist', 'Camping']]);
+
+  // Another checklist goes to the trash; the list stays open without it.
+  await switcher('trip');
+  await page.keyboard.press('Control+Delete');
+  await page.waitForFunction(() => document.getElementById('copy-note').textContent === 'Moved to trash');
+  await page.waitForFunction(() => ![...document.querySelectorAll('#switcher .picker-option')].some((e) => e.textContent.startsWith('Trip')));
+  assert.deepEqual(await page.evaluate(() => window.__fake.trash), [at('Trip')]);
+  assert.equal(await page.title(), 'Camping - Tickwell');
+  await page.keyboard.press('Escape');
+
+  // The open one goes: the most recently changed other one is shown.
+  await switcher('camping');
+  await page.keyboard.press('Control+Delete');
+  await title_is(page, 'Weekly plan - Tickwell');
+  assert.equal(await page.textContent('#copy-note'), 'Moved to trash');
+  assert.deepEqual(await page.evaluate(() => window.__fake.trash), [at('Trip'), at('Camping')]);
+
+  // F2 renames the one chosen, opening it first.
+  await switcher('groc');
+  await page.keyboard.press('F2');
+  await title_is(page, 'Groceries - Tickwell');
+  await page.waitForSelector('#name-form:not([hidden])');
+  assert.equal(await page.inputValue('#name-input'), 'Groceries');
+  await page.keyboard.type('Food');
+  await page.keyboard.press('Enter');
+  await title_is(page, 'Food - Tickwell');
+
+  // "Open file…": a cancelled chooser changes nothing; a chosen file opens.
+  await switcher('');
+  await page.keyboard.press('ArrowUp');              // round to the last choice
+  assert.equal(await chosen(page), 'Open file…');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.__fake.calls.some((c) => c[0] === 'choose_checklist_file'));
+  await page.evaluate(() => { window.__fake.chosen_file = '/media/usb/Far.tkwl'; });
+  assert.equal(await page.title(), 'Food - Tickwell');
+  await switcher('open file');
+  await page.click('#switcher .picker-option:last-child');
+  await title_is(page, 'Far - Tickwell');
+
+  // A checklist that cannot be read says so, naming the file.
+  await switcher('broken');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => /cannot be read/.test(document.getElementById('alert').textContent));
+  assert.match(await page.textContent('#alert'), /Broken\.tkwl/);
+  assert.equal(await page.title(), 'Far - Tickwell');
+  await clean(o);
+});
+
+test('Enter typed before the list or the tasks found have come takes what comes', async () => {
+  const o = await open({ ...library(), list_delay_ms: 300 });
+  const { page } = o;
+  await page.keyboard.press('Control+o');
+  await page.keyboard.type('trip');
+  await page.keyboard.press('Enter');
+  await title_is(page, 'Trip - Tickwell');
+  await page.keyboard.press('Control+Shift+F');
+  await page.keyboard.type('mon');
+  await page.keyboard.press('Enter');
+  await title_is(page, 'Weekly plan - Tickwell');
+  assert.equal(await focused_text(page), null, 'the task found is selected');
+  assert.equal(await page.evaluate(() => document.activeElement.querySelector('.text').value), 'mon');
+  await clean(o);
+});
+
+test('search across checklists: grouped, marked, and Enter shows the task with its ancestors expanded', async () => {
+  const config = library();
+  config.library.push({
+    name: 'Home', updatedAt: Date.now() - 30 * MIN, tasks: [
+      T('h1', 'Kitchen', { collapsed: true }, [T('h2', 'Shelf', { collapsed: true }, [T('h3', 'Buy MILK powder')])]),
+      T('h4', 'Große Straße fegen'),
+    ],
+  });
+  const o = await open(config);
+  const { page } = o;
+  await page.keyboard.press('Control+Shift+F');
+  await page.waitForSelector('#search:not([hidden])');
+  await page.keyboard.type('milk');
+  await page.waitForSelector('#search .picker-option');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#search-list > *')]
+    .map((el) => (el.classList.contains('picker-heading') ? `# ${el.textContent}` : el.textContent))),
+  ['# Home', 'Buy MILK powder', '# Groceries', 'milk']);
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#search mark')].map((m) => m.textContent)),
+    ['MILK', 'milk']);
+
+  await page.keyboard.press('Enter');
+  await title_is(page, 'Home - Tickwell');
+  await page.waitForFunction(() => document.activeElement.closest('.row')?.querySelector('.text').value === 'Buy MILK powder');
+  const state = await saved(page);
+  assert.equal(state.tasks[0].collapsed, false, 'its ancestors are expanded');
+  assert.equal(state.tasks[0].children[0].collapsed, false);
+
+  // Case folded as the program folds it; Escape leaves the search as it was.
+  await page.keyboard.press('Control+Shift+F');
+  assert.equal(await page.inputValue('#search-input'), 'milk', 'the last search, ready to type over');
+  await page.keyboard.type('STRASSE');
+  await page.waitForFunction(() => [...document.querySelectorAll('#search .picker-option')].some((e) => e.textContent === 'Große Straße fegen'));
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#search mark')].map((m) => m.textContent)), ['Straße']);
+  await page.keyboard.type('xyz');
+  await page.waitForFunction(() => document.querySelector('#search-list').textContent === 'No task holds this');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isHidden('#search'), true);
+  assert.equal(await page.title(), 'Home - Tickwell');
+  await clean(o);
+});
+
+test('a new checklist named as one that exists offers to open that one instead', async () => {
+  const o = await open({ ...library(), existing_names: ['Weekly groceries'] });
+  const { page } = o;
+  const new_checklist = async (name) => {
+    await page.keyboard.press('Control+n');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+  };
+  await new_checklist('weekly   Groceries');
+  await page.waitForSelector('#choice:not([hidden])');
+  assert.equal(await page.textContent('#choice-text'), "A checklist named 'Weekly groceries' already exists.");
+  await page.keyboard.press('Enter');             // the first answer: open it
+  await title_is(page, 'Weekly groceries - Tickwell');
+
+  await new_checklist('trip');
+  await page.waitForSelector('#choice:not([hidden])');
+  await page.keyboard.press('Escape');            // neither
+  assert.equal(await page.isHidden('#choice'), true);
+  assert.equal(await page.title(), 'Weekly groceries - Tickwell');
+
+  await new_checklist('Trip');
+  await page.waitForSelector('#choice:not([hidden])');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');             // a numbered one beside it
+  await title_is(page, 'Trip 1 - Tickwell');
+  assert.deepEqual(await calls(page, 'create_checklist'), [['create_checklist', 'Trip']]);
+  assert.equal(await focused_text(page), '', 'the new checklist starts in its first task');
+
+  // The shortcuts panel lists the new keys from the same table.
+  await page.keyboard.press('F1');
+  const panel = await page.textContent('#shortcuts');
+  for (const combo of ['Ctrl+O', 'Ctrl+P', 'Ctrl+Shift+F', 'Ctrl+Delete', 'Ctrl+Shift+M']) {
+    assert.ok(panel.includes(combo), `panel lists ${combo}`);
+  }
+  assert.equal(await page.textContent('#switcher-keys'), 'Enter opens · F2 renames · Ctrl+Delete moves to the trash · Escape closes');
+  await clean(o);
+});

@@ -371,5 +371,37 @@ TEST_F(LibraryTest, PageCallsAnswerInThePagesForms) {
   EXPECT_EQ("A", (*opened_state)["checklistName"]);
 }
 
+// A page's save_changes rests on the checklist a call handed it, and on
+// nothing it was not handed: moving another checklist to the trash leaves
+// the page's base as it was.
+TEST_F(LibraryTest, ChangesRestOnlyOnTheChecklistThePageWasHanded) {
+  write_document(at("C/A.tkwl"), 1'000, {task("a")});
+  write_document(at("C/Other.tkwl"), 1'000, {});
+  write_document(at("far/B.tkwl"), 1'000, {task("b")});
+  auto api = opened(at("C/A.tkwl"));
+  api->set_move_to_trash([](const fs::path& path) { fs::remove(path); });
+  const auto save_changes = [&](const char* text) {
+    Json state = client_state_to_json(*api->initial_state_cache);
+    state.erase("tasks");
+    const Json edits = Json::array({{{"task", {0}}, {"fields", {{"text", text}}}}});
+    return Json::parse(api->call("save_changes", Json::array({state, nullptr, edits}).dump()));
+  };
+
+  ChoosingWindow chooser(at("far/B.tkwl").string());
+  api->bind_window(&chooser);
+  ASSERT_NE("null", api->call("choose_checklist_file", "[]"));
+  const Json first = save_changes("b from the page");
+  EXPECT_EQ(true, first["ok"]) << first.dump();
+  EXPECT_NE(std::string::npos, testing::read_text(at("far/B.tkwl")).find("b from the page"));
+
+  // Another writer changes B; the service takes that tree, which the page
+  // has not been handed. Trashing another checklist hands it nothing.
+  write_document(at("far/B.tkwl"), 5'000, {task("first by another"), task("second")});
+  ASSERT_TRUE(api->check_outside_change().is_object());
+  api->call("delete_checklist", Json::array({at("C/Other.tkwl").string()}).dump());
+  EXPECT_EQ(Json({{"ok", false}, {"reason", "stale"}}), save_changes("stale edit"));
+  EXPECT_EQ(std::string::npos, testing::read_text(at("far/B.tkwl")).find("stale edit"));
+}
+
 }  // namespace
 }  // namespace tickwell

@@ -83,13 +83,18 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     return format_client_state_compact(state);
   }
   if (operation == "delete_checklist") {
+    // The page takes the state only when the current checklist went; after
+    // another one it keeps the tree it holds, and its base stays as it was.
+    const std::optional<std::filesystem::path> before = current_document_path;
     const ClientState state = delete_checklist(argument(0));
-    page_took_cache();
+    if (current_document_path != before) page_took_cache();
     return format_client_state_compact(state);
   }
   if (operation == "choose_checklist_file") {
     const std::optional<ClientState> chosen = choose_checklist_file();
-    return chosen ? format_client_state_compact(*chosen) : "null";
+    if (!chosen) return "null";
+    page_took_cache();
+    return format_client_state_compact(*chosen);
   }
   if (operation == "document_status") return document_status().dump();
   if (operation == "save_settings") {

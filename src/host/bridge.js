@@ -18,6 +18,11 @@
   var handlers = window.webkit && window.webkit.messageHandlers;
   var channel = handlers && handlers.tickwell;
   if (!channel) return;
+  // The window's own key, put here when the window injects this script into
+  // its top frame only. It goes with every call, and the window answers no
+  // message without it: a frame inside the page reaches the same message
+  // handler, but not this key.
+  var key = '%BRIDGE_KEY%';
   var post = channel.postMessage.bind(channel);
   var parse = JSON.parse;
   var stringify = JSON.stringify;
@@ -40,7 +45,7 @@
     }
     var sent;
     try {
-      sent = Promise.resolve(post({op: operation, args: text}));
+      sent = Promise.resolve(post({op: operation, args: text, key: key}));
     } catch (error) {
       return Promise.reject(failure(error));
     }

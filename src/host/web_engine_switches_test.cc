@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+#include <future>
 #include <map>
+#include <stdexcept>
+#include <thread>
+
+#include "host/web_view_host.h"
 
 namespace tickwell {
 namespace {
@@ -44,6 +51,45 @@ TEST(WebEngineSwitches, UserValuesWinAndTheDeviceFollowsTheRenderer) {
     };
     EXPECT_EQ(c.want, describe(web_engine_switches(lookup)));
   }
+}
+
+void clear_switches() {
+  for (const char* name :
+       {"JSC_useJIT", "WEBKIT_DISABLE_DMABUF_RENDERER", "WEBKIT_WEB_RENDER_DEVICE_FILE"}) {
+    ::unsetenv(name);
+  }
+}
+
+// setenv races with any thread reading the environment: the host sets its
+// switches only before the program has started a thread, and refuses after.
+// Each case runs in a fresh process ("threadsafe" death tests run the test
+// program again), so that the threads there at its start are known.
+TEST(WebViewHost, SetsTheSwitchesOnlyBeforeTheProgramStartsAThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        clear_switches();
+        make_web_view_host();
+        const char* jit = std::getenv("JSC_useJIT");
+        std::_Exit(jit != nullptr && std::string(jit) == "0" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        clear_switches();
+        std::promise<void> release;
+        std::thread other([waiting = release.get_future()] { waiting.wait(); });
+        int status = 1;
+        try {
+          make_web_view_host();
+        } catch (const std::logic_error&) {
+          status = std::getenv("JSC_useJIT") == nullptr ? 0 : 2;
+        }
+        release.set_value();
+        other.join();
+        std::_Exit(status);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

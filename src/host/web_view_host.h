@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -49,6 +50,10 @@ struct WindowParams {
   std::string icon_file = {};
   // The application's name as the desktop shows it; empty: the toolkit's default.
   std::string app_name = {};
+  // Why the page's latest changes are not on disk (the failure of its latest
+  // save), or nullopt when they are. Asked as the window closes: with a
+  // reason, the window asks whether to close anyway. Empty: never asked.
+  std::function<std::optional<std::string>()> unsaved_changes = {};
 };
 
 struct LoopOptions {
@@ -77,7 +82,12 @@ class WebViewHost {
   virtual void run(const LoopOptions& options) = 0;
 };
 
-// The platform's host; defined once per platform file.
+// The platform's host; defined once per platform file. It may set
+// environment variables that the web engine reads only from there
+// (web_engine_switches.h), and setenv is safe only while no other thread
+// reads the environment: call it before the program starts any thread.
+// main makes it first thing; the GTK host refuses (std::logic_error) when it
+// would set a variable after the program has started a thread.
 std::unique_ptr<WebViewHost> make_web_view_host();
 
 }  // namespace tickwell

@@ -4,6 +4,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <dirent.h>
+
 #include <clocale>
 #include <exception>
 #include <future>
@@ -17,6 +19,7 @@
 
 #include "host/bridge_script.h"
 #include "host/call_worker.h"
+#include "host/host_messages_gtk.h"
 #include "host/origin.h"
 #include "host/web_engine_switches.h"
 #include "host/web_view_host.h"
@@ -50,16 +53,41 @@ constexpr WebKitContextMenuAction REMOVED_MENU_ACTIONS[] = {
     WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,
 };
 
+// How many threads the process runs; nullopt when the system does not say.
+std::optional<int> thread_count() {
+  DIR* tasks = ::opendir("/proc/self/task");
+  if (tasks == nullptr) return std::nullopt;
+  int count = 0;
+  while (const dirent* entry = ::readdir(tasks)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  ::closedir(tasks);
+  return count;
+}
+
+// The threads there as the program starts: the web engine's own allocator
+// starts one while its library loads, before main. Taken by a static
+// initialiser, which runs after those of the libraries the program needs.
+const std::optional<int> THREADS_AT_START = thread_count();
+
 // Sets the engine's environment switches (web_engine_switches.h). Called
-// before any WebKit call and before the program starts other threads, as
-// setenv() needs.
+// before any WebKit call. setenv() may race with another thread reading the
+// environment, so a variable is set only while the program has started no
+// thread of its own.
 void set_web_engine_switches() {
   auto lookup = [](std::string_view name) -> std::optional<std::string> {
     const char* value = g_getenv(std::string(name).c_str());
     if (value == nullptr) return std::nullopt;
     return std::string(value);
   };
-  for (const EnvironmentSetting& setting : web_engine_switches(lookup)) {
+  const std::vector<EnvironmentSetting> settings = web_engine_switches(lookup);
+  const std::optional<int> threads = thread_count();
+  if (!settings.empty() && threads && THREADS_AT_START && *threads > *THREADS_AT_START) {
+    throw std::logic_error(
+        "the web view host must be made before any other thread starts: it sets "
+        "environment variables for the web engine");
+  }
+  for (const EnvironmentSetting& setting : settings) {
     g_setenv(setting.name.c_str(), setting.value.c_str(), TRUE);
   }
 }
@@ -161,8 +189,9 @@ class GtkHostWindow : public HostWindow {
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content, BRIDGE_HANDLER_NAME, nullptr);
     const char* allow_list[] = {page_pattern_.c_str(), nullptr};
+    const std::string source = bridge_script(bridge_key_);
     WebKitUserScript* script =
-        webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -314,12 +343,17 @@ class GtkHostWindow : public HostWindow {
       webkit_script_message_reply_return_error_message(reply, "this page may not call Tickwell");
       return;
     }
-    std::optional<std::string> operation;
-    std::optional<std::string> arguments;
-    if (jsc_value_is_object(message)) {
-      operation = string_property(message, "op");
-      arguments = string_property(message, "args");
+    // Every frame of the page reaches the message handler; only the top
+    // frame's bridge holds the key (see bridge.js).
+    const bool from_bridge = jsc_value_is_object(message) &&
+                             string_property(message, "key") == std::optional(bridge_key_);
+    if (!from_bridge) {
+      webkit_script_message_reply_return_error_message(
+          reply, "only the page's own bridge may call Tickwell");
+      return;
     }
+    const std::optional<std::string> operation = string_property(message, "op");
+    const std::optional<std::string> arguments = string_property(message, "args");
     if (!operation || !arguments) {
       webkit_script_message_reply_return_error_message(
           reply, "malformed call: expected {op, args} with the arguments as JSON text");
@@ -408,10 +442,26 @@ class GtkHostWindow : public HostWindow {
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-    if (self->closed_ || self->crash_reloads_ >= MAX_CRASH_RELOADS) return;
-    ++self->crash_reloads_;
-    webkit_web_view_load_uri(view, self->params_.url.c_str());
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->closed_) return;
+    if (self->crash_reloads_ < MAX_CRASH_RELOADS) {
+      ++self->crash_reloads_;
+      webkit_web_view_load_uri(view, self->params_.url.c_str());
+      return;
+    }
+    // The view goes once its signal has returned.
+    if (self->page_failed_ == 0) self->page_failed_ = g_idle_add(on_page_failed, self);
+  }
+
+  // The page's process failed after every reload: a plain message takes the
+  // page's place, so that the window does not stay blank.
+  static gboolean on_page_failed(gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    self->page_failed_ = 0;
+    if (self->window_ == nullptr || self->view_ == nullptr) return G_SOURCE_REMOVE;
+    gtk_container_remove(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+    self->view_ = nullptr;
+    gtk_container_add(GTK_CONTAINER(self->window_), new_page_failed_message());
+    return G_SOURCE_REMOVE;
   }
 
   // The window carries the page's title once the page has one (the open
@@ -460,8 +510,11 @@ class GtkHostWindow : public HostWindow {
   // longer answers keeps the window at most CLOSE_WAIT_MS.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
-    if (self->view_ == nullptr) return FALSE;
-    if (self->close_timeout_ != 0) return TRUE;  // already closing
+    if (self->asking_ || self->close_timeout_ != 0) return TRUE;  // already closing
+    if (self->view_ == nullptr) {
+      self->finish_close();  // no page left to ask
+      return TRUE;
+    }
     // An open file chooser is cancelled, so that the calls waiting behind it
     // reach the service before the window goes.
     if (self->chooser_ != nullptr) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(self->chooser_));
@@ -507,14 +560,37 @@ class GtkHostWindow : public HostWindow {
     return G_SOURCE_REMOVE;
   }
 
+  // Closes the window, unless the page's latest changes could not be saved:
+  // then the window comes back and asks, as desktop editors do, with "Keep
+  // open" as the default. A close with everything saved asks nothing.
   void finish_close() {
-    if (window_ != nullptr) gtk_widget_destroy(window_);
+    if (window_ == nullptr || asking_) return;
+    if (close_timeout_ != 0) g_source_remove(std::exchange(close_timeout_, 0));
+    const std::optional<std::string> unsaved =
+        params_.unsaved_changes ? params_.unsaved_changes() : std::nullopt;
+    if (!unsaved) {
+      gtk_widget_destroy(window_);
+      return;
+    }
+    // A question to the page still under way would close the window later.
+    g_cancellable_cancel(closing_);
+    g_object_unref(closing_);
+    closing_ = g_cancellable_new();
+    key_events_seen_.reset();
+    asking_ = true;
+    gtk_widget_show(window_);
+    const std::string& title = params_.app_name.empty() ? params_.title : params_.app_name;
+    ask_to_close_unsaved(GTK_WINDOW(window_), title, *unsaved, [this](bool close) {
+      asking_ = false;
+      if (close && window_ != nullptr) gtk_widget_destroy(window_);
+    });
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     g_cancellable_cancel(self->closing_);
     if (self->close_timeout_ != 0) g_source_remove(std::exchange(self->close_timeout_, 0));
+    if (self->page_failed_ != 0) g_source_remove(std::exchange(self->page_failed_, 0));
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->closed_ = true;
@@ -530,6 +606,11 @@ class GtkHostWindow : public HostWindow {
   bool closed_ = false;
   bool close_requested_ = false;
   int crash_reloads_ = 0;
+  guint page_failed_ = 0;
+  // The window asks whether to close with unsaved changes.
+  bool asking_ = false;
+  // Only the top frame's bridge script holds it (see bridge.js).
+  const std::string bridge_key_ = new_bridge_key();
   std::exception_ptr failure_;
   GCancellable* closing_ = g_cancellable_new();
   guint close_timeout_ = 0;

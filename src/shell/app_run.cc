@@ -11,6 +11,7 @@
 #include "host/web_view_host.h"
 #include "server/local_ui_server.h"
 #include "service/checklist_api.h"
+#include "shell/latest_save.h"
 #include "storage/locations.h"
 
 namespace tickwell {
@@ -22,12 +23,6 @@ constexpr const char* WINDOW_BACKGROUND = "#f3f4f6";
 constexpr const char* WINDOW_ICON_FILE = "tickwell-64.png";
 
 }  // namespace
-
-int run_application(const std::optional<std::filesystem::path>& requested_document,
-                    bool start_new_checklist) {
-  std::unique_ptr<WebViewHost> host = make_web_view_host();
-  return run_application(*host, native_platform(), requested_document, start_new_checklist);
-}
 
 int run_application(WebViewHost& host, Platform platform,
                     const std::optional<std::filesystem::path>& requested_document,
@@ -53,9 +48,12 @@ int run_application(WebViewHost& host, Platform platform,
   params.text_select = true;
   params.zoomable = false;
   params.icon_file = resource_path({"assets", WINDOW_ICON_FILE}).string();
-  params.bridge = [&api](std::string_view operation, std::string_view arguments_json) {
-    return api.call(operation, arguments_json);
+  LatestSave latest_save;
+  params.bridge = [&api, &latest_save](std::string_view operation,
+                                       std::string_view arguments_json) {
+    return latest_save.run(operation, [&] { return api.call(operation, arguments_json); });
   };
+  params.unsaved_changes = [&latest_save] { return latest_save.failure(); };
   HostWindow& window = host.create_window(params);
   api.bind_window(&window);
   if (platform == Platform::windows) {

@@ -204,5 +204,31 @@ TEST_F(AppRunTest, OpensTheRequestedDocument) {
   EXPECT_EQ((std::vector<std::string>{"switches", "window", "run"}), host_.steps);
 }
 
+// The window learns, as it closes, whether the page's latest save failed.
+TEST_F(AppRunTest, TellsTheWindowWhetherTheLatestSaveFailed) {
+  const fs::path blocker = temp_.path() / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  std::vector<std::optional<std::string>> seen;
+  host_.in_loop = [&](FakeHost& host) {
+    nlohmann::json state = nlohmann::json::parse(host.params.bridge("load_state", "[]"));
+    seen.push_back(host.params.unsaved_changes());
+    const std::string good = state.dump();
+    state["documentPath"] = (blocker / "x.tkwl").string();
+    EXPECT_THROW(host.params.bridge("save_state", "[" + state.dump() + "]"), std::exception);
+    seen.push_back(host.params.unsaved_changes());
+    host.params.bridge("sync_window_layout", "[true]");  // no save: the failure stays
+    seen.push_back(host.params.unsaved_changes());
+    host.params.bridge("save_state", "[" + good + "]");
+    seen.push_back(host.params.unsaved_changes());
+  };
+  run_application(host_, Platform::other, std::nullopt, false);
+  ASSERT_EQ(4u, seen.size());
+  EXPECT_EQ(std::nullopt, seen[0]);
+  ASSERT_TRUE(seen[1].has_value());
+  EXPECT_NE(std::string::npos, seen[1]->find(blocker.string())) << *seen[1];
+  EXPECT_EQ(seen[1], seen[2]);
+  EXPECT_EQ(std::nullopt, seen[3]);
+}
+
 }  // namespace
 }  // namespace tickwell

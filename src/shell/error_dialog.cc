@@ -40,6 +40,12 @@ void show_error_dialog(Platform platform, std::string_view message, DialogSystem
   } catch (...) {
     // Nowhere is left to tell; the exit status still reports the failure.
   }
+  if (platform != Platform::other) return;
+  try {
+    system.desktop_dialog(APP_NAME, message);
+  } catch (...) {
+    // Standard error has the message already.
+  }
 }
 
 void show_error_dialog(std::string_view message) noexcept {

@@ -1,6 +1,6 @@
 // Showing a message to the user when Tickwell cannot start: a message box
-// on Windows, an AppleScript dialog on macOS, standard error elsewhere and
-// whenever the dialog cannot be shown.
+// on Windows, an AppleScript dialog on macOS, standard error and a GTK dialog
+// elsewhere, and standard error whenever the dialog cannot be shown.
 #pragma once
 
 #include <optional>
@@ -27,7 +27,19 @@ class DialogSystem {
   // exit status (a status other than 0 for an abnormal end).
   virtual std::optional<int> run_command(const std::vector<std::string>& argv) = 0;
   virtual void write_error(std::string_view text) = 0;
+  // Shows `text` in a message dialog of the desktop's toolkit titled
+  // `title`, and returns once it is closed; false when no display can be
+  // opened (nothing is shown). Only where the toolkit is GTK.
+  virtual bool desktop_dialog(std::string_view title, std::string_view text) {
+    (void)title;
+    (void)text;
+    return false;
+  }
 };
+
+// The GTK message dialog behind DialogSystem::desktop_dialog; defined where
+// the toolkit is GTK (Linux and other systems), false elsewhere.
+bool show_desktop_dialog(std::string_view title, std::string_view text);
 
 // The system's own; lives for the whole process.
 DialogSystem& native_dialog_system();
@@ -41,7 +53,9 @@ std::string applescript_dialog_line(std::string_view message);
 // Shows `message` as `platform` does it, through `system`; on other systems,
 // and when the message box cannot be called or osascript cannot run or ends
 // with a non-zero status, writes the message and one line break to standard
-// error instead. Never throws.
+// error instead. On other systems, started from a desktop menu with no
+// terminal to read standard error, the message also goes to a desktop
+// dialog titled "Tickwell" when a display can be opened. Never throws.
 void show_error_dialog(Platform platform, std::string_view message, DialogSystem& system) noexcept;
 // The same for this system.
 void show_error_dialog(std::string_view message) noexcept;

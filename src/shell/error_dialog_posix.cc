@@ -1,5 +1,6 @@
 // The dialog's system calls on Linux and macOS: running a command found on
-// the search path, and standard error. There is no message box here.
+// the search path, standard error, and the desktop dialog where there is
+// one. There is no message box here.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,10 @@ class PosixDialogSystem final : public DialogSystem {
   void write_error(std::string_view text) override {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
+  }
+
+  bool desktop_dialog(std::string_view title, std::string_view text) override {
+    return show_desktop_dialog(title, text);
   }
 };
 

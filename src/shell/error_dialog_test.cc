@@ -37,6 +37,14 @@ class FakeDialogSystem : public DialogSystem {
     calls.push_back("write_error");
     written += text;
   }
+  bool desktop_dialog(std::string_view title, std::string_view text) override {
+    calls.push_back("desktop_dialog");
+    dialog_title = title;
+    dialog_text = text;
+    return desktop_dialog_works;
+  }
+  bool desktop_dialog_works = true;
+  std::string dialog_title, dialog_text;
 };
 
 TEST(AppleScript, EscapesBackslashesThenQuotes) {
@@ -91,7 +99,6 @@ TEST(ShowErrorDialog, FallsBackToStandardError) {
     bool throws;
   };
   const Case cases[] = {
-      {"other system", Platform::other, true, 0, false},
       {"no message box", Platform::windows, false, 0, false},
       {"osascript missing", Platform::macos, true, std::nullopt, false},
       {"osascript failed", Platform::macos, true, 1, false},
@@ -106,9 +113,21 @@ TEST(ShowErrorDialog, FallsBackToStandardError) {
     show_error_dialog(c.platform, "line one\nline two", system);
     EXPECT_EQ("line one\nline two\n", system.written);
     EXPECT_EQ("write_error", system.calls.back());
-    if (c.platform == Platform::other) {
-      EXPECT_EQ(1u, system.calls.size());
-    }
+  }
+}
+
+// Started from a desktop menu there is no terminal: the message also goes to
+// a dialog where a display can be opened, and standard error keeps it.
+TEST(ShowErrorDialog, OtherSystemsWriteStandardErrorAndShowADesktopDialog) {
+  for (bool display : {true, false}) {
+    SCOPED_TRACE(display ? "with a display" : "without a display");
+    FakeDialogSystem system;
+    system.desktop_dialog_works = display;
+    show_error_dialog(Platform::other, "Tickwell could not start.\n\nx", system);
+    EXPECT_EQ((std::vector<std::string>{"write_error", "desktop_dialog"}), system.calls);
+    EXPECT_EQ("Tickwell could not start.\n\nx\n", system.written);
+    EXPECT_EQ("Tickwell", system.dialog_title);
+    EXPECT_EQ("Tickwell could not start.\n\nx", system.dialog_text);
   }
 }
 

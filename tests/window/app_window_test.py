@@ -366,21 +366,26 @@ def case_hostile_clients(app):
 
 def case_settings_unwritable(app):
     """A folder where settings.json belongs: the start fails with the start-up
-    failure message, a non-zero status and no window."""
+    failure message on standard error and, since a display can be opened, in
+    a dialog titled Tickwell (no main window); once the dialog is closed the
+    program ends with a non-zero status."""
     app.settings.mkdir(parents=True)
     app.start()
-    seen = []
-    deadline = time.monotonic() + 30
-    while app.process.poll() is None and time.monotonic() < deadline:
-        seen += app.display.visible_windows_matching(WINDOW_NAME)
-        time.sleep(0.05)
+    dialog = app.display.wait_for_window("Tickwell", app.process)
+    check(dialog is not None, "no dialog appeared; status %s" % app.process.poll())
+    kind = app.display.window_type(dialog)
+    check(kind == "_NET_WM_WINDOW_TYPE_DIALOG", "the window shown is a %r, not a dialog" % kind)
+    windows = app.display.visible_windows_matching(WINDOW_NAME)
+    check(windows == [dialog], "windows besides the dialog: %s" % windows)
+    check(app.process.poll() is None, "the program ended with the dialog open")
+    app.display.keys(dialog, "Return")
     status = app.wait()
     check(status != 0, "exit status 0 with an unwritable settings file")
     check(app.stderr.startswith(FAILURE_HEAD) and FAILURE_TAIL in app.stderr,
           "stderr: %r" % app.stderr)
     check(str(app.settings) in app.stderr, "the message does not name %s: %r" %
           (app.settings, app.stderr))
-    check(not seen and not app.display.visible_windows_matching(WINDOW_NAME), "a window appeared")
+    check(not app.display.visible_windows_matching(WINDOW_NAME), "a window stayed")
 
 
 CASES = {

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <httplib.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -101,8 +105,18 @@ bool run_within_time_limit(WebViewHost& host, const fs::path& profile) {
   return !timed_out;
 }
 
-// One window on `url`, run until the page reports (a call "report", whose
-// argument is kept) or 30 s pass. `answer` serves the other calls.
+// The report a test page sends when it is done: save_state({report: ...}).
+std::optional<json> report_in(const Call& call) {
+  if (call.operation != "save_state") return std::nullopt;
+  const json arguments = json::parse(call.arguments);
+  if (arguments.size() != 1 || !arguments[0].is_object() || !arguments[0].contains("report")) {
+    return std::nullopt;
+  }
+  return arguments[0]["report"];
+}
+
+// One window on `url`, run until the page reports (see report_in) or 30 s
+// pass. `answer` serves the other calls.
 struct WindowRun {
   std::function<std::string(HostWindow&, const Call&)> answer;
   std::vector<Call> calls;
@@ -124,8 +138,8 @@ struct WindowRun {
       calls.push_back(call);
       std::string result = "null";
       std::exception_ptr failure;
-      if (call.operation == "report") {
-        report = json::parse(call.arguments).at(0);
+      if (std::optional<json> reported = report_in(call)) {
+        report = std::move(*reported);
         std::raise(SIGTERM);  // closes the window as a close would
       } else {
         try {
@@ -196,18 +210,33 @@ constexpr char BRIDGE_PAGE[] = R"html(<!doctype html>
   const many = await Promise.all(Array.from({length: 20}, (_, i) => api.save_state(i)));
   report.many = many.map((r) => r.args[0]);
   try {
-    await window.webkit.messageHandlers.tickwell.postMessage("load_state");
-    report.malformed = null;
+    await window.webkit.messageHandlers.tickwell.postMessage({op: "load_state", args: "[]"});
+    report.unkeyed = null;
   } catch (e) {
-    report.malformed = String(e && e.message !== undefined ? e.message : e);
+    report.unkeyed = String(e && e.message !== undefined ? e.message : e);
   }
-  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+  // A frame of the same page reaches the message handler, but not the bridge.
+  const frame = document.createElement("iframe");
+  await new Promise((resolve) => {
+    frame.onload = resolve;
+    frame.src = "/frame.html";
+    document.documentElement.appendChild(frame);
+  });
+  report.frameBridge = typeof frame.contentWindow.tickwell;
+  report.frameCall = await frame.contentWindow.done;
+  window.tickwell.save_state({report: report});
 })();
+</script>)html";
+
+constexpr char SAME_ORIGIN_FRAME[] = R"html(<!doctype html><script>
+window.done = window.webkit.messageHandlers.tickwell.postMessage({op: "load_state", args: "[]"})
+  .then(() => "answered", (e) => String(e && e.message !== undefined ? e.message : e));
 </script>)html";
 
 TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
   PageServer server;
   server.add("/index.html", "text/html", BRIDGE_PAGE);
+  server.add("/frame.html", "text/html", SAME_ORIGIN_FRAME);
   WindowRun run;
   run.answer = [](HostWindow&, const Call& call) -> std::string {
     if (call.operation == "sync_window_layout") {
@@ -239,7 +268,14 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
             r["failure"]);
   EXPECT_EQ(true, r["unsendable"]);
   EXPECT_EQ(json::parse("[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19]"), r["many"]);
-  EXPECT_NE(std::string::npos, r["malformed"].get<std::string>().find("malformed call"));
+  // Only the top frame's bridge is answered: neither a message without its
+  // key nor one from a frame inside the page reaches the program.
+  EXPECT_EQ("only the page's own bridge may call Tickwell", r["unkeyed"]);
+  EXPECT_EQ("undefined", r["frameBridge"]);
+  EXPECT_EQ("only the page's own bridge may call Tickwell", r["frameCall"]);
+  int loads = 0;
+  for (const Call& call : run.calls) loads += call.operation == "load_state" ? 1 : 0;
+  EXPECT_EQ(1, loads);
 
   // The arguments reach the handler as the page's JSON text, in call order.
   ASSERT_GE(run.calls.size(), 6u);
@@ -267,7 +303,7 @@ async function settle(want) {
   await sleep(300);
   report.shrunk = [innerWidth, innerHeight];
   report.zoom = devicePixelRatio;
-  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+  window.tickwell.save_state({report: report});
 })();
 </script>)html";
 
@@ -317,7 +353,7 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   location.href = FOREIGN + "/away.html";
   await sleep(1000);
   report.stayed = location.href;
-  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+  window.tickwell.save_state({report: report});
 })();
 </script>)html";
 
@@ -355,7 +391,7 @@ TEST_F(HostWindowTest, StaysOnItsOriginWithoutPopupsOrDownloads) {
 TEST_F(HostWindowTest, LoadsThePageWithoutAnyProxy) {
   PageServer server;
   server.add("/index.html", "text/html", R"html(<!doctype html><script>
-window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: "[{}]"});
+window.tickwell.save_state({report: {}});
 </script>)html");
   PageServer proxy;
   for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy"}) {
@@ -471,7 +507,7 @@ constexpr char CHOOSER_PAGE[] = R"html(<!doctype html>
   const report = {results: await Promise.all([chosen, ...after])};
   document.title = "";
   report.untitled = await api.save_state("untitled");
-  window.webkit.messageHandlers.tickwell.postMessage({op: "report", args: JSON.stringify([report])});
+  window.tickwell.save_state({report: report});
 })();
 </script>)html";
 
@@ -567,6 +603,166 @@ TEST_F(HostWindowTest, FileChooserIsModalAndTheCallsBehindItWaitInOrder) {
   EXPECT_EQ("Tickwell", untitled);
 }
 
+// The process ids of this process's web processes.
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const std::string command = text.substr(open + 1, close - open - 1);
+    const long parent = std::strtol(text.c_str() + close + 4, nullptr, 10);
+    if (parent == ::getpid() && command.starts_with("WebKitWebProc")) {
+      found.push_back(std::stoi(name));
+    }
+  }
+  return found;
+}
+
+// The widget the main window shows, and the text of the labels in it.
+std::pair<GtkWidget*, std::string> main_window_content() {
+  std::pair<GtkWidget*, std::string> content{nullptr, ""};
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    GtkWindow* window = GTK_WINDOW(item->data);
+    if (gtk_window_get_transient_for(window) != nullptr || GTK_IS_DIALOG(window)) continue;
+    GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    if (child == nullptr) continue;
+    content.first = child;
+    if (GTK_IS_CONTAINER(child)) {
+      GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
+      for (GList* part = parts; part != nullptr; part = part->next) {
+        if (GTK_IS_LABEL(part->data)) {
+          content.second += gtk_label_get_text(GTK_LABEL(part->data));
+          content.second += "\n";
+        }
+      }
+      g_list_free(parts);
+    }
+  }
+  g_list_free(toplevels);
+  return content;
+}
+
+// A page whose web process keeps failing is reloaded a few times; then the
+// window shows a plain message instead of staying blank. The process is
+// killed each time the page has loaded (and called), as a crashing page would
+// fail: WebKit itself gives up when one dies while it is being started.
+TEST_F(HostWindowTest, PageThatKeepsFailingLeavesAMessage) {
+  PageServer server;
+  server.add("/index.html", "text/html",
+             "<!doctype html><p>page</p><script>window.tickwell.load_state();</script>");
+  struct Watch {
+    std::atomic<int> loads = 0;  // counted on the bridge's thread
+    std::set<pid_t> killed;
+    std::string message;
+  } watch;
+  std::unique_ptr<WebViewHost> host = make_web_view_host();
+  host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
+                                   "#f3f4f6", true, false,
+                                   [&](std::string_view, std::string_view) {
+                                     ++watch.loads;
+                                     return std::string("null");
+                                   }});
+  const guint poll = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto* watch = static_cast<Watch*>(data);
+        const auto [content, text] = main_window_content();
+        if (content != nullptr && GTK_IS_BOX(content)) {
+          watch->message = text;
+          std::raise(SIGTERM);
+          return G_SOURCE_REMOVE;
+        }
+        if (watch->loads <= static_cast<int>(watch->killed.size())) return G_SOURCE_CONTINUE;
+        for (pid_t process : web_processes()) {
+          if (watch->killed.insert(process).second) ::kill(process, SIGKILL);
+        }
+        return G_SOURCE_CONTINUE;
+      },
+      &watch);
+  const bool ended = run_within_time_limit(*host);
+  if (!ended) g_source_remove(poll);
+  EXPECT_TRUE(ended) << "no message after " << watch.killed.size() << " failures";
+  EXPECT_EQ(4u, watch.killed.size()) << "three reloads, then the message";
+  EXPECT_NE(std::string::npos, watch.message.find("stopped working")) << watch.message;
+  EXPECT_NE(std::string::npos, watch.message.find("on disk is safe")) << watch.message;
+}
+
+// Closing while the latest save failed asks first, "Keep open" by default;
+// keeping it open leaves the window up, and "Close anyway" closes it.
+TEST_F(HostWindowTest, CloseWithUnsavedChangesAsksFirst) {
+  PageServer server;
+  server.add("/index.html", "text/html", R"html(<!doctype html><script>
+window.tickwell.save_state("typed").catch(() => {});
+</script>)html");
+  const std::string failure = "cannot write /lists/a.tkwl: No space left on device";
+  std::unique_ptr<WebViewHost> host = make_web_view_host();
+  WindowParams params{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6",
+                      true, false, [&](std::string_view, std::string_view) -> std::string {
+                        std::raise(SIGTERM);
+                        throw std::runtime_error(failure);
+                      }};
+  params.app_name = "Tickwell";
+  params.unsaved_changes = [&] { return std::optional<std::string>(failure); };
+  host->create_window(params);
+  struct Asked {
+    std::vector<std::string> texts;
+    bool default_keeps_open = false;
+    bool window_shown = false;
+  } asked;
+  const guint poll = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        auto* asked = static_cast<Asked*>(data);
+        GList* toplevels = gtk_window_list_toplevels();
+        GtkDialog* question = nullptr;
+        GtkWidget* main = nullptr;
+        for (GList* item = toplevels; item != nullptr; item = item->next) {
+          if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+            question = GTK_DIALOG(item->data);
+          } else if (!GTK_IS_DIALOG(item->data)) {
+            main = GTK_WIDGET(item->data);
+          }
+        }
+        g_list_free(toplevels);
+        if (question == nullptr) return G_SOURCE_CONTINUE;
+        gchar* text = nullptr;
+        gchar* detail = nullptr;
+        g_object_get(question, "text", &text, "secondary-text", &detail, nullptr);
+        asked->texts.push_back(std::string(gtk_window_get_title(GTK_WINDOW(question))) + "|" +
+                               (text ? text : "") + "|" + (detail ? detail : ""));
+        g_free(text);
+        g_free(detail);
+        GtkWidget* keep = gtk_dialog_get_widget_for_response(question, GTK_RESPONSE_CANCEL);
+        asked->default_keeps_open = keep != nullptr && gtk_widget_has_default(keep) &&
+                                    std::string(gtk_button_get_label(GTK_BUTTON(keep))) ==
+                                        "Keep open";
+        asked->window_shown = main != nullptr && gtk_widget_get_visible(main);
+        if (asked->texts.size() == 1) {
+          gtk_dialog_response(question, GTK_RESPONSE_CANCEL);
+          std::raise(SIGTERM);  // and close again
+          return G_SOURCE_CONTINUE;
+        }
+        gtk_dialog_response(question, GTK_RESPONSE_CLOSE);
+        return G_SOURCE_REMOVE;
+      },
+      &asked);
+  const bool ended = run_within_time_limit(*host);
+  if (!ended) g_source_remove(poll);
+  EXPECT_TRUE(ended);
+  ASSERT_EQ(2u, asked.texts.size()) << "asked " << asked.texts.size() << " times";
+  EXPECT_EQ("Tickwell|The latest changes could not be saved|" + failure +
+                ".\n\nIf the window closes now, those changes are lost. Keep it open, and "
+                "saving is tried again as you work.",
+            asked.texts[0]);
+  EXPECT_TRUE(asked.default_keeps_open);
+  EXPECT_TRUE(asked.window_shown);
+}
+
 TEST_F(HostWindowTest, RunWithoutAWindowFails) {
   std::unique_ptr<WebViewHost> host = make_web_view_host();
   EXPECT_THROW(host->run(LoopOptions{false, false, profile_.string()}), std::runtime_error);
@@ -579,6 +775,9 @@ TEST_F(HostWindowTest, RunWithoutAWindowFails) {
 // download would land where they can be seen and removed.
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  // A host sets the web engine's variables while the process has one thread;
+  // the tests make theirs later, with servers running.
+  tickwell::make_web_view_host();
   testing::InitGoogleTest(&argc, argv);
   char pattern[] = "/tmp/tickwell-host-XXXXXX";
   const char* home = mkdtemp(pattern);

@@ -80,6 +80,11 @@ class Display:
             values = values[2 + width * height:]
         return sizes
 
+    def window_type(self, window):
+        """The window's _NET_WM_WINDOW_TYPE, e.g. "_NET_WM_WINDOW_TYPE_DIALOG" ("" when unset)."""
+        out = self.run(["xprop", "-id", str(window), "_NET_WM_WINDOW_TYPE"]).stdout
+        return out.split("=", 1)[1].strip().split(",")[0].strip() if "=" in out else ""
+
     def window_name(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).stdout.rstrip("\n")
 

@@ -1,0 +1,31 @@
+// The start-up failure message in a GTK message dialog, for a desktop where
+// no terminal shows standard error.
+#include <gtk/gtk.h>
+
+#include <string>
+
+#include "shell/error_dialog.h"
+
+namespace tickwell {
+
+bool show_desktop_dialog(std::string_view title, std::string_view text) {
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  // The first paragraph is the dialog's headline, the rest its explanation.
+  const std::size_t split = text.find("\n\n");
+  const std::string primary(text.substr(0, split));
+  const std::string secondary(split == std::string_view::npos ? std::string_view()
+                                                              : text.substr(split + 2));
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR,
+                                             GTK_BUTTONS_OK, "%s", primary.c_str());
+  if (!secondary.empty()) {
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", secondary.c_str());
+  }
+  gtk_window_set_title(GTK_WINDOW(dialog), std::string(title).c_str());
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+  while (gtk_events_pending()) gtk_main_iteration();
+  return true;
+}
+
+}  // namespace tickwell

@@ -58,7 +58,7 @@ JsonReader::JsonReader(std::string_view text, int max_nesting)
     : begin_(text.data()),
       p_(text.data()),
       end_(text.data() + text.size()),
-      max_nesting_(max_nesting < MAX_CALL_NESTING ? max_nesting : MAX_CALL_NESTING) {}
+      max_nesting_(max_nesting < MAX_CHANGES_NESTING ? max_nesting : MAX_CHANGES_NESTING) {}
 
 void JsonReader::fail() { throw ParseFailure{}; }
 

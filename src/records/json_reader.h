@@ -21,9 +21,13 @@ namespace tickwell::detail {
 // cut away.
 inline constexpr int MAX_RECORD_NESTING = 1002;
 // A page call's arguments wrap a whole client state in their array: one
-// level more than a file. No reader goes deeper, so this bounds every
-// reader's recursion; the writers keep to MAX_RECORD_NESTING.
+// level more than a file.
 inline constexpr int MAX_CALL_NESTING = MAX_RECORD_NESTING + 1;
+// A save's task edits hold inserted tasks two levels below a file's tasks:
+// the argument array, the edit list, the edit and its insert list, against
+// the document and its task list. No reader goes deeper, so this bounds
+// every reader's recursion; the writers keep to MAX_RECORD_NESTING.
+inline constexpr int MAX_CHANGES_NESTING = MAX_RECORD_NESTING + 2;
 
 // Thrown inside the reader when the text is not a record text; the entry
 // points catch it and answer nullopt.

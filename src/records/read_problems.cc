@@ -106,6 +106,10 @@ std::string call_arguments_problem(std::string_view text) {
   return text_problem(text, detail::MAX_CALL_NESTING);
 }
 
+std::string change_arguments_problem(std::string_view text) {
+  return text_problem(text, detail::MAX_CHANGES_NESTING);
+}
+
 std::string record_file_problem(const fs::path& path) {
   if (holds_nul(path)) return "a path cannot hold the character U+0000";
   std::error_code ec;

@@ -16,8 +16,10 @@ namespace tickwell {
 // (line 3, column 7)".
 std::string record_text_problem(std::string_view text);
 // The same for the text of a page call's argument list, which may nest one
-// level deeper (see parse_call_arguments).
+// level deeper (see parse_call_arguments), and for a save's changes, two
+// levels deeper (see parse_change_arguments).
 std::string call_arguments_problem(std::string_view text);
+std::string change_arguments_problem(std::string_view text);
 // Why the file at `path` gives no record: the system's reason when it cannot
 // be examined or opened ("Permission denied", "Too many levels of symbolic
 // links"), "it is a folder", "it is not a regular file" (a pipe, a device),

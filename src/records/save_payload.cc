@@ -84,7 +84,7 @@ std::optional<SavePayload> parse_save_payload(std::string_view state_json) {
 
 std::optional<ChangesPayload> parse_change_arguments(std::string_view arguments_json) {
   try {
-    detail::JsonReader reader(arguments_json);
+    detail::JsonReader reader(arguments_json, detail::MAX_CHANGES_NESTING);
     if (reader.peek() != '[') return std::nullopt;
     ChangesPayload payload;
     if (reader.enter_array()) {

@@ -220,14 +220,23 @@ TEST_F(AppRunTest, TellsTheWindowWhetherTheLatestSaveFailed) {
     seen.push_back(host.params.unsaved_changes());
     host.params.bridge("save_state", "[" + good + "]");
     seen.push_back(host.params.unsaved_changes());
+    // The page's usual save carries only its edits; its failure counts too.
+    nlohmann::json head = state;
+    head.erase("tasks");
+    const std::string edits = R"([{"list":[],"start":0,"remove":0,"insert":[{"id":"n","text":"New"}]}])";
+    EXPECT_THROW(host.params.bridge("save_changes", "[" + head.dump() + ",null," + edits + "]"),
+                 std::exception);
+    seen.push_back(host.params.unsaved_changes());
   };
   run_application(host_, Platform::other, std::nullopt, false);
-  ASSERT_EQ(4u, seen.size());
+  ASSERT_EQ(5u, seen.size());
   EXPECT_EQ(std::nullopt, seen[0]);
   ASSERT_TRUE(seen[1].has_value());
   EXPECT_NE(std::string::npos, seen[1]->find(blocker.string())) << *seen[1];
   EXPECT_EQ(seen[1], seen[2]);
   EXPECT_EQ(std::nullopt, seen[3]);
+  ASSERT_TRUE(seen[4].has_value());
+  EXPECT_NE(std::string::npos, seen[4]->find(blocker.string())) << *seen[4];
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 namespace tickwell {
 
 std::string LatestSave::run(std::string_view operation, const std::function<std::string()>& call) {
-  const bool save = operation == "save_state" || operation == "save_settings";
+  const bool save =
+      operation == "save_state" || operation == "save_changes" || operation == "save_settings";
   if (!save) return call();
   try {
     std::string result = call();

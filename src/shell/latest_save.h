@@ -13,8 +13,9 @@ namespace tickwell {
 class LatestSave {
  public:
   // Runs the page call `operation` through `call` and returns its result. A
-  // save (save_state, save_settings) that throws is remembered with its
-  // message, and the failure goes on to the caller; one that returns clears it.
+  // save (save_state, save_changes, save_settings) that throws is remembered
+  // with its message, and the failure goes on to the caller; one that
+  // returns clears it.
   std::string run(std::string_view operation, const std::function<std::string()>& call);
   // The message of the latest save's failure; nullopt when it succeeded or
   // no save was made. The bridge runs calls on a thread of its own, and the

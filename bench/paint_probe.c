@@ -6,8 +6,9 @@
  *
  *   paint_probe            reads commands on standard input, one a line:
  *     key NAME             press and release the key of keysym NAME (e.g. "a",
- *                          "Return", "Home"); prints "key T" with the time
- *                          just before the press was sent
+ *                          "Return", "Home"), with "ctrl+" and "shift+" before
+ *                          it held down around it ("shift+Tab"); prints
+ *                          "key T" with the time just before the key's press
  *     quit                 ends
  *   and prints "damage T X Y W H" for each rectangle drawn on the screen.
  *
@@ -15,6 +16,7 @@
  * time.monotonic(). Output is flushed line by line. */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
 #include <poll.h>
@@ -29,14 +31,35 @@ static long long now_ns(void) {
   return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
+/* Presses or releases the modifier keysym `sym`. */
+static void modifier(Display* display, KeySym sym, Bool down) {
+  XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), down, CurrentTime);
+}
+
 static int send_key(Display* display, const char* name) {
+  int ctrl = 0, shift = 0;
+  for (;;) {
+    if (strncmp(name, "ctrl+", 5) == 0) {
+      ctrl = 1;
+      name += 5;
+    } else if (strncmp(name, "shift+", 6) == 0) {
+      shift = 1;
+      name += 6;
+    } else {
+      break;
+    }
+  }
   KeySym sym = XStringToKeysym(name);
   if (sym == NoSymbol) return 0;
   KeyCode code = XKeysymToKeycode(display, sym);
   if (code == 0) return 0;
+  if (ctrl) modifier(display, XK_Control_L, True);
+  if (shift) modifier(display, XK_Shift_L, True);
   long long at = now_ns();
   XTestFakeKeyEvent(display, code, True, CurrentTime);
   XTestFakeKeyEvent(display, code, False, CurrentTime);
+  if (shift) modifier(display, XK_Shift_L, False);
+  if (ctrl) modifier(display, XK_Control_L, False);
   XFlush(display);
   printf("key %lld\n", at);
   return 1;

@@ -70,9 +70,10 @@ function delete_task(app, { focus_previous = false } = {}) {
   // Where the cursor goes: the row above when deleting backwards, else the
   // row that takes the deleted one's place.
   let next = null;
-  const later = app.rows.slice(i + 1).find((r) => r.depth <= app.rows[i].depth);
+  let later = i + 1;
+  while (later < app.rows.length && app.rows[later].depth > app.rows[i].depth) later++;
   if (focus_previous && i > 0) next = app.rows[i - 1].key;
-  else if (later) next = later.key;
+  else if (later < app.rows.length) next = app.rows[later].key;
   else if (i > 0) next = app.rows[i - 1].key;
   if (!app.commit(roots, { cursor: next, caret: 'end' })) return false;
   if (gone > 1) app.offer_undo(`Deleted ${tasks(gone)}`);

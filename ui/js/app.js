@@ -11,6 +11,7 @@ import { Saver } from './saver.js';
 import { action_for, combo_of } from './keymap.js';
 import { ACTIONS, add_task_to_empty, new_task_below } from './actions.js';
 import { ListView } from './view.js';
+import { RowList } from './rows.js';
 import { apply_edit, display_text } from './line_breaks.js';
 import { StatusBar } from './status_bar.js';
 import { Notices, message_of } from './notices.js';
@@ -36,9 +37,10 @@ export class App {
     this.client = null;   // the client state last received from the program
     this.settings = null;
     this.roots = [];
-    this.rows = [];
-    this.rows_base = []; // the path the rows' paths start from (the task zoomed into)
-    this.index = new Map(); // key -> row index
+    this.row_list = new RowList();
+    this.rows = this.row_list.rows;
+    this.index = this.row_list; // key -> row index (get, has)
+    tree.set_path_hint((key) => this.path_hint(key));
     this.counts = tree.totals([]); // of the tasks the list is drawn from
     this.zoom = null;      // the key of the task zoomed into, or null
     this.zoom_mark = null; // where it stands, to find it again (zoom.js)
@@ -305,9 +307,9 @@ export class App {
     const was_draft = this.draft_key !== null;
     this.draft_key = null;
     if (was_draft) this.show_counts(); // the first task of an empty list now counts
-    // Typing changes no structure: patch the row instead of rebuilding all.
+    // Typing changes no structure: the rows take the new records.
     const i = this.index.get(key);
-    if (i !== undefined) this.rows[i] = { ...this.rows[i], node: tree.node_at(roots, path) };
+    if (i !== undefined) this.row_list.retext(roots, i, path);
     this.set_cursor(key, 'edit');
     this.render();
     this.queue.changed();
@@ -343,15 +345,13 @@ export class App {
     // when it stops matching; leaving it lets it go.
     const in_list = this.$('list').contains(this.doc.activeElement);
     this.find_zoom();
-    const { rows, counts, base } = tree.flatten(this.roots, {
+    this.row_list.update(this.roots, {
       filter: this.filter, hide_done: this.hide_done, keep: this.filter && in_list ? this.cursor : null,
       within: this.zoom,
     });
+    const rows = this.row_list.rows;
     this.rows = rows;
-    this.rows_base = base;
-    this.counts = counts;
-    this.index = new Map();
-    for (let i = 0; i < rows.length; i++) this.index.set(rows[i].key, i);
+    this.counts = this.row_list.counts;
     if (this.cursor !== null && !this.index.has(this.cursor)) {
       // The cursor's task went out of view. Folded away: its nearest shown
       // ancestor takes the cursor. Ticked off while done tasks are hidden,
@@ -418,12 +418,15 @@ export class App {
   // The path of the task with `key`: its row's when it shows, which needs
   // no walk of the tree; else found by one.
   path_of(key) {
-    const i = this.index.get(key);
-    if (i !== undefined) {
-      const path = tree.row_path({ rows: this.rows, base: this.rows_base }, i);
-      if (tree.node_at(this.roots, path)?.[KEY] === key) return path;
-    }
     return tree.locate(this.roots, key);
+  }
+
+  // Where the task with `key` stood when the rows were last made: the task
+  // zoomed into, or a task with a row. A hint for tree.locate, which checks it.
+  path_hint(key) {
+    if (this.row_list.options && key === this.row_list.options.within) return this.row_list.base.slice();
+    const i = this.row_list.get(key);
+    return i === undefined ? null : this.row_list.path(i);
   }
 
   cursor_row() {
@@ -451,7 +454,7 @@ export class App {
       this.$('add-task').hidden = this.filter.trim() !== '';
     }
     this.view.render(this.rows, {
-      cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', index: this.index,
+      cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', index: this.row_list,
     });
     const note = this.$('hidden-note');
     const said = hidden_note(this.counts, this.hide_done);

@@ -75,8 +75,24 @@ export function find_id(roots, id) {
   return null;
 }
 
+// Where a task is likely to be, tried before a walk of the tree: a function
+// of a key giving a path or null (the page's rows know the paths of the
+// tasks they show). A path it gives counts only when it leads to that task.
+let path_hint = () => null;
+
+export function set_path_hint(fn) {
+  path_hint = fn || (() => null);
+}
+
+function hinted(roots, key) {
+  const path = path_hint(key);
+  return path && node_at(roots, path)?.[KEY] === key ? path : null;
+}
+
 // Path of the task with `key`, as child indexes from the roots; null when absent.
 export function locate(roots, key) {
+  const known = hinted(roots, key);
+  if (known) return known;
   const path = [];
   const walk = (list) => {
     for (let i = 0; i < list.length; i++) {
@@ -281,7 +297,10 @@ function contains(node, key) {
 // Whether the task with `key` lies below the task with key `ancestor`.
 export function is_within(roots, ancestor, key) {
   const path = locate(roots, ancestor);
-  return !!path && node_at(roots, path).children.some((c) => contains(c, key));
+  if (!path) return false;
+  const known = hinted(roots, key);
+  if (known) return known.length > path.length && path.every((v, d) => known[d] === v);
+  return node_at(roots, path).children.some((c) => contains(c, key));
 }
 
 // Moves the task with `key` 'before' or 'after' the task `target`, or
@@ -340,6 +359,27 @@ export function reset_done(roots, key) {
 }
 
 const count_cache = new WeakMap();
+const list_cache = new WeakMap();
+
+const NONE = Object.freeze({ done: 0, total: 0, progress: 0, hidden_done: 0, hidden_open: 0 });
+
+// Adds to `c` what task `child` adds to the figures of the list holding it
+// (`sign` -1: takes it away).
+function add_share(c, child, sign) {
+  const sub = subtree_counts(child);
+  if (child.done) {
+    c.done += sign * (sub.done + 1);
+    c.progress += sign * (sub.progress + 100);
+    c.hidden_done += sign * (sub.done + 1);
+    c.hidden_open += sign * (sub.total - sub.done);
+  } else {
+    c.done += sign * sub.done;
+    c.progress += sign * (sub.progress + child.progress);
+    c.hidden_done += sign * sub.hidden_done;
+    c.hidden_open += sign * sub.hidden_open;
+  }
+  c.total += sign * (sub.total + 1);
+}
 
 // The figures of the tasks below `node` (itself not counted), the one place
 // every count shown is taken from: `total` tasks, `done` of them, `progress`
@@ -349,24 +389,54 @@ const count_cache = new WeakMap();
 // but under a done one. Cached per task object: an edit makes new objects
 // only on its path, so the rest stays cached.
 export function subtree_counts(node) {
+  if (!node.children.length) return NONE;
   let c = count_cache.get(node);
   if (c) return c;
-  c = { done: 0, total: 0, progress: 0, hidden_done: 0, hidden_open: 0 };
-  for (const child of node.children) {
-    const sub = subtree_counts(child);
-    c.done += sub.done + (child.done ? 1 : 0);
-    c.total += sub.total + 1;
-    c.progress += sub.progress + (child.done ? 100 : child.progress);
-    c.hidden_done += child.done ? 1 + sub.done : sub.hidden_done;
-    c.hidden_open += child.done ? sub.total - sub.done : sub.hidden_open;
-  }
+  c = list_counts(node.children);
   count_cache.set(node, c);
   return c;
 }
 
+// The figures of the tasks in `list` with their subtrees, as subtree_counts
+// gives them for a task holding that list. Cached per list. With `before`, a
+// list that `list` was made from, they are taken from `before`'s figures and
+// the tasks that differ between the two, so a long list costs little more
+// than the tasks changed in it.
+export function list_counts(list, before = null) {
+  if (!list.length) return NONE;
+  let c = list_cache.get(list);
+  if (c) return c;
+  const from = before && list_cache.get(before);
+  if (from) {
+    c = { ...from };
+    let start = 0;
+    const shorter = Math.min(list.length, before.length);
+    while (start < shorter && list[start] === before[start]) start++;
+    let end_a = before.length;
+    let end_b = list.length;
+    while (end_a > start && end_b > start && before[end_a - 1] === list[end_b - 1]) {
+      end_a--;
+      end_b--;
+    }
+    for (let i = start; i < end_a; i++) add_share(c, before[i], -1);
+    for (let i = start; i < end_b; i++) add_share(c, list[i], 1);
+  } else {
+    c = { done: 0, total: 0, progress: 0, hidden_done: 0, hidden_open: 0 };
+    for (const child of list) add_share(c, child, 1);
+  }
+  list_cache.set(list, c);
+  return c;
+}
+
+// Takes `counts` as the figures of `list`, a list made from another by
+// changes that count for nothing (a task's text).
+export function keep_counts(list, counts) {
+  if (list.length && !list_cache.has(list)) list_cache.set(list, counts);
+}
+
 // The figures of the whole list `roots`, as subtree_counts gives them.
 export function totals(roots) {
-  return subtree_counts({ children: roots });
+  return list_counts(roots);
 }
 
 // How complete the counted tasks are together, in whole percent (0 for
@@ -378,19 +448,26 @@ export function percent_done(counts) {
 }
 
 // The rows on screen, top to bottom. Each row: { node, key, depth,
-// parent_key, up, pos, size } (up: the parent's row, -1 for none; pos:
-// 1-based place among its size siblings; row_path gives a row's path). A
+// parent_key, up, at } (up: the parent's row, null for none; at: its place
+// among its siblings as last seen, which `place` checks and renews). A
 // collapsed task hides its children. With `hide_done`, done tasks and their
 // subtrees are left out (`counts` says how many). With a `filter` text, a task
 // shows when its text holds it (ignoring case) or a descendant's does, or it
 // is the task with key `keep` (the one being edited); collapsed branches open
 // while filtering so that every match shows. With `within`, the key of a task
 // (zoomed into), only its subtasks show, from depth 1, and `counts` are
-// theirs; paths still run from `roots`. `counts`: subtree_counts of what the
-// rows are drawn from; `base`: the path of the task zoomed into ([] without).
+// theirs; paths still run from `roots`. `counts`: the figures of what the rows
+// are drawn from; `top`: the list the top rows belong to; `base`: the path of
+// the task zoomed into ([] without).
 export function flatten(roots, { filter = '', hide_done = false, keep = null, within = null } = {}) {
-  const rows = [];
   const needle = filter.trim().toLocaleLowerCase();
+  const base = within === null ? null : locate(roots, within);
+  const top = base ? node_at(roots, base).children : roots;
+  const rows = [];
+  if (!needle) {
+    add_rows(rows, top, 1, null, base ? within : null, hide_done);
+    return { rows, counts: list_counts(top), top, base: base || [] };
+  }
   const matches = new Map();
   const match = (n) => {
     let m = matches.get(n);
@@ -407,24 +484,44 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
     for (let i = 0; i < list.length; i++) {
       const n = list[i];
       if (hide_done && n.done) continue;
-      if (needle && !match(n)) continue;
-      const at = rows.length;
-      rows.push({ node: n, key: n[KEY], depth, parent_key, up, pos: i + 1, size: list.length });
-      if (n.children.length && (!n.collapsed || needle)) walk(n.children, depth + 1, n[KEY], at);
+      if (!match(n)) continue;
+      const row = { node: n, key: n[KEY], depth, parent_key, up, at: i };
+      rows.push(row);
+      if (n.children.length) walk(n.children, depth + 1, n[KEY], row);
     }
   };
-  const base = within === null ? null : locate(roots, within);
-  const top = base ? node_at(roots, base) : { children: roots };
-  walk(top.children, 1, base ? within : null, -1);
-  return { rows, counts: subtree_counts(top), base: base || [] };
+  walk(top, 1, base ? within : null, null);
+  return { rows, counts: list_counts(top), top, base: base || [] };
 }
 
-// The path of row `i` of a flatten result `{ rows, base }`, found from the
-// rows alone (no walk of the tree).
-export function row_path({ rows, base }, i) {
+// Adds to `rows` the rows of the tasks in `list` and of their open subtasks,
+// the tasks being at `depth` below the row `up` (null: at the top, below the
+// task with key `parent_key` or none). Done tasks are left out with
+// `hide_done`.
+export function add_rows(rows, list, depth, up, parent_key, hide_done) {
+  for (let i = 0; i < list.length; i++) {
+    const n = list[i];
+    if (hide_done && n.done) continue;
+    const row = { node: n, key: n[KEY], depth, parent_key, up, at: i };
+    rows.push(row);
+    if (n.children.length && !n.collapsed) add_rows(rows, n.children, depth + 1, row, row.key, hide_done);
+  }
+}
+
+// Where `row` of a flatten result `{ top }` stands among its siblings:
+// { pos, size } (pos from 1).
+export function place({ top }, row) {
+  const list = row.up ? row.up.node.children : top;
+  if (list[row.at] !== row.node) row.at = list.indexOf(row.node);
+  return { pos: row.at + 1, size: list.length };
+}
+
+// The path of row `i` of a flatten result `{ rows, top, base }`, found from
+// the rows alone (no walk of the tree).
+export function row_path(result, i) {
   const steps = [];
-  for (let at = i; at >= 0; at = rows[at].up) steps.push(rows[at].pos - 1);
-  return base.concat(steps.reverse());
+  for (let row = result.rows[i]; row; row = row.up) steps.push(place(result, row).pos - 1);
+  return result.base.concat(steps.reverse());
 }
 
 // Plain task records in the record's key order, without the page's keys:

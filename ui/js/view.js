@@ -80,6 +80,7 @@ export class ListView {
     this.by_key = new Map(); // key -> element on screen
     this.spare = [];
     this.rows = [];
+    this.version = null;
     this.ctx = null;
     this.row_h = 34;
     this.offsets = new RowOffsets(this.row_h);
@@ -127,10 +128,11 @@ export class ListView {
   }
 
   // Draws the rows in view. `ctx`: { cursor, mode, filtering, index }
-  // (index: key -> row index).
+  // (index: the RowList the rows come from, which finds a task's row).
   render(rows, ctx) {
-    if (rows !== this.rows) this.place_all(rows, ctx.index);
+    if (rows !== this.rows || ctx.index.version !== this.version) this.place_all(rows, ctx.index);
     this.rows = rows;
+    this.version = ctx.index.version;
     this.ctx = ctx;
     this.spacer.style.height = `${this.offsets.total()}px`;
     const top = this.list.scrollTop;
@@ -223,11 +225,12 @@ export class ListView {
       el.style.transform = `translateY(${y}px)`;
       s.y = y;
     }
-    if (s.pos !== row.pos || s.size !== row.size) {
-      el.setAttribute('aria-posinset', String(row.pos));
-      el.setAttribute('aria-setsize', String(row.size));
-      s.pos = row.pos;
-      s.size = row.size;
+    const { pos, size } = ctx.index.place(row);
+    if (s.pos !== pos || s.size !== size) {
+      el.setAttribute('aria-posinset', String(pos));
+      el.setAttribute('aria-setsize', String(size));
+      s.pos = pos;
+      s.size = size;
     }
     if (s.depth !== row.depth) {
       el.style.setProperty('--depth', String(row.depth));

@@ -257,3 +257,26 @@ test('new tasks get fresh ids and the time now', () => {
   for (const id of ids) assert.match(id, /^[a-z0-9]{12}$/);
   assert.equal(tree.new_task('x', 1234).created_at, 1234);
 });
+
+test('a path hint is taken only when it leads to the task', () => {
+  const roots = outline('a(b,c(d)),e');
+  const d = key_of(roots, 'd');
+  const hints = [
+    // [hint, want]
+    [null, [0, 1, 0]],
+    [[0, 1, 0], [0, 1, 0]],
+    [[0, 1], [0, 1, 0]],      // its parent
+    [[1], [0, 1, 0]],         // another task
+    [[5, 2], [0, 1, 0]],      // nowhere
+  ];
+  try {
+    for (const [hint, want] of hints) {
+      tree.set_path_hint(() => hint);
+      assert.deepEqual(tree.locate(roots, d), want, JSON.stringify(hint));
+      assert.equal(tree.is_within(roots, key_of(roots, 'a'), d), true, JSON.stringify(hint));
+      assert.equal(tree.is_within(roots, key_of(roots, 'e'), d), false, JSON.stringify(hint));
+    }
+  } finally {
+    tree.set_path_hint(null);
+  }
+});

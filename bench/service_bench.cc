@@ -1,7 +1,7 @@
 // The checklist service's whole operations on checklists of 1k, 10k and 100k
 // tasks: a page save through the bridge's call (both settings writes, the
 // checklist write, the recent list), whole and as one task's change, and an
-// initial load opening such a checklist. The data folder (doc_N.json, state_N.json) comes from
+// initial load opening such a checklist, alone and as the page's call. The data folder (doc_N.json, state_N.json) comes from
 // TICKWELL_BENCH_DATA, which bench/run sets; without it the shared generator
 // makes the data in a temporary folder. The service's storage lives in a
 // temporary HOME and XDG_DATA_HOME of its own.
@@ -97,7 +97,7 @@ void register_size(const fs::path& data, int tasks) {
         for (auto _ : s) {
           const std::string arguments = "[" + state_text + "," + base.dump() +
                                         R"(,[{"task":[0],"fields":{"text":"typed )" +
-                                        std::to_string(++typed) + ""}}]]";
+                                        std::to_string(++typed) + R"("}}]])";
           const Json result = Json::parse(api.call("save_changes", arguments));
           if (result.value("ok", false) != true) s.SkipWithError("the changes were refused");
           base = result["serial"];
@@ -111,6 +111,17 @@ void register_size(const fs::path& data, int tasks) {
           ClientState loaded = api.load_state();
           if (loaded.tasks.empty()) s.SkipWithError("the checklist did not open");
           benchmark::DoNotOptimize(loaded);
+        }
+      }));
+
+  // The page's load_state call: the same opening and the answer's text.
+  configure(
+      benchmark::RegisterBenchmark(("load_call_" + n).c_str(), [checklist](benchmark::State& s) {
+        for (auto _ : s) {
+          ChecklistApi api(settings_path(), checklist, false);
+          const std::string answer = api.call("load_state", "[]");
+          if (answer.size() < 100) s.SkipWithError("the checklist did not open");
+          benchmark::DoNotOptimize(answer);
         }
       }));
 }

@@ -31,38 +31,45 @@ export function new_task(text = '', now = Date.now()) {
 }
 
 // Takes tasks received from the program, giving each a key. The program has
-// sanitised them, so each record is kept as it came (no copy of a large
-// checklist); one with a field out of shape (a hand-made state) is copied
-// with the record's defaults, so the page never trips over it.
+// sanitised them, so each record, and each list of them, is kept as it came
+// (no copy of a large checklist); one with a field out of shape (a hand-made
+// state) is copied with the record's defaults, so the page never trips over
+// it, and what is not a record is left out.
 export function adopt(tasks) {
   if (!Array.isArray(tasks)) return [];
-  const out = [];
-  for (const t of tasks) {
-    if (!t || typeof t !== 'object') continue;
-    const children = adopt(t.children);
-    const sound = typeof t.id === 'string' && typeof t.text === 'string' && typeof t.done === 'boolean' &&
-      Number.isInteger(t.progress) && t.progress >= 0 && t.progress <= 100 &&
-      Number.isInteger(t.created_at) && t.created_at >= 0 &&
-      (t.collapsed === false || (t.collapsed === true && children.length > 0)) &&
-      Array.isArray(t.children) && children.length === t.children.length;
-    if (sound && !Object.isFrozen(t)) {
-      t.children = children;
-      t[KEY] = next_key++;
-      out.push(t);
-      continue;
-    }
-    out.push({
-      id: typeof t.id === 'string' ? t.id : '',
-      text: typeof t.text === 'string' ? t.text : '',
-      done: t.done === true,
-      progress: Number.isInteger(t.progress) ? Math.min(100, Math.max(0, t.progress)) : 0,
-      created_at: Number.isInteger(t.created_at) && t.created_at >= 0 ? t.created_at : 0,
-      collapsed: t.collapsed === true && children.length > 0,
-      children,
-      [KEY]: next_key++,
-    });
+  let out = null; // a new list, once one task differs from what came
+  for (let i = 0; i < tasks.length; i++) {
+    const t = tasks[i];
+    const kept = adopt_task(t);
+    if (kept === t && out === null) continue;
+    if (out === null) out = tasks.slice(0, i);
+    if (kept) out.push(kept);
   }
-  return out;
+  return out || tasks;
+}
+
+function adopt_task(t) {
+  if (!t || typeof t !== 'object') return null;
+  const listed = Array.isArray(t.children);
+  const children = listed && t.children.length === 0 ? t.children : adopt(t.children);
+  const sound = listed && children === t.children && typeof t.id === 'string' && typeof t.text === 'string' &&
+    typeof t.done === 'boolean' && Number.isInteger(t.progress) && t.progress >= 0 && t.progress <= 100 &&
+    Number.isInteger(t.created_at) && t.created_at >= 0 &&
+    (t.collapsed === false || (t.collapsed === true && children.length > 0));
+  if (sound && !Object.isFrozen(t)) {
+    t[KEY] = next_key++;
+    return t;
+  }
+  return {
+    id: typeof t.id === 'string' ? t.id : '',
+    text: typeof t.text === 'string' ? t.text : '',
+    done: t.done === true,
+    progress: Number.isInteger(t.progress) ? Math.min(100, Math.max(0, t.progress)) : 0,
+    created_at: Number.isInteger(t.created_at) && t.created_at >= 0 ? t.created_at : 0,
+    collapsed: t.collapsed === true && children.length > 0,
+    children,
+    [KEY]: next_key++,
+  };
 }
 
 // The key of the first task in tree order whose id is `id`; null when none.
@@ -358,7 +365,6 @@ export function reset_done(roots, key) {
   return update_node(roots, path, (n) => clear([n])[0]);
 }
 
-const count_cache = new WeakMap();
 const list_cache = new WeakMap();
 
 const NONE = Object.freeze({ done: 0, total: 0, progress: 0, hidden_done: 0, hidden_open: 0 });
@@ -386,15 +392,10 @@ function add_share(c, child, sign) {
 // the sum of their completion (a done task counts 100, an open one its own
 // progress), and what hiding done tasks hides (each done task with its whole
 // subtree): `hidden_done` of those done, `hidden_open` not done themselves
-// but under a done one. Cached per task object: an edit makes new objects
-// only on its path, so the rest stays cached.
+// but under a done one. Cached per list of children: an edit makes new
+// lists only on its path, so the rest stays cached.
 export function subtree_counts(node) {
-  if (!node.children.length) return NONE;
-  let c = count_cache.get(node);
-  if (c) return c;
-  c = list_counts(node.children);
-  count_cache.set(node, c);
-  return c;
+  return list_counts(node.children);
 }
 
 // The figures of the tasks in `list` with their subtrees, as subtree_counts

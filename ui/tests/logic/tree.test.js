@@ -248,6 +248,22 @@ test('adopt copies what it gets and fills what is missing', () => {
     { id: '', text: '', done: false, progress: 0, created_at: 0, collapsed: false, children: [] },
   ]);
   assert.equal(JSON.stringify(got).includes('tickwell'), false, 'the page key does not serialise');
+
+  // Sound records and their lists are kept as they came; one out of shape
+  // deep down is copied, and so is each list and record on its way up.
+  const t = (text, children = []) => ({ id: text, text, done: false, progress: 0, created_at: 1, collapsed: false, children });
+  const sound = [t('a', [t('b')]), t('c')];
+  const kept = tree.adopt(sound);
+  assert.equal(kept, sound);
+  assert.equal(kept[0].children, sound[0].children);
+  const bad = [t('a', [t('b', [{ ...t('x'), progress: -1 }]), t('d')]), t('c')];
+  const fixed = tree.adopt(bad);
+  assert.deepEqual(tree.plain(fixed), tree.plain([t('a', [t('b', [t('x')]), t('d')]), t('c')]));
+  assert.notEqual(fixed, bad);
+  assert.notEqual(fixed[0], bad[0]);
+  assert.equal(bad[0].children[0].children[0].progress, -1, 'what came is left as it was');
+  assert.equal(fixed[0].children[1], bad[0].children[1]);
+  assert.equal(fixed[1], bad[1]);
 });
 
 test('new tasks get fresh ids and the time now', () => {

@@ -1,8 +1,13 @@
 // Checklist names, safe file names and unique checklist paths.
 #include "records/names.h"
 
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "records/utf8.h"
 #include "records/values.h"
@@ -49,7 +54,51 @@ bool is_invalid_file_name_char(char c) {
   }
 }
 
+// The largest cut of `text` at most `limit` bytes in that ends a grapheme
+// cluster and no WTF-8 sequence; 0 when there is none.
+std::size_t last_character_end(std::string_view text, std::size_t limit) {
+  std::vector<bool> code_point_end(limit + 1, false);
+  std::size_t last = 0;  // the last code point end within the limit
+  for (std::size_t i = 0; i <= limit;) {
+    code_point_end[i] = true;
+    last = i;
+    if (i == text.size()) break;
+    i += detail::decode_wtf8(text, i).second;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  std::unique_ptr<icu::BreakIterator> clusters(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  std::size_t end = 0;
+  if (U_SUCCESS(status)) {
+    clusters->setText(utext, status);
+    const auto at = static_cast<int32_t>(last);
+    for (int32_t b = clusters->isBoundary(at) ? at : clusters->preceding(at);
+         U_SUCCESS(status) && b > 0; b = clusters->previous()) {
+      if (code_point_end[static_cast<std::size_t>(b)]) {
+        end = static_cast<std::size_t>(b);
+        break;
+      }
+    }
+  }
+  utext_close(utext);
+  return end;
+}
+
 }  // namespace
+
+std::string fit_file_name_stem(std::string_view stem, std::size_t room) {
+  if (stem.size() <= room) return std::string(stem);
+  std::size_t end = last_character_end(stem, room);
+  if (end == 0) {
+    // One character longer than the room: cut it between code points.
+    end = room;
+    while (end > 0 && (static_cast<unsigned char>(stem[end]) & 0xC0) == 0x80) --end;
+  }
+  std::string out(stem.substr(0, end));
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  return out.empty() ? DEFAULT_CHECKLIST_NAME : out;
+}
 
 std::string normalize_checklist_name(std::string_view name) {
   std::string out = collapse_white_space(name);
@@ -72,6 +121,33 @@ std::string safe_checklist_filename(std::string_view name) {
   return text.empty() ? DEFAULT_CHECKLIST_NAME : text;
 }
 
+namespace {
+
+// The stem resolve_unique_checklist_path composes from a safe name and a
+// duplicate suffix ("" or " n").
+std::string candidate_stem(std::string_view base, std::string_view suffix) {
+  const std::size_t extension = std::string_view(CHECKLIST_EXTENSION).size();
+  return fit_file_name_stem(base, MAX_FILE_NAME_BYTES - extension - suffix.size()) +
+         std::string(suffix);
+}
+
+}  // namespace
+
+std::string name_for_file_stem(std::string_view name, std::string_view stem) {
+  const std::string base = safe_checklist_filename(name);
+  if (base == stem || base.size() <= stem.size()) return std::string(stem);
+  std::string_view suffix;
+  const std::size_t space = stem.rfind(' ');
+  if (space != std::string_view::npos && space + 1 < stem.size() &&
+      stem.find_first_not_of("0123456789", space + 1) == std::string_view::npos) {
+    suffix = stem.substr(space);
+  }
+  for (const std::string_view s : {std::string_view(), suffix}) {
+    if (candidate_stem(base, s) == stem) return base + std::string(s);
+  }
+  return std::string(stem);
+}
+
 std::filesystem::path resolve_unique_checklist_path(
     PathStyle style, const std::filesystem::path& folder, std::string_view name,
     const std::optional<std::filesystem::path>& current_path) {
@@ -80,11 +156,7 @@ std::filesystem::path resolve_unique_checklist_path(
   std::optional<std::string> current;
   if (current_path) current = resolved_path(*current_path).string();
   for (unsigned long long n = 0;; ++n) {
-    std::string file_name = base;
-    if (n > 0) {
-      file_name += ' ';
-      file_name += std::to_string(n);
-    }
+    std::string file_name = candidate_stem(base, n > 0 ? " " + std::to_string(n) : "");
     file_name += CHECKLIST_EXTENSION;
     std::filesystem::path candidate = folder / file_name;
     if (current && paths_equal(style, resolved_path(candidate).string(), *current)) {

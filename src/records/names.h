@@ -1,6 +1,7 @@
 // Checklist names, safe file names and unique checklist paths.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,9 +17,25 @@ inline constexpr const char* DEFAULT_CHECKLIST_NAME = "Checklist";
 std::string normalize_checklist_name(const Json* value);
 std::string normalize_checklist_name(std::string_view name);
 std::string safe_checklist_filename(std::string_view name);
+// The longest file name the systems take: 255 bytes of UTF-8 (Linux and
+// macOS count bytes; Windows counts UTF-16 units, never more than the bytes).
+inline constexpr std::size_t MAX_FILE_NAME_BYTES = 255;
+// `stem` (a safe file name) when it is at most `room` bytes long; otherwise
+// its longest beginning of at most `room` bytes that ends where a character
+// as the user sees it ends (never within an accented letter or an emoji;
+// within one only when a single one is longer than `room`), without the
+// full stops and spaces it would then end in; "Checklist" when nothing is
+// left. Never fails.
+std::string fit_file_name_stem(std::string_view stem, std::size_t room);
+// The name a checklist asked to be called `name` takes when
+// resolve_unique_checklist_path gave it a file whose stem is `stem`: the stem
+// (the name's safe file name, with any duplicate index), except that a safe
+// name cut to fit the file name is kept whole, with the stem's index.
+std::string name_for_file_stem(std::string_view name, std::string_view stem);
 // Creates the folder (throws std::runtime_error naming it when it cannot);
 // returns folder / "<safe name>[ n].tkwl", the first candidate that is free or
-// is the current file.
+// is the current file, the safe name cut by fit_file_name_stem so that the
+// whole file name fits in MAX_FILE_NAME_BYTES.
 std::filesystem::path resolve_unique_checklist_path(
     const std::filesystem::path& folder, std::string_view name,
     const std::optional<std::filesystem::path>& current_path = std::nullopt);

@@ -68,6 +68,63 @@ TEST(SafeChecklistFilename, ReplacesAndTrims) {
   }
 }
 
+TEST(FitFileNameStem, CutsWhereACharacterEnds) {
+  struct Case {
+    const char* stem;
+    const char* want;  // with room for 10 bytes
+  };
+  const Case cases[] = {
+      {"abcdefghij", "abcdefghij"},
+      {"abcdefghijk", "abcdefghij"},
+      {"abcdefgh \xC3\xA9", "abcdefgh"},  // the space left at the end goes
+      {"abcdefg...xyz", "abcdefg"},       // and full stops
+      {"..........x", "Checklist"},       // nothing left
+      {"abcdefgh"
+       "e\xCC\x81",
+       "abcdefgh"},  // e and its accent stay together
+      {"ab\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "ab"},  // an emoji of two people
+      {"abcdefgh\xED\xA0\x80", "abcdefgh"},  // a lone surrogate is one character
+      // One character longer than the room is cut between its code points.
+      {"e\xCC\x81\xCC\x81\xCC\x81\xCC\x81\xCC\x81", "e\xCC\x81\xCC\x81\xCC\x81\xCC\x81"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stem);
+    EXPECT_EQ(c.want, fit_file_name_stem(c.stem, 10));
+  }
+}
+
+// A name longer than a file name may be gives a file that can be made, with
+// its duplicate index kept whole.
+TEST(ResolveUniqueChecklistPath, LongNamesAreCutToFit) {
+  TempDir tmp;
+  const std::string latin(300, 'a');
+  std::string kana;
+  for (int i = 0; i < 100; ++i) kana += "\xE3\x81\x82";
+  for (const std::string& name : {latin, kana}) {
+    SCOPED_TRACE(name.substr(0, 3));
+    const auto first = resolve_unique_checklist_path(tmp.path(), name);
+    const std::string file = first.filename().string();
+    EXPECT_LE(file.size(), MAX_FILE_NAME_BYTES);
+    EXPECT_GT(file.size(), MAX_FILE_NAME_BYTES - 3);
+    EXPECT_EQ(0u, name.rfind(first.stem().string(), 0)) << "not a beginning of the name";
+    testing::put_file(first, "{}");
+    ASSERT_TRUE(std::filesystem::exists(first));
+    const auto second = resolve_unique_checklist_path(tmp.path(), name);
+    EXPECT_LE(second.filename().string().size(), MAX_FILE_NAME_BYTES);
+    EXPECT_TRUE(second.stem().string().ends_with(" 1")) << second;
+    testing::put_file(second, "{}");
+    ASSERT_TRUE(std::filesystem::exists(second));
+    EXPECT_EQ(first, resolve_unique_checklist_path(tmp.path(), name, first));
+    // The checklist keeps the whole name, with the duplicate index.
+    EXPECT_EQ(name, name_for_file_stem(name, first.stem().string()));
+    EXPECT_EQ(name + " 1", name_for_file_stem(name, second.stem().string()));
+  }
+  // A name that fits takes its file's stem, as before.
+  EXPECT_EQ("Q3 plans 2", name_for_file_stem("Q3: plans?", "Q3 plans 2"));
+  EXPECT_EQ("Q3 plans", name_for_file_stem("Q3: plans?", "Q3 plans"));
+}
+
 TEST(ResolveUniqueChecklistPath, LowestFreeIndex) {
   TempDir tmp;
   const auto folder = tmp.path() / "Tickwells";

@@ -206,7 +206,7 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
   // result keeps that form rather than gaining a "./".
   const fs::path target(normalize_path_text(
       native_path_style(), resolve_unique_checklist_path(folder, document.name, *current).native()));
-  document.name = stem_of(target);
+  document.name = name_for_file_stem(document.name, stem_of(target));
   // What another writer changed in the current file since the page's state
   // goes into the renamed file too.
   DocumentSync::Written written =
@@ -277,8 +277,8 @@ std::pair<fs::path, Document> ChecklistApi::_create_document(const Json* name) {
   const std::string normalized = normalize_checklist_name(name);
   fs::path path = unique_checklist_path(normalized);
   const std::int64_t now = now_ms();
-  const Json stem(stem_of(path));
-  Document document = sanitize_document_parts(&stem, nullptr, nullptr, nullptr, {}, now);
+  const Json file_name(name_for_file_stem(normalized, stem_of(path)));
+  Document document = sanitize_document_parts(&file_name, nullptr, nullptr, nullptr, {}, now);
   _write_document_file(path, document);
   return {std::move(path), std::move(document)};
 }

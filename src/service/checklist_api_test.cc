@@ -342,6 +342,33 @@ TEST_F(ChecklistApiTest, RenameChecklistChoosesTheFileAndDropsTheOldOne) {
   }
 }
 
+// A name longer than a file name may be gives a file whose name is cut to
+// fit; the checklist keeps the whole name.
+TEST_F(ChecklistApiTest, NamesTooLongForAFileNameAreKeptWhole) {
+  write_checklist(at("C/Plan.tkwl"), {"t"});
+  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  std::string name = "Trip";
+  while (name.size() < 400) name += " \xC3\x9C" "berl\xC3\xA4nge";
+  const Json asked(name);
+
+  const ClientState renamed = api.rename_checklist(&asked);
+  const fs::path target(renamed.document_path);
+  EXPECT_EQ(checklists(), target.parent_path());
+  EXPECT_LE(target.filename().string().size(), 255u);
+  EXPECT_EQ(0u, name.rfind(target.stem().string(), 0)) << target;
+  EXPECT_EQ(name, renamed.checklist_name);
+  EXPECT_EQ(name, stored(target)["name"]);
+  EXPECT_EQ(std::vector<std::string>{"t"}, task_texts(renamed.tasks));
+  EXPECT_FALSE(fs::exists(at("C/Plan.tkwl")));
+
+  const ClientState created = api.create_checklist(&asked);
+  EXPECT_EQ(name + " 1", created.checklist_name);
+  EXPECT_EQ(target.stem().string().substr(0, 240),
+            fs::path(created.document_path).stem().string().substr(0, 240));
+  EXPECT_TRUE(fs::path(created.document_path).stem().string().ends_with(" 1"));
+  EXPECT_EQ(name + " 1", stored(created.document_path)["name"]);
+}
+
 TEST_F(ChecklistApiTest, RenameChecklistTakesTasksAndTimeFromAnObjectState) {
   struct Case {
     const char* name;

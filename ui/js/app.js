@@ -50,6 +50,7 @@ export class App {
     this.hide_done = read_hide_done(storage);
     this.draft_key = null; // the untouched first task of an empty checklist
     this.busy = false;     // a create or rename is on its way
+    this.read_only = false; // the program cannot write the checklist shown
     this.history = new History();
     this.saver = new Saver(bridge);
     this.queue = new SaveQueue({
@@ -85,12 +86,15 @@ export class App {
       this.bridge.wait_before_close(() => this.queue.idle());
     }
     try {
-      const state = await this.bridge.load_state();
+      const loading = this.bridge.load_state();
+      const status = this.document_status(); // answered right after the load
+      const state = await loading;
       performance.mark('tickwell-loaded');
       this.$('fatal').hidden = true;
       this.$('app').hidden = false;
       this.view.measure();
       this.apply_state(state);
+      this.show_document_status(await status);
       this.show_welcome_hint();
     } catch (e) {
       this.show_fatal(message_of(e));
@@ -112,9 +116,43 @@ export class App {
       this.$('app').hidden = false;
       this.view.measure();
       this.apply_state(state);
+      this.show_document_status(await this.document_status());
     } catch (e) {
       this.show_fatal(message_of(e));
     }
+  }
+
+  // What the program says about the checklist it just gave: { readOnly,
+  // message }, or null when it cannot say.
+  async document_status() {
+    if (typeof this.bridge.document_status !== 'function') return null;
+    try {
+      return await this.bridge.document_status();
+    } catch {
+      return null;
+    }
+  }
+
+  // A checklist the program cannot write is shown read-only: a plain note
+  // says why, no edit is taken, and only the display settings are saved, so
+  // nothing the user did not change is ever reported as not saved. A
+  // checklist made in place of one that could not be opened says so.
+  show_document_status(status) {
+    const message = status && typeof status.message === 'string' ? status.message : '';
+    this.read_only = !!status && status.readOnly === true;
+    this.saver.settings_only = this.read_only;
+    this.$('app').classList.toggle('read-only', this.read_only);
+    const note = this.$('document-note');
+    note.textContent = this.read_only ? message || 'This checklist is read-only.' : '';
+    note.hidden = !this.read_only;
+    if (this.read_only && this.draft_key !== null) {
+      this.roots = this.roots.filter((t) => t[KEY] !== this.draft_key);
+      this.draft_key = null;
+      this.refresh();
+    }
+    if (!this.read_only && message) this.show_alert(message);
+    this.show_save_state();
+    this.render();
   }
 
   // Takes a client state from the program: the settings, the checklist and
@@ -165,7 +203,10 @@ export class App {
       }
       const state = await call();
       this.$('list').inert = false;
-      if (state) this.apply_state(state);
+      if (state) {
+        this.apply_state(state);
+        this.show_document_status(await this.document_status());
+      }
       return state || null;
     } catch (e) {
       this.show_alert(`${failed}: ${message_of(e)}`);
@@ -285,8 +326,13 @@ export class App {
   }
 
   // The program always sends a checklist; should it ever send none, there
-  // is no file to save edits to, so none are taken.
+  // is no file to save edits to, so none are taken; nor are they for a
+  // checklist it cannot write.
   editable() {
+    if (this.read_only) {
+      this.flash('This checklist is read-only.');
+      return false;
+    }
     if (this.client && this.client.hasDocument === true) return true;
     this.show_alert('No checklist is open: press Ctrl+N to make one.');
     return false;
@@ -455,6 +501,7 @@ export class App {
     }
     this.view.render(this.rows, {
       cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', index: this.row_list,
+      read_only: this.read_only,
     });
     const note = this.$('hidden-note');
     const said = hidden_note(this.counts, this.hide_done);
@@ -524,7 +571,7 @@ export class App {
   show_save_state() {
     const status = this.queue.status();
     const error = status === 'failed' ? this.queue.error.replace(/[.\s]+$/u, '') : null;
-    this.status_bar.show_save_state(status, error);
+    this.status_bar.show_save_state(status === 'saved' && this.read_only ? 'read-only' : status, error);
     this.notices.show_save_failure(error);
   }
 

@@ -36,7 +36,7 @@ export class NameForm {
   }
 
   open(mode) {
-    if (this.app.busy) return;
+    if (this.app.busy || (mode === 'rename' && !this.app.editable())) return;
     this.mode = mode;
     const form = this.$('name-form');
     const input = this.$('name-input');

@@ -18,7 +18,9 @@ export function bind_pointer(app, list) {
     const key = view.key_of(e.target);
     if (key !== null) {
       app.set_cursor(key, app.mode);
-      toggle_done_at(app, key);
+      // A tick not taken (a read-only checklist, a switch on its way) is
+      // taken back off the box.
+      if (!toggle_done_at(app, key)) e.target.checked = !e.target.checked;
     }
   });
   list.addEventListener('click', (e) => {

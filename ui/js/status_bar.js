@@ -38,6 +38,7 @@ export class StatusBar {
   show_save_state(status, error) {
     const el = this.$('save-state');
     el.classList.toggle('failed', status === 'failed');
-    el.textContent = status === 'failed' ? `Not saved: ${error}` : status === 'saved' ? 'Saved' : 'Saving…';
+    el.textContent = status === 'failed' ? `Not saved: ${error}`
+      : status === 'saved' ? 'Saved' : status === 'read-only' ? 'Read-only' : 'Saving…';
   }
 }

@@ -281,6 +281,10 @@ export class ListView {
       s.node = n;
       s.filtering = ctx.filtering;
     }
+    if (s.read_only !== ctx.read_only) {
+      p.text.readOnly = ctx.read_only === true;
+      s.read_only = ctx.read_only;
+    }
     const is_cursor = row.key === ctx.cursor;
     if (s.cursor !== is_cursor || s.mode !== ctx.mode) {
       el.classList.toggle('cursor', is_cursor);

@@ -8,7 +8,9 @@
 // paths in one folder, numbered names for a taken one, failures that name the
 // path. A checklist `outside` the folder is listed once it has been opened
 // (the program lists the recent ones); `chosen_file` is the path the file
-// chooser gives, null for a cancelled chooser.
+// chooser gives, null for a cancelled chooser. `document_status` is what the
+// program says of the open checklist; a `readOnly` one refuses every save of
+// the checklist, as the program's file would, and takes save_settings.
 /* global window */
 
 // Applies the page's task edits (ui/js/tree_edits.js) to plain task records
@@ -90,6 +92,8 @@ function installFakeBridge(config) {
     files,
     trash: [],          // paths moved to the trash, in order
     chosen_file: config.chosen_file || null, // what the file chooser gives: a path of `files`, or null
+    status: config.document_status || { readOnly: false, message: '' },
+    settings_saves: [], // every state passed to save_settings, as sent
   };
   for (const name of config.existing_names || []) {
     files.set(path_of(name), { name, tasks: [], updatedAt: 1600000000000, unreadable: false, listed: true });
@@ -139,6 +143,7 @@ function installFakeBridge(config) {
     return go.then(() => later(fake.save_delay_ms, () => {
       fake.in_flight--;
       if (fake.fail_saves) throw new Error(fake.fail_saves);
+      if (fake.status.readOnly) throw new Error(`cannot write ${fake.state.documentPath}: Permission denied`);
       if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
       Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
       keep_open_one();
@@ -203,6 +208,21 @@ function installFakeBridge(config) {
         });
         keep_open_one();
         return copy(fake.state);
+      });
+    },
+    document_status() {
+      fake.calls.push(['document_status']);
+      return Promise.resolve(copy(fake.status));
+    },
+    // Only the display settings, as the program keeps them.
+    save_settings(state) {
+      fake.calls.push(['save_settings']);
+      fake.settings_saves.push(copy(state));
+      return later(fake.save_delay_ms, () => {
+        for (const k of ['theme', 'showShortcuts', 'showStatus', 'statusTheme', 'welcomeHintShown']) {
+          if (k in state) fake.state[k] = state[k];
+        }
+        return { ok: true };
       });
     },
     sync_window_layout(show) {

@@ -153,8 +153,8 @@ bool BoundedHttpServer::make_room() {
     }
   }
   if (live < limits_.max_connections) return true;
-  // Cut connections still hold their descriptors until their threads let
-  // go; past this many, a new one waits no more than others would.
+  // Cut connections hold their descriptors until their threads let go;
+  // while there are that many, a new one is closed as when none waits.
   if (!longest_waiting || open_.size() >= MAX_HELD_FACTOR * limits_.max_connections) return false;
   // A connection between requests may be closed at any time; its client
   // opens another when it has one more.

@@ -119,6 +119,18 @@ def poll(predicate, timeout=20, step=0.1):
     return predicate()
 
 
+def checklist_with_task(app, text):
+    """The checklist file holding a top-level task `text`, or None."""
+    for path in app.checklists():
+        try:
+            tasks = json.loads(pathlib.Path(path).read_text()).get("tasks", [])
+        except (OSError, ValueError):
+            continue
+        if any(task.get("text") == text for task in tasks):
+            return path
+    return None
+
+
 def case_window_size(app):
     """The window opens 540 by 920, titled "Checklist - Tickwell" once the
     page shows its checklist, with the program's own 64-pixel icon, and
@@ -160,17 +172,8 @@ def case_bridge(app):
     app.display.type(window, text)
     app.display.keys(window, "Return")
 
-    def saved():
-        for path in app.checklists():
-            try:
-                tasks = json.loads(pathlib.Path(path).read_text()).get("tasks", [])
-            except (OSError, ValueError):
-                continue
-            if any(task.get("text") == text for task in tasks):
-                return path
-        return None
-
-    check(poll(saved), "the typed task never reached a checklist file: %s" %
+    check(poll(lambda: checklist_with_task(app, text)),
+          "the typed task never reached a checklist file: %s" %
           [pathlib.Path(p).read_text() for p in app.checklists()])
 
     app.display.keys(window, "ctrl+slash")
@@ -336,17 +339,8 @@ def case_hostile_clients(app):
     app.display.type(window, text)
     app.display.keys(window, "Return")
 
-    def saved():
-        for path in app.checklists():
-            try:
-                tasks = json.loads(pathlib.Path(path).read_text()).get("tasks", [])
-            except (OSError, ValueError):
-                continue
-            if any(task.get("text") == text for task in tasks):
-                return path
-        return None
-
-    check(poll(saved), "after the flood the typed task never reached a checklist file")
+    check(poll(lambda: checklist_with_task(app, text)),
+          "after the flood the typed task never reached a checklist file")
 
     slow = []
     for _ in range(8):

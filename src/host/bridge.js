@@ -13,6 +13,9 @@
 // two checks in a row see the same count. The page names what else to wait
 // for through window.tickwell.wait_before_close(wait), where wait() returns a
 // Promise that resolves once its changes are saved.
+//
+// The program tells the page of a change made elsewhere by calling
+// window.tickwellNotice(text) with the JSON text of the message.
 (function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -84,7 +87,7 @@
   var api = {};
   ['load_state', 'save_state', 'save_changes', 'create_checklist', 'rename_checklist', 'sync_window_layout',
     'list_checklists', 'open_checklist', 'delete_checklist', 'search_checklists',
-    'choose_checklist_file', 'document_status', 'save_settings']
+    'choose_checklist_file', 'document_status', 'save_settings', 'refresh_state']
     .forEach(function (operation) {
       api[operation] = function () {
         return call(operation, arguments);
@@ -96,6 +99,25 @@
       if (typeof wait !== 'function') throw new TypeError('wait_before_close needs a function');
       wait_for_page = wait;
     },
+    enumerable: false
+  });
+  // What the program tells the page unasked (the checklist's file changed
+  // elsewhere) goes to the handler the page names: on_notice(handler), where
+  // handler(message) receives the message as a parsed object.
+  var notice_handler = null;
+  Object.defineProperty(api, 'on_notice', {
+    value: function (handler) {
+      if (typeof handler !== 'function') throw new TypeError('on_notice needs a function');
+      notice_handler = handler;
+    },
+    enumerable: false
+  });
+  Object.defineProperty(window, 'tickwellNotice', {
+    value: function (text) {
+      if (notice_handler) notice_handler(parse(text));
+    },
+    writable: false,
+    configurable: false,
     enumerable: false
   });
   Object.defineProperty(window, 'tickwellCloseCheck', {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tickwell {
 
@@ -18,6 +19,11 @@ class HostWindow {
   virtual void resize(int width, int height) = 0;
   // The native window handle (HWND on Windows); nullopt where there is none.
   virtual std::optional<std::uint64_t> native_handle() { return std::nullopt; }
+
+  // Hands the page a message it did not ask for (window.tickwellNotice, see
+  // bridge.js), as the JSON text of an object. A window without a page, or
+  // one showing another page, drops it.
+  virtual void send_to_page(std::string_view /*message_json*/) {}
 
   // What the system's file chooser offers when asked for a file to open.
   struct FileChoice {

@@ -76,6 +76,15 @@ class WebViewHost {
   // Adds a handler called once `window` has been shown (the host's shown event).
   virtual void on_shown(HostWindow& window, std::function<void(HostWindow&)> handler) = 0;
 
+  // Runs `task` on the thread that runs the loop, once the loop is free;
+  // callable from any thread, never waits. A task posted after the loop has
+  // ended never runs. A host with no loop of its own (a test's) runs it at once.
+  virtual void post_to_loop(std::function<void()> task) { task(); }
+  // Runs `task` where the bridge handler runs, after the calls handed there
+  // already and one at a time with them; callable from any thread, never
+  // waits. A host without such a thread (a test's) runs it at once.
+  virtual void post_to_calls(std::function<void()> task) { task(); }
+
   // Shows the window, loads its URL and serves bridge calls, one at a time,
   // until the window has closed; SIGINT and SIGTERM close it as a close would.
   // Throws std::runtime_error when the host cannot start (no display).

@@ -38,6 +38,23 @@ constexpr guint CLOSE_WAIT_MS = 2000;
 constexpr char CLOSE_CHECK[] =
     "return typeof window.tickwellCloseCheck === 'function' ? window.tickwellCloseCheck() : null;";
 
+// How a message the page did not ask for reaches it (see bridge.js).
+constexpr char NOTICE[] =
+    "if (typeof window.tickwellNotice === 'function') window.tickwellNotice(text);";
+
+// Runs `task` from the default main loop once it is free; never runs it at
+// once, so a caller on any thread never waits for the loop.
+void run_on_loop(std::function<void()> task) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 // Context menu entries that could only open a window or start a download,
 // neither of which the window allows, and the inspector.
 constexpr WebKitContextMenuAction REMOVED_MENU_ACTIONS[] = {
@@ -172,6 +189,28 @@ class GtkHostWindow : public HostWindow {
   }
 
  public:
+  // Called from the bridge's thread too: the message goes to the main
+  // thread without waiting for it.
+  void send_to_page(std::string_view message_json) override {
+    run_on_loop([alive = std::weak_ptr<GtkHostWindow*>(self_), text = std::string(message_json)] {
+      const std::shared_ptr<GtkHostWindow*> window = alive.lock();
+      if (!window) return;  // the window went before the message reached the loop
+      GtkHostWindow* self = *window;
+      WebKitWebView* view = self->view_;
+      const char* page = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+      if (page == nullptr || !same_origin(page, self->params_.url)) return;
+      GVariantBuilder arguments;
+      g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+      g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(text.c_str()));
+      webkit_web_view_call_async_javascript_function(view, NOTICE, -1,
+                                                     g_variant_builder_end(&arguments), nullptr,
+                                                     nullptr, self->closing_, nullptr, nullptr);
+    });
+  }
+
+  // Queues `task` behind the page's calls on their thread.
+  void post_call(std::function<void()> task) { calls_.post(std::move(task)); }
+
   void add_shown_handler(std::function<void(HostWindow&)> handler) {
     shown_handlers_.push_back(std::move(handler));
   }
@@ -623,6 +662,9 @@ class GtkHostWindow : public HostWindow {
   GtkFileChooserNative* chooser_ = nullptr;
   // Calls handed to the worker and not yet answered (main thread only).
   int calls_in_flight_ = 0;
+  // What a message posted to the loop finds this window through, or nothing
+  // once it is gone (main thread only).
+  std::shared_ptr<GtkHostWindow*> self_ = std::make_shared<GtkHostWindow*>(this);
   // Last, so that it goes first: its thread ends before what the calls use.
   CallWorker calls_;
 };
@@ -648,6 +690,16 @@ class GtkWebViewHost : public WebViewHost {
   // This host never hands a link to another program and never opens the
   // developer tools by itself, so only the downloads switch changes anything.
   void set_switches(const HostSwitches& switches) override { switches_ = switches; }
+
+  void post_to_loop(std::function<void()> task) override { run_on_loop(std::move(task)); }
+
+  void post_to_calls(std::function<void()> task) override {
+    if (window_) {
+      window_->post_call(std::move(task));
+    } else {
+      task();
+    }
+  }
 
   HostWindow& create_window(const WindowParams& params) override {
     if (window_) throw std::runtime_error("cannot create a second main window");

@@ -8,10 +8,12 @@
 
 #include "desktop/app_identity.h"
 #include "desktop/window_icon.h"
+#include "host/file_watch.h"
 #include "host/web_view_host.h"
 #include "server/local_ui_server.h"
 #include "service/checklist_api.h"
 #include "shell/latest_save.h"
+#include "shell/outside_changes.h"
 #include "storage/locations.h"
 
 namespace tickwell {
@@ -49,13 +51,24 @@ int run_application(WebViewHost& host, Platform platform,
   params.zoomable = false;
   params.icon_file = resource_path({"assets", WINDOW_ICON_FILE}).string();
   LatestSave latest_save;
-  params.bridge = [&api, &latest_save](std::string_view operation,
-                                       std::string_view arguments_json) {
+  // Changes other programs make to the open checklist reach the page; the
+  // watch follows the checklist through every operation that switches it.
+  OutsideChanges outside_changes(
+      api, watch_file, [&host](std::function<void()> task) { host.post_to_loop(std::move(task)); },
+      [&host](std::function<void()> task) { host.post_to_calls(std::move(task)); });
+  params.bridge = [&api, &latest_save, &outside_changes](std::string_view operation,
+                                                         std::string_view arguments_json) {
+    struct FollowAfter {
+      OutsideChanges& changes;
+      ~FollowAfter() { changes.follow(); }
+    } follow_after{outside_changes};
     return latest_save.run(operation, [&] { return api.call(operation, arguments_json); });
   };
   params.unsaved_changes = [&latest_save] { return latest_save.failure(); };
   HostWindow& window = host.create_window(params);
   api.bind_window(&window);
+  outside_changes.bind_window(&window);
+  outside_changes.follow();
   if (platform == Platform::windows) {
     host.on_shown(window, [](HostWindow& shown) { apply_windows_window_icon(shown); });
   }

@@ -252,7 +252,8 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
   ASSERT_TRUE(r.is_object()) << "no report from the page";
   EXPECT_EQ(json::parse(R"(["choose_checklist_file","create_checklist","delete_checklist",
                             "document_status","list_checklists","load_state","open_checklist",
-                            "rename_checklist","save_changes","save_settings","save_state","search_checklists",
+                            "refresh_state","rename_checklist","save_changes","save_settings",
+                            "save_state","search_checklists",
                             "sync_window_layout"])"),
             r["methods"]);
   EXPECT_TRUE(r["frozen"]);
@@ -306,6 +307,26 @@ async function settle(want) {
   window.tickwell.save_state({report: report});
 })();
 </script>)html";
+
+// The window hands the page a message it did not ask for (a change made
+// elsewhere) through the handler the page named.
+TEST_F(HostWindowTest, NoticesReachThePagesHandler) {
+  PageServer server;
+  server.add("/index.html", "text/html", R"html(<!doctype html><script>
+window.tickwell.on_notice((message) => {
+  window.tickwell.save_state({report: message});
+});
+window.tickwell.load_state();
+</script>)html");
+  WindowRun run;
+  run.answer = [](HostWindow& window, const Call&) {
+    window.send_to_page(R"({"change":"moved","notice":"Renamed to \"Caf\u00e9\u2028\"."})");
+    return std::string("null");
+  };
+  run.run(server.origin() + "/index.html", profile_);
+  EXPECT_EQ(json::parse(R"({"change":"moved","notice":"Renamed to \"Caf\u00e9\u2028\"."})"),
+            run.report);
+}
 
 TEST_F(HostWindowTest, OpensAtItsSizeAndKeepsTheMinimum) {
   PageServer server;

@@ -90,9 +90,11 @@ class ChecklistApi {
   // open_checklist refuses the file.
   std::optional<ClientState> choose_checklist_file();
   // Page operation after a change notice: the current checklist, with what
-  // another writer changed merged in: {"ok": true, "revision": N, "state": ...}.
-  // The page names the revision in its next save ("baseRevision") when it
-  // takes the state; one that keeps its own edits instead leaves it out.
+  // another writer changed merged in:
+  // {"ok": true, "revision": N, "serial": S, "state": ...}. The page names the
+  // revision in its next save ("baseRevision") and S as the base of its next
+  // save_changes when it takes the state; one that keeps its own edits
+  // instead leaves both out.
   Json refresh_state();
   // Looks at the current checklist's file while the page is idle (one stat
   // when nothing changed). Returns what the page should hear of, as
@@ -125,9 +127,9 @@ class ChecklistApi {
   // Writes `document` to `path` as the page's save, never over another
   // writer's change (DocumentSync::write, over the base of the page's
   // `base_revision`), and makes it the current document. Returns save_state's
-  // result: {"ok": true}, with "revision" and "state" when the file written is
-  // not the page's state (a merge, a rename followed) and "notice" when the
-  // user should be told something. Every save path goes through here.
+  // result: {"ok": true}, with "revision", "serial" (as refresh_state's) and
+  // "state" when the file written is not the page's state (a merge, a rename
+  // followed) and "notice" when the user should be told something. Every save path goes through here.
   Json _store_document(const std::filesystem::path& path, Document document,
                        std::optional<std::int64_t> base_revision);
 
@@ -198,9 +200,13 @@ class ChecklistApi {
   std::optional<std::uint64_t> changes_base_;
   std::uint64_t changes_serial_ = 0;
   bool page_holds_cache_ = false;
-  // Gives a save_changes answer the serial of the tree now held, unless the
-  // answer carries a state of its own (a merge), which the page has yet to take.
+  // Gives a save_changes answer the serial of the tree now held, unless it
+  // has one already (an answer that carries a state of its own).
   Json hand_out_serial(Json result);
+  // A new serial for the tree in initial_state_cache: a save_changes naming
+  // it rests on that tree. Handed out with that tree only, so that only a page
+  // that took it can name it.
+  std::uint64_t hold_serial();
   Platform announce_platform_;
   RecentDocumentsShell* recent_documents_shell_;
   RenameFile rename_file_;

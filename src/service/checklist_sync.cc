@@ -19,6 +19,7 @@ Json ChecklistApi::_store_document(const fs::path& path, Document document,
   result["ok"] = true;
   if (written.merged || written.moved) {
     result["revision"] = page_bases_.hand_out(written.document);
+    result["serial"] = hold_serial();
     result["state"] = client_state_to_json(state);
   }
   if (!written.notice.empty()) result["notice"] = written.notice;
@@ -31,6 +32,7 @@ Json ChecklistApi::refresh_state() {
   Json result = Json::object();
   result["ok"] = true;
   result["revision"] = page_bases_.hand_out(sync_.known_document());
+  result["serial"] = hold_serial();
   result["state"] = client_state_to_json(*initial_state_cache);
   if (change.is_object() && change.contains("notice")) result["notice"] = change["notice"];
   return result;

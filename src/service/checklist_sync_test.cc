@@ -101,6 +101,55 @@ TEST_F(ChecklistSyncTest, TwoWindowsOnOneFileKeepEachOthersTasks) {
   EXPECT_EQ((std::vector<std::string>{"a", "Butter", "Jam", "Eggs", "Milk"}), texts(plan()));
 }
 
+// Saves that carry only the page's changes rest on the tree the page holds:
+// after a merge or a refresh, that is the state handed out, named by the
+// serial that came with it, and no earlier serial.
+TEST_F(ChecklistSyncTest, ChangesAfterAnOutsideChangeRestOnTheStateThePageTook) {
+  auto api = window();
+  Json state = page;
+  state.erase("tasks");
+  auto send = [&](const Json& base, const std::string& edits, const Json& revision = nullptr) {
+    Json sent = state;
+    if (!revision.is_null()) sent["baseRevision"] = revision;
+    return Json::parse(
+        api->call("save_changes", "[" + sent.dump() + "," + base.dump() + "," + edits + "]"));
+  };
+  auto add = [](int at, const std::string& text) {
+    return R"([{"list": [], "start": )" + std::to_string(at) +
+           R"(, "remove": 0, "insert": [{"id": "id-)" + text + R"(", "text": ")" + text +
+           R"(", "done": false, "progress": 0, "created_at": 1, "collapsed": false,
+           "children": []}]}])";
+  };
+  const Json stale = {{"ok", false}, {"reason", "stale"}};
+
+  const Json first = send(nullptr, add(1, "mine"));
+  ASSERT_EQ(true, first["ok"]);
+  add_elsewhere(plan(), "theirs", Writer::replaces_by_rename);
+  const Json merged = send(first["serial"], add(2, "more"));
+  ASSERT_TRUE(merged.contains("state")) << merged.dump();
+  EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs"}), texts(merged["state"]));
+
+  // The page took the merged state: its next changes are counted from it.
+  EXPECT_EQ(stale, send(first["serial"], R"([{"task": [3], "fields": {"text": "theirs!"}}])"));
+  EXPECT_EQ(true, send(merged["serial"], R"([{"task": [3], "fields": {"text": "theirs!"}}])",
+                       merged["revision"])["ok"]);
+  EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs!"}), texts(plan()));
+
+  // Seen while idle: the tree held is the file's, and only the refreshed
+  // state's serial names it, even after a whole save.
+  Json whole = page;
+  whole["tasks"] = merged["state"]["tasks"];
+  whole["tasks"][3]["text"] = "theirs!";
+  ASSERT_EQ(Json({{"ok", true}}), api->save_state(whole));
+  add_elsewhere(plan(), "later", Writer::writes_in_place);
+  ASSERT_EQ("changed", api->check_outside_change()["change"]);
+  EXPECT_EQ(stale, send(nullptr, add(0, "lost")));
+  const Json refreshed = api->refresh_state();
+  EXPECT_EQ(true, send(refreshed["serial"], add(0, "first"), refreshed["revision"])["ok"]);
+  EXPECT_EQ((std::vector<std::string>{"first", "a", "mine", "more", "theirs!", "later"}),
+            texts(plan()));
+}
+
 TEST_F(ChecklistSyncTest, AnotherWriterBetweenTwoSaves) {
   struct Case {
     const char* name;

@@ -22,10 +22,13 @@ Json ChecklistApi::save_changes(ChangesPayload payload) {
 }
 
 Json ChecklistApi::hand_out_serial(Json result) {
-  if (result.contains("state")) return result;
-  changes_base_ = ++changes_serial_;
-  result["serial"] = *changes_base_;
+  if (!result.contains("serial")) result["serial"] = hold_serial();
   return result;
+}
+
+std::uint64_t ChecklistApi::hold_serial() {
+  changes_base_ = ++changes_serial_;
+  return *changes_base_;
 }
 
 }  // namespace tickwell

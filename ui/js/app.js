@@ -27,6 +27,7 @@ import { draw_shortcuts } from './shortcuts_panel.js';
 import { settings_from, show_settings } from './settings.js';
 import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
 import { empty_text, hidden_note } from './list_notes.js';
+import { OutsideChanges } from './outside_changes.js';
 
 export class App {
   constructor(doc, bridge, storage) {
@@ -57,7 +58,9 @@ export class App {
       send: (snapshot) => this.saver.send(snapshot),
       snapshot: () => this.save_snapshot(),
       on_change: () => this.show_save_state(),
+      on_saved: (result, version) => this.outside.saved(result, version),
     });
+    this.outside = new OutsideChanges(this);
     this.view = new ListView(doc, this.$('list'), this.$('spacer'));
     this.status_bar = new StatusBar(doc);
     this.notices = new Notices(doc);
@@ -160,6 +163,7 @@ export class App {
   apply_state(state) {
     if (!state || typeof state !== 'object') throw new Error('Tickwell sent no checklist.');
     this.client = state;
+    this.outside.reset();
     this.settings = settings_from(state);
     this.roots = tree.adopt(state.tasks);
     this.saver.reset(this.roots);
@@ -261,6 +265,41 @@ export class App {
     return null;
   }
 
+  // Takes the checklist as merged with changes made elsewhere, keeping what
+  // the page is on: the cursor on the same task (else the row where it was),
+  // the caret, the zoom, the scroll and the page's own settings. The undo
+  // history goes: undoing would take back the other side's changes as if
+  // they were this window's. `serial` names the tree for the next save's
+  // changes, when the program gave one with the state.
+  take_state(state, serial = null) {
+    const list = this.$('list');
+    const scroll = list.scrollTop;
+    const had_focus = list.contains(this.doc.activeElement);
+    const input = this.cursor === null ? null : this.view.text_input(this.cursor);
+    const caret = input && this.doc.activeElement === input ? input.selectionStart : 'end';
+    const cursor_mark = this.cursor === null ? null : zoom_mark(this.roots, this.cursor);
+    const before = this.cursor === null ? 0 : (this.index.get(this.cursor) ?? 0);
+    const from = this.client.documentPath;
+    this.client = state;
+    if (from !== state.documentPath) this.renamed(from, state.documentPath);
+    this.roots = tree.adopt(state.tasks);
+    this.saver.reset(this.roots, serial);
+    this.history.clear();
+    this.draft_key = null;
+    if (this.roots.length === 0) {
+      const draft = tree.new_task('');
+      this.roots = [draft];
+      this.draft_key = draft[KEY];
+    }
+    this.cursor = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
+    this.refresh();
+    if (this.cursor === null && this.rows.length) this.cursor = this.rows[Math.min(before, this.rows.length - 1)].key;
+    this.name_form.show_name();
+    list.scrollTop = scroll;
+    this.render();
+    if (had_focus) this.focus_cursor(caret);
+  }
+
   // The client state to save: the record received, with the page's changes.
   // The path is always the one the program gave for this checklist.
   snapshot() {
@@ -274,6 +313,7 @@ export class App {
   save_snapshot() {
     const c = this.client;
     const roots = this.draft_key === null ? this.roots : this.roots.filter((t) => t[KEY] !== this.draft_key);
+    const base = this.outside.revision;
     const state = {
       theme: this.settings.theme,
       focusMode: false,
@@ -289,6 +329,9 @@ export class App {
       documentPath: c.documentPath,
       documentCreatedAt: c.documentCreatedAt,
       documentUpdatedAt: c.documentUpdatedAt,
+      // The state the page took from the program last, when it took one
+      // after its own last save (outside_changes.js).
+      ...(base === null ? {} : { baseRevision: base }),
     };
     return { state, roots };
   }
@@ -700,6 +743,7 @@ export class App {
     this.search.bind();
     this.filter_bar.bind();
     this.breadcrumb.bind((key, cursor) => this.zoom_to(key, cursor));
+    this.outside.bind();
 
     this.$('collapse-all').addEventListener('click', () => this.run('toggle_all'));
     this.$('reset-all').addEventListener('click', () => this.run('reset_all'));

@@ -28,13 +28,19 @@ export function after_paint(fn) {
 export class SaveQueue {
   // send(state) returns a Promise of the save's result, which must be an
   // object with `ok` true. snapshot() gives the state to send now.
-  // on_change() is told whenever status() may have changed.
-  constructor({ send, snapshot, on_change = () => {}, retry_delays = RETRY_DELAYS_MS,
+  // on_change() is told whenever status() may have changed; on_saved(result,
+  // version) is given each save's result with the `version` it saved, before
+  // the next save leaves; a fault it throws goes to report_error (by default
+  // it surfaces as an uncaught error of the page).
+  constructor({ send, snapshot, on_change = () => {}, on_saved = () => {},
+                report_error = (e) => setTimeout(() => { throw e; }), retry_delays = RETRY_DELAYS_MS,
                 set_timer = (fn, ms) => setTimeout(fn, ms), clear_timer = (id) => clearTimeout(id),
                 defer = after_paint }) {
     this.send = send;
     this.snapshot = snapshot;
     this.on_change = on_change;
+    this.on_saved = on_saved;
+    this.report_error = report_error;
     this.retry_delays = retry_delays;
     this.set_timer = set_timer;
     this.clear_timer = clear_timer;
@@ -125,6 +131,13 @@ export class SaveQueue {
       this.saved_version = Math.max(this.saved_version, version);
       this.error = null;
       this.failures = 0;
+      try {
+        this.on_saved(result, version);
+      } catch (e) {
+        // The save itself succeeded: a fault in what reads its result must
+        // not send it again.
+        this.report_error(e);
+      }
       this.after();
     }).catch((e) => {
       this.in_flight = false;

@@ -16,10 +16,11 @@ export class Saver {
     this.settings_only = false; // the checklist is read-only
   }
 
-  // The program holds `roots` (it just sent them): later saves send changes.
-  reset(roots) {
+  // The program holds `roots` (it just sent them): later saves send changes,
+  // naming that tree by `serial` when the program gave one with it.
+  reset(roots, serial = null) {
     this.base = roots;
-    this.serial = null;
+    this.serial = Number.isInteger(serial) ? serial : null;
   }
 
   // Saves `state` (the client state without its tasks) with the task list

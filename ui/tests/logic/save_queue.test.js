@@ -138,3 +138,25 @@ test('idle waits for the newest change through failures, and ends with a switch'
   await flush();
   assert.equal(idle, true);
 });
+
+test('each result reaches on_saved with the version it saved, before the next save leaves', async () => {
+  const seen = [];
+  const r = rig();
+  r.queue.on_saved = (result, version) => seen.push([result.state, version, r.sent.length]);
+  r.edit('a');
+  r.settle_step();
+  r.edit('b');
+  r.pending.shift().resolve({ ok: true, state: 'merged' });
+  await flush();
+  assert.deepEqual(seen, [['merged', 1, 1]], 'told before the newer state was sent');
+  assert.deepEqual(r.sent, ['a', 'b']);
+
+  // A fault in what reads the result does not make the save a failure.
+  const faults = [];
+  r.queue.on_saved = () => { throw new Error('reader fault'); };
+  r.queue.report_error = (e) => faults.push(e.message);
+  await r.ok();
+  assert.equal(r.queue.status(), 'saved');
+  assert.deepEqual(r.sent, ['a', 'b'], 'not sent again');
+  assert.deepEqual(faults, ['reader fault']);
+});

@@ -89,6 +89,11 @@ function installFakeBridge(config) {
     in_flight: 0,
     max_in_flight: 0,
     close_wait: null,   // the page's wait_before_close function
+    notice: null,       // the page's on_notice handler
+    revision: 0,        // of the last state handed out with one
+    // A function of the state a save sends, returning what the file then
+    // holds when another writer's change was merged in (null: nothing merged).
+    merge_on_save: null,
     files,
     trash: [],          // paths moved to the trash, in order
     chosen_file: config.chosen_file || null, // what the file chooser gives: a path of `files`, or null
@@ -125,6 +130,18 @@ function installFakeBridge(config) {
   const needs_path = (operation, path) => {
     if (typeof path !== 'string' || !path.trim()) throw new Error(`${operation} needs the path of a checklist file`);
   };
+  // Another program changes the file (`change` turns the state into what the
+  // file holds) and the program tells the page, as the file watch would.
+  fake.outside = (change, message = { change: 'changed' }) => {
+    if (change) {
+      const was = fake.state.documentPath;
+      fake.state = change(copy(fake.state));
+      fake.serial = null; // the program now holds the file's tree
+      if (fake.state.documentPath !== was) files.delete(was);
+      keep_open_one();
+    }
+    if (fake.notice) fake.notice(copy(message));
+  };
   fake.release_saves = () => {
     fake.hold_saves = false;
     fake.held.splice(0).forEach((go) => go());
@@ -133,6 +150,9 @@ function installFakeBridge(config) {
     setTimeout(() => { try { resolve(fn()); } catch (e) { reject(e); } }, ms);
   });
   window.__fake = fake;
+  // A new serial for the tree held here, as the program names it for the
+  // page's next save_changes.
+  const hold = () => (fake.serial = (fake.serial_count = (fake.serial_count || 0) + 1));
   // Lands the whole state `sent` as a save does (held, delayed, failed as the
   // test asks); resolves with what answer() gives once it is in place.
   const store = (sent, answer) => {
@@ -146,8 +166,12 @@ function installFakeBridge(config) {
       if (fake.status.readOnly) throw new Error(`cannot write ${fake.state.documentPath}: Permission denied`);
       if (sent.documentPath !== fake.state.documentPath) fake.wrong_paths.push(sent.documentPath);
       Object.assign(fake.state, sent, { documentUpdatedAt: now(), focusMode: false });
+      delete fake.state.baseRevision;
+      const merged = fake.merge_on_save ? fake.merge_on_save(copy(fake.state)) : null;
+      if (merged) fake.state = merged;
       keep_open_one();
-      return answer();
+      if (!merged) return answer();
+      return { ok: true, revision: ++fake.revision, serial: hold(), state: copy(merged) };
     }));
   };
   window.tickwell = {
@@ -183,8 +207,7 @@ function installFakeBridge(config) {
         return Promise.resolve({ ok: false, reason: 'stale' });
       }
       return store(Object.assign(copy(state), { tasks }), () => {
-        fake.serial = (fake.serial_count = (fake.serial_count || 0) + 1);
-        return { ok: true, serial: fake.serial };
+        return { ok: true, serial: hold() };
       });
     },
     create_checklist(name) {
@@ -288,6 +311,13 @@ function installFakeBridge(config) {
     choose_checklist_file() {
       fake.calls.push(['choose_checklist_file']);
       return later(5, () => (fake.chosen_file === null ? null : open(fake.chosen_file)));
+    },
+    refresh_state() {
+      fake.calls.push(['refresh_state']);
+      return later(5, () => ({ ok: true, revision: ++fake.revision, serial: hold(), state: copy(fake.state) }));
+    },
+    on_notice(handler) {
+      fake.notice = handler;
     },
     // What the window waits for before it closes, kept for the test to call.
     wait_before_close(wait) {

@@ -1,0 +1,73 @@
+// Changes made to the checklist's file elsewhere: another window, a sync
+// tool, another program. The program merges them into every save and tells
+// the page when the file changed while the page had nothing to save. This
+// module takes the merged checklist whenever the page has nothing newer of
+// its own, and tells the program which state the page's next save rests on.
+
+import { message_of } from './notices.js';
+
+export class OutsideChanges {
+  constructor(app) {
+    this.app = app;
+    // The revision of the state the page last took from the program, or
+    // null while the page's tree rests on its own last save.
+    this.revision = null;
+  }
+
+  bind() {
+    const bridge = this.app.bridge;
+    if (bridge && typeof bridge.on_notice === 'function') bridge.on_notice((m) => this.heard(m));
+  }
+
+  // The page took a whole checklist (opened, made, renamed): the program
+  // knows what it holds.
+  reset() {
+    this.revision = null;
+  }
+
+  // A save's result. One that carries a state (a change made elsewhere was
+  // merged in, or the file was renamed elsewhere) is taken unless the page
+  // changed since that save left: its newer state goes next and merges again.
+  saved(result, version) {
+    if (typeof result.notice === 'string') this.app.show_alert(result.notice);
+    const app = this.app;
+    if (result.state && app.queue.version === version && !app.busy) {
+      this.take(result);
+      app.flash('Merged with changes made elsewhere.');
+    } else {
+      this.revision = null;
+    }
+  }
+
+  // The program saw the file change while the page was idle: what it says
+  // is shown, and a changed or renamed checklist is fetched once the page's
+  // own saves are done (a save on its way merges and brings the state back).
+  async heard(message) {
+    if (!message || typeof message !== 'object') return;
+    const app = this.app;
+    if (typeof message.notice === 'string') app.show_alert(message.notice);
+    if (message.change !== 'changed' && message.change !== 'moved') return;
+    if (typeof app.bridge.refresh_state !== 'function') return;
+    await app.queue.idle();
+    const version = app.queue.version;
+    const shown = app.client; // another checklist opened meanwhile is no rename
+    let result;
+    try {
+      result = await app.bridge.refresh_state();
+    } catch (e) {
+      app.show_alert(`A change made elsewhere could not be shown: ${message_of(e)}`);
+      return;
+    }
+    if (app.queue.version !== version || app.busy || app.client !== shown) return;
+    if (!result || !result.state) return;
+    const renamed = result.state.documentPath !== app.client.documentPath;
+    this.take(result);
+    app.flash(renamed ? `Renamed elsewhere: now “${result.state.checklistName}”.`
+                      : 'Updated with changes made elsewhere.');
+  }
+
+  take(result) {
+    this.revision = Number.isInteger(result.revision) ? result.revision : null;
+    this.app.take_state(result.state, result.serial);
+  }
+}

@@ -1,0 +1,100 @@
+// Changes made to the checklist's file elsewhere: shown while the page is
+// idle without losing the cursor or the text being typed, merged states taken
+// from saves, renames followed, deletions said plainly.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { page_session } from '../support/session.mjs';
+import { T, rows, saved, outline, focused_text, click_task } from '../support/page_helpers.mjs';
+
+const { open, clean } = page_session();
+
+const caret = (page) => page.evaluate(() => document.activeElement.selectionStart);
+const last_save = (page) => page.evaluate(() => window.__fake.saves.at(-1));
+const alert_text = (page) => page.evaluate(() => {
+  const alert = document.getElementById('alert');
+  return alert.hidden ? null : alert.textContent;
+});
+const wait_for_row = (page, text) => page.waitForFunction(
+  (t) => [...document.querySelectorAll('#list .row .text')].some((i) => i.value === t), text);
+
+test('a change made elsewhere shows while idle; the cursor and the caret stay', async () => {
+  const o = await open({ state: { tasks: [T('a', 'alpha'), T('b', 'beta')] } });
+  const { page } = o;
+  await click_task(page, 'beta');
+  await page.keyboard.press('End');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('ArrowLeft');
+
+  await page.evaluate(() => window.__fake.outside((state) => {
+    state.tasks.unshift({ id: 'n', text: 'new first', done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
+    return state;
+  }));
+  await wait_for_row(page, 'new first');
+  assert.deepEqual(await rows(page), ['new first@1', 'alpha@1', 'beta@1']);
+  assert.equal(await focused_text(page), 'beta', 'the cursor stays on its task');
+  assert.equal(await caret(page), 2, 'and the caret where it was');
+
+  // Typing goes on where it was, and the save rests on the state taken: it
+  // carries only the change, from the tree the program handed out.
+  const calls_before = await page.evaluate(() => window.__fake.calls.length);
+  await page.keyboard.type('X');
+  assert.equal(outline((await saved(page)).tasks), 'new first,alpha,beXta');
+  assert.deepEqual(await page.evaluate((n) => window.__fake.calls.slice(n).map(([op]) => op), calls_before),
+                   ['save_changes']);
+  assert.equal((await last_save(page)).baseRevision, await page.evaluate(() => window.__fake.revision));
+  await page.keyboard.type('Y');
+  await saved(page);
+  assert.equal((await last_save(page)).baseRevision, undefined, 'later saves rest on the page\'s own');
+  await clean(o);
+});
+
+test('a save that merged brings the merged checklist, unless the page changed since', async () => {
+  const o = await open({ state: { tasks: [T('a', 'alpha')] } });
+  const { page } = o;
+  await page.evaluate(() => {
+    window.__fake.merge_on_save = (state) => {
+      window.__fake.merge_on_save = null; // once
+      state.tasks.push({ id: 'o', text: 'theirs', done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
+      return state;
+    };
+  });
+  await page.keyboard.type('!');
+  await wait_for_row(page, 'theirs');
+  assert.deepEqual(await rows(page), ['alpha!@1', 'theirs@1']);
+  assert.equal(await focused_text(page), 'alpha!');
+
+  // A merge that comes back while the page has newer typing is not taken:
+  // the newer state goes next, and its own merge brings everything.
+  await page.evaluate(() => { window.__fake.hold_saves = true; });
+  await page.keyboard.type('1');
+  await page.waitForFunction(() => window.__fake.held.length === 1);
+  await page.evaluate(() => {
+    window.__fake.merge_on_save = (state) => {
+      state.tasks.push({ id: 'p', text: 'more', done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
+      return state;
+    };
+  });
+  await page.keyboard.type('2');
+  await page.evaluate(() => window.__fake.release_saves());
+  await wait_for_row(page, 'more');
+  assert.equal(await focused_text(page), 'alpha!12', 'nothing typed was thrown away');
+  await clean(o);
+});
+
+test('renamed elsewhere: the page follows the new name; deleted: it says so and keeps the list', async () => {
+  const o = await open({ state: { checklistName: 'Plan', documentPath: '/home/user/Checklists/Plan.tkwl', tasks: [T('a', 'alpha')] } });
+  const { page } = o;
+  await page.evaluate(() => window.__fake.outside((state) => Object.assign(state, {
+    checklistName: 'Trip', documentPath: '/home/user/Checklists/Trip.tkwl',
+  }), { change: 'moved' }));
+  await page.waitForFunction(() => document.getElementById('name').textContent === 'Trip');
+  await page.keyboard.type('!');
+  assert.equal((await saved(page)).documentPath, '/home/user/Checklists/Trip.tkwl');
+
+  const said = '"Trip.tkwl" was deleted elsewhere. This window keeps what it shows and writes the file again at your next change.';
+  await page.evaluate((notice) => window.__fake.outside(null, { change: 'deleted', notice }), said);
+  assert.equal(await alert_text(page), said);
+  assert.deepEqual(await rows(page), ['alpha!@1']);
+  assert.equal(await page.evaluate(() => window.__fake.calls.filter(([op]) => op === 'refresh_state').length), 1);
+  await clean(o);
+});

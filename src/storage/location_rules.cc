@@ -38,8 +38,9 @@ RunMode decide_run_mode(PathStyle style, std::string_view executable, std::strin
                         const std::function<bool(const std::string&)>& is_folder) {
   const std::string exe_folder = parent_path_text(style, executable);
   const std::string prefix = parent_path_text(style, exe_folder);
+  const std::string resources = join(style, prefix, {"share", "tickwell"});
+  if (source_dir.empty()) return RunMode{true, exe_folder, resources};
   if (file_name_text(style, exe_folder) == "bin" && !prefix.empty()) {
-    const std::string resources = join(style, prefix, {"share", "tickwell"});
     if (is_folder && is_folder(join(style, resources, {"ui"}))) {
       return RunMode{true, exe_folder, resources};
     }

@@ -50,7 +50,9 @@ void ensure_storage(bool reset_data);
 // lies in PREFIX/bin/ and PREFIX/share/tickwell/ui is a folder: its resource
 // root is PREFIX/share/tickwell and its install root the executable's folder.
 // Any other run is a development run: install root and resource root are the
-// source folder fixed at build time (TICKWELL_SOURCE_DIR), links resolved.
+// source folder fixed at build time (development_source_folder), links
+// resolved. The installed program has no source folder (`source_dir` empty):
+// its runs are packaged wherever it lies, its roots found from its own place.
 struct RunMode {
   bool packaged = false;
   std::string install_root;

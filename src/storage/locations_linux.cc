@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "storage/locations.h"
+#include "storage/source_folder.h"
 
 namespace tickwell {
 
@@ -15,9 +16,9 @@ bool is_native_folder(const std::string& path) {
 
 RunMode native_run_mode() {
   const fs::path executable = resolved_path("/proc/self/exe");
-  const fs::path source = resolved_path(TICKWELL_SOURCE_DIR);
-  return decide_run_mode(native_path_style(), executable.native(), source.native(),
-                         is_native_folder);
+  const std::string_view source_folder = development_source_folder();
+  const std::string source = source_folder.empty() ? "" : resolved_path(source_folder).native();
+  return decide_run_mode(native_path_style(), executable.native(), source, is_native_folder);
 }
 
 }  // namespace

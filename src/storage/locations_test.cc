@@ -123,6 +123,7 @@ TEST(RunModeDecision, PackagedOnlyInAnInstallLayout) {
     const char* executable;
     std::set<std::string> folders;
     RunMode want;
+    bool installed_program = false;  // built with no source folder
   };
   const Case cases[] = {
       {PathStyle::posix,
@@ -139,12 +140,21 @@ TEST(RunModeDecision, PackagedOnlyInAnInstallLayout) {
        {"C:\\Tickwell\\share\\tickwell\\ui"},
        WIN_PACKAGED},
       {PathStyle::windows, "C:\\Tickwell\\bin\\tickwell.exe", {}, WIN_DEV},
+      // The installed program is packaged wherever it lies.
+      {PathStyle::posix, "/usr/bin/tickwell", {}, {true, "/usr/bin", "/usr/share/tickwell"}, true},
+      {PathStyle::posix,
+       "/home/me/apps/tickwell",
+       {},
+       {true, "/home/me/apps", "/home/me/share/tickwell"},
+       true},
+      {PathStyle::windows, "C:\\Tickwell\\bin\\tickwell.exe", {}, WIN_PACKAGED, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.executable);
     const auto is_folder = [&](const std::string& p) { return c.folders.count(p) > 0; };
-    const std::string source =
-        c.style == PathStyle::windows ? "D:/src/tickwell/" : "/src/tickwell/";
+    const std::string source = c.installed_program             ? ""
+                               : c.style == PathStyle::windows ? "D:/src/tickwell/"
+                                                               : "/src/tickwell/";
     const RunMode got = decide_run_mode(c.style, c.executable, source, is_folder);
     EXPECT_EQ(c.want.packaged, got.packaged);
     EXPECT_EQ(c.want.install_root, got.install_root);
@@ -188,6 +198,15 @@ TEST(RunModeDecision, InstalledCopyOfTheProgramIsPackaged) {
   const fs::path source = resolved_path(TICKWELL_SOURCE_DIR);
   EXPECT_EQ("packaged=0\nui=" + (source / "ui").string() + "\ninstall=" + source.string() + "\n",
             run_probe(prefix / "bin" / "tickwell"));
+}
+
+TEST(RunModeDecision, InstalledProgramNeverTurnsToTheSourceFolder) {
+  TempDir tmp;
+  const fs::path folder = fs::canonical(tmp.path());
+  fs::copy_file(RUN_MODE_PROBE_INSTALLED, folder / "tickwell");
+  EXPECT_EQ("packaged=1\nui=" + (folder.parent_path() / "share" / "tickwell" / "ui").string() +
+                "\ninstall=" + folder.string() + "\n",
+            run_probe(folder / "tickwell"));
 }
 
 // Storage preparation with its own HOME and XDG_DATA_HOME.

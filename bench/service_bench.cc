@@ -29,12 +29,6 @@ using bench::must_read;
 
 constexpr int SIZES[] = {1000, 10000, 100000};
 
-fs::path make_temporary_folder(const char* what) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(what) + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make " + pattern);
-  return pattern;
-}
-
 void run_or_fail(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
@@ -44,7 +38,7 @@ fs::path data_folder(std::optional<fs::path>& made) {
   if (const char* given = std::getenv("TICKWELL_BENCH_DATA"); given != nullptr && *given) {
     return given;
   }
-  made = make_temporary_folder("tickwell-bench-data");
+  made = bench::make_temporary_folder("tickwell-bench-data");
   const fs::path generator = fs::path(__FILE__).parent_path().parent_path().parent_path() /
                              "shared" / "bench" / "gen_checklist.py";
   for (int tasks : SIZES) {
@@ -134,15 +128,9 @@ int main(int argc, char** argv) {
   using namespace tickwell;
   benchmark::Initialize(&argc, argv);
   std::optional<fs::path> made_data;
-  const fs::path home = make_temporary_folder("tickwell-bench-home");
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   int status = 0;
   try {
-    ensure_storage(false);
-    Settings settings = default_settings();
-    settings.migration_complete = true;
-    save_settings_file(settings_path(), settings);
+    bench::TemporaryHome home;
     const fs::path data = data_folder(made_data);
     for (int tasks : SIZES) register_size(data, tasks);
     benchmark::RunSpecifiedBenchmarks();
@@ -152,7 +140,6 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   std::error_code ec;
-  fs::remove_all(home, ec);
   if (made_data) fs::remove_all(*made_data, ec);
   return status;
 }

@@ -33,23 +33,21 @@ std::u16string case_fold(std::string_view text) {
   return folded;
 }
 
-std::string case_fold_utf8(std::string_view text) {
-  bool ascii = true;
-  bool upper = false;
+bool is_case_folded(std::string_view text) {
   for (const char byte : text) {
     const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x80) {
-      ascii = false;
-      break;
-    }
-    if (c >= 'A' && c <= 'Z') upper = true;
+    if (c >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
   }
+  return true;
+}
+
+std::string case_fold_utf8(std::string_view text) {
+  bool ascii = true;
+  for (const char byte : text) ascii = ascii && static_cast<unsigned char>(byte) < 0x80;
   if (ascii) {
     std::string folded(text);
-    if (upper) {
-      for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
+    for (char& c : folded) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return folded;
   }

@@ -11,6 +11,10 @@ namespace tickwell {
 // its own (0xDC00 plus the byte), so distinct texts stay distinct. Never fails.
 std::u16string case_fold(std::string_view text);
 
+// Whether `text` is plain ASCII without upper-case letters, which folding
+// leaves as it is. False does not mean that folding would change it.
+bool is_case_folded(std::string_view text);
+
 // The folded text in UTF-8 (lone surrogates in their 3-byte forms), so that
 // one folded text contains another exactly when their UTF-16 forms do. Text
 // without upper-case letters and without bytes above 0x7F comes back as it is.

@@ -189,6 +189,8 @@ class ChecklistApi {
   void reload_settings();
   // The checklist files list_checklists summarises, each file once.
   std::vector<std::filesystem::path> library_paths() const;
+  // list_checklists, with the task texts kept for a search when `for_search`.
+  std::vector<ChecklistSummary> list_library(bool for_search);
 
   // The checklist made at the initial load in place of a launch document
   // that could not be opened, and the message that says so.

@@ -33,7 +33,59 @@ void count_tasks(const std::vector<Task>& tasks, Counts& counts) {
   }
 }
 
+// Whether `text`, with its ASCII letters taken in lower case, contains
+// `query`, which is folded.
+bool contains_ascii_folded(std::string_view text, std::string_view query) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  if (query.size() > text.size()) return false;
+  for (std::size_t i = 0; i + query.size() <= text.size(); ++i) {
+    if (lower(text[i]) != query[0]) continue;
+    std::size_t j = 1;
+    while (j < query.size() && lower(text[i + j]) == query[j]) ++j;
+    if (j == query.size()) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+ChecklistLibrary::SearchTexts ChecklistLibrary::search_texts(const std::vector<Task>& tasks,
+                                                             std::int64_t count) {
+  SearchTexts texts;
+  texts.items.reserve(static_cast<std::size_t>(count));
+  const auto offset = [&] { return static_cast<std::uint32_t>(texts.bytes.size()); };
+  // Tree order: each task before its children, children before the next sibling.
+  std::vector<std::pair<const std::vector<Task>*, std::size_t>> stack{{&tasks, 0}};
+  while (!stack.empty()) {
+    auto& [list, index] = stack.back();
+    if (index == list->size()) {
+      stack.pop_back();
+      continue;
+    }
+    const Task& task = (*list)[index++];
+    SearchTexts::Item item{};
+    item.id = offset();
+    texts.bytes += task.id;
+    item.text = offset();
+    texts.bytes += task.text;
+    item.folded = offset();
+    if (!is_case_folded(task.text)) {
+      const std::string folded = case_fold_utf8(task.text);
+      // An ASCII text's folding is its lower case, which a search makes as it goes.
+      if (folded.size() != task.text.size() ||
+          !std::equal(folded.begin(), folded.end(), task.text.begin(), [](char f, char t) {
+            return f == (t >= 'A' && t <= 'Z' ? static_cast<char>(t + 32) : t);
+          })) {
+        texts.bytes += folded;
+      }
+    }
+    item.end = offset();
+    texts.items.push_back(item);
+    if (!task.children.empty()) stack.emplace_back(&task.children, 0);
+  }
+  texts.bytes.shrink_to_fit();
+  return texts;
+}
 
 ChecklistLibrary::Entry* ChecklistLibrary::refresh(const fs::path& path, bool with_texts) {
   const std::string key = path_text(path);
@@ -72,38 +124,21 @@ ChecklistLibrary::Entry* ChecklistLibrary::refresh(const fs::path& path, bool wi
     entry.summary.updated_at = document->updated_at;
     entry.summary.tasks = counts.tasks;
     entry.summary.done = counts.done;
-    if (with_texts) {
-      auto texts = std::make_shared<std::vector<SearchText>>();
-      texts->reserve(static_cast<std::size_t>(counts.tasks));
-      // Tree order: each task before its children, children before the next sibling.
-      std::vector<std::pair<std::vector<Task>*, std::size_t>> stack{{&document->tasks, 0}};
-      while (!stack.empty()) {
-        auto& [list, index] = stack.back();
-        if (index == list->size()) {
-          stack.pop_back();
-          continue;
-        }
-        Task& task = (*list)[index++];
-        std::string folded = case_fold_utf8(task.text);
-        if (folded == task.text) folded.clear();
-        texts->push_back({std::move(task.id), std::move(task.text), std::move(folded)});
-        if (!task.children.empty()) stack.emplace_back(&task.children, 0);
-      }
-      entry.texts = std::move(texts);
-    }
+    if (with_texts) entry.texts = search_texts(document->tasks, counts.tasks);
   }
   Entry& stored = entries_[key];
   stored = std::move(entry);
   return &stored;
 }
 
-std::vector<ChecklistSummary> ChecklistLibrary::summarize(const std::vector<fs::path>& paths) {
+std::vector<ChecklistSummary> ChecklistLibrary::summarize(const std::vector<fs::path>& paths,
+                                                          bool for_search) {
   std::vector<ChecklistSummary> summaries;
   summaries.reserve(paths.size());
   std::unordered_set<std::string> listed;
   for (const fs::path& path : paths) {
     listed.insert(path_text(path));
-    if (const Entry* entry = refresh(path, false)) summaries.push_back(entry->summary);
+    if (const Entry* entry = refresh(path, for_search)) summaries.push_back(entry->summary);
   }
   std::erase_if(entries_, [&](const auto& item) { return !listed.contains(item.first); });
   std::stable_sort(summaries.begin(), summaries.end(),
@@ -123,10 +158,18 @@ std::vector<TaskMatch> ChecklistLibrary::search(const std::vector<ChecklistSumma
     if (checklist.unreadable) continue;
     const Entry* entry = refresh(checklist.path, true);
     if (entry == nullptr || !entry->texts) continue;
-    for (const SearchText& item : *entry->texts) {
-      const std::string& text = item.folded.empty() ? item.text : item.folded;
-      if (text.find(wanted) == std::string::npos) continue;
-      matches.push_back({checklist.path, entry->summary.name, item.id, item.text});
+    const SearchTexts& texts = *entry->texts;
+    const std::string_view bytes = texts.bytes;
+    for (const SearchTexts::Item& item : texts.items) {
+      const std::string_view text = bytes.substr(item.text, item.folded - item.text);
+      const bool found =
+          item.folded == item.end
+              ? contains_ascii_folded(text, wanted)
+              : bytes.substr(item.folded, item.end - item.folded).find(wanted) != std::string::npos;
+      if (!found) continue;
+      matches.push_back({checklist.path, entry->summary.name,
+                         std::string(bytes.substr(item.id, item.text - item.id)),
+                         std::string(text)});
       if (matches.size() >= limit) break;
     }
   }

@@ -5,12 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "records/checklist.h"
 #include "records/record_file.h"
 
 namespace tickwell {
@@ -41,21 +42,29 @@ class ChecklistLibrary {
   // times keep the order of `paths`). A file that is gone is left out; one
   // that cannot be read or is not a checklist is kept as unreadable. A file is
   // read only when its size or modification time differs from the last read;
-  // files not in `paths` are forgotten. Never fails.
-  std::vector<ChecklistSummary> summarize(const std::vector<std::filesystem::path>& paths);
+  // files not in `paths` are forgotten. With `for_search`, a file read keeps
+  // its task texts for `search`, which then need not read it again. Never fails.
+  std::vector<ChecklistSummary> summarize(const std::vector<std::filesystem::path>& paths,
+                                          bool for_search = false);
 
-  // The tasks of the readable checklists of `checklists` whose case-folded
-  // text contains the case-folded `query`, in the order of `checklists` and
-  // then in tree order, at most `limit`. An empty query matches nothing.
-  // Reads a file again when it changed since `summarize`. Never fails.
+  // The tasks of the readable checklists of `checklists` (as `summarize`
+  // gave them) whose case-folded text contains the case-folded `query`, in
+  // the order of `checklists` and then in tree order, at most `limit`. An
+  // empty query matches nothing. Reads a file again when it changed since
+  // `summarize`. Never fails.
   std::vector<TaskMatch> search(const std::vector<ChecklistSummary>& checklists,
                                 std::string_view query, std::size_t limit = MAX_SEARCH_MATCHES);
 
  private:
-  struct SearchText {
-    std::string id;
-    std::string text;
-    std::string folded;  // empty when the folded text is `text` itself
+  // Every task's id and text, in tree order, and its folded text where that
+  // is more than the text with ASCII letters in lower case, back to back in
+  // one string: about a fifth of the memory of three strings a task.
+  struct SearchTexts {
+    struct Item {
+      std::uint32_t id, text, folded, end;  // offsets in `bytes`; folded == end: none
+    };
+    std::string bytes;
+    std::vector<Item> items;
   };
   struct Stamp {
     std::uintmax_t size = 0;
@@ -66,9 +75,10 @@ class ChecklistLibrary {
     Stamp stamp;
     ChecklistSummary summary;
     // Built by the first search that needs it; dropped when the file changes.
-    std::shared_ptr<const std::vector<SearchText>> texts;
+    std::optional<SearchTexts> texts;
   };
 
+  static SearchTexts search_texts(const std::vector<Task>& tasks, std::int64_t count);
   // The entry of `path` as the file now stands; nullptr when it is gone.
   Entry* refresh(const std::filesystem::path& path, bool with_texts);
 

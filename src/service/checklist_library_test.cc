@@ -266,7 +266,7 @@ TEST_F(LibraryTest, DeleteRefusesAndKeepsTheFile) {
 }
 
 TEST_F(LibraryTest, SearchMatchesCaseFoldedTextInListAndTreeOrder) {
-  write_document(at("C/Old.tkwl"), 1'000, {task("Straße fegen")});
+  write_document(at("C/Old.tkwl"), 1'000, {task("Straße fegen"), task("Café au LAIT")});
   write_document(at("C/New.tkwl"), 2'000,
                  {task("STRASSE", {task("grosse strasse"), task("nothing")}), task("strasse 2")});
   write_text(at("C/Broken.tkwl"), "strasse");
@@ -280,6 +280,8 @@ TEST_F(LibraryTest, SearchMatchesCaseFoldedTextInListAndTreeOrder) {
       {"STRAẞE", {"New:STRASSE", "New:grosse strasse", "New:strasse 2", "Old:Straße fegen"}},
       {"ße f", {"Old:Straße fegen"}},
       {"GROSSE", {"New:grosse strasse"}},
+      {"CAFÉ au lait", {"Old:Café au LAIT"}},
+      {"É", {"Old:Café au LAIT"}},
       {"absent", {}},
       {"", {}},
   };

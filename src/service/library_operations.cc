@@ -67,8 +67,10 @@ std::vector<fs::path> ChecklistApi::library_paths() const {
   return paths;
 }
 
-std::vector<ChecklistSummary> ChecklistApi::list_checklists() {
-  std::vector<ChecklistSummary> summaries = library_.summarize(library_paths());
+std::vector<ChecklistSummary> ChecklistApi::list_checklists() { return list_library(false); }
+
+std::vector<ChecklistSummary> ChecklistApi::list_library(bool for_search) {
+  std::vector<ChecklistSummary> summaries = library_.summarize(library_paths(), for_search);
   if (!current_document_path) return summaries;
   // The spelling usually matches; the file's identity decides otherwise.
   const std::string current = path_text(*current_document_path);
@@ -148,7 +150,7 @@ std::vector<TaskMatch> ChecklistApi::search_checklists(const Json* query) {
   if (query == nullptr || !query->is_string()) {
     throw std::runtime_error("search_checklists needs the text to look for");
   }
-  return library_.search(list_checklists(), query->get_ref<const std::string&>());
+  return library_.search(list_library(true), query->get_ref<const std::string&>());
 }
 
 std::optional<ClientState> ChecklistApi::choose_checklist_file() {

@@ -1,6 +1,7 @@
 /* Preloaded into the program by bench/startup: notes, on CLOCK_MONOTONIC,
  * when the first top-level window is mapped and when the first script bridge
- * reply has been handed back. It changes nothing the program does; it loads
+ * reply has been handed back (and, with STARTUP_PROBE_REPLIES set, every
+ * reply, as "reply"). It changes nothing the program does; it loads
  * no library of its own, so the web processes that inherit it stay as they are.
  * The times go to the file named by STARTUP_PROBE_OUT. */
 #define _GNU_SOURCE
@@ -55,4 +56,5 @@ void webkit_script_message_reply_return_value(void* reply, void* value) {
     seen = 1;
     note("bridge");
   }
+  if (getenv("STARTUP_PROBE_REPLIES") != NULL) note("reply");
 }

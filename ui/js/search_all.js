@@ -8,6 +8,11 @@ import { message_of } from './notices.js';
 import { find_folded } from './fuzzy.js';
 import { marked } from './switcher.js';
 
+// The tasks found that the list shows: drawing the program's 500 took the
+// page a tenth of a second or more in the shipped engine, and a person
+// narrows the search long before the hundredth.
+const SHOWN_MATCHES = 100;
+
 export class SearchAll {
   constructor(app) {
     this.app = app;
@@ -20,7 +25,7 @@ export class SearchAll {
         else if (option) this.open_match(option);
       },
     });
-    this.asked = 0;  // the latest search asked for
+    this.searching = false;  // a search is on its way
     this.query = '';
     this.shown_for = '';  // the query the tasks shown were found for
     this.open_when_shown = false;
@@ -38,30 +43,44 @@ export class SearchAll {
     this.picker.open(this.query);
   }
 
+  // Searches for `query` as it is typed. One search runs at a time: keys
+  // typed while it runs wait, and only the text as it stands when it ends
+  // is searched next, so fast typing never queues a search a key.
   async search(query) {
     this.query = query;
-    const asked = ++this.asked;
-    if (!query.trim()) {
-      this.show([], query);
-      return;
-    }
-    let matches;
+    if (this.searching) return;
+    this.searching = true;
     try {
-      // Changes still on their way are in the file before it is searched.
-      await this.app.queue.settle().catch(() => {});
-      matches = await this.app.bridge.search_checklists(query);
-    } catch (e) {
-      if (asked === this.asked) this.show_note(`The checklists could not be searched: ${message_of(e)}`);
-      return;
+      while (this.picker.is_open()) {
+        const asked = this.query;
+        if (!asked.trim()) {
+          this.show([], asked);
+          return;
+        }
+        let matches = null;
+        let failed = null;
+        try {
+          // Changes still on their way are in the file before it is searched.
+          await this.app.queue.settle().catch(() => {});
+          matches = await this.app.bridge.search_checklists(asked);
+        } catch (e) {
+          failed = e;
+        }
+        if (this.query !== asked) continue;
+        if (failed) this.show_note(`The checklists could not be searched: ${message_of(failed)}`);
+        else if (this.picker.is_open()) this.show(Array.isArray(matches) ? matches : [], asked);
+        return;
+      }
+    } finally {
+      this.searching = false;
     }
-    if (asked === this.asked && this.picker.is_open()) this.show(Array.isArray(matches) ? matches : [], query);
   }
 
   show(matches, query) {
     const doc = this.app.doc;
     const rows = [];
     let path = null;
-    for (const match of matches) {
+    for (const match of matches.slice(0, SHOWN_MATCHES)) {
       if (match.path !== path) {
         path = match.path;
         rows.push({ heading: String(match.name) });
@@ -73,6 +92,11 @@ export class SearchAll {
       rows.push({ option: match, content });
     }
     if (query.trim() && !matches.length) rows.push({ heading: 'No task holds this' });
+    if (matches.length > SHOWN_MATCHES) {
+      // The program gives 500 at most: there may be more.
+      const total = matches.length >= 500 ? '500 or more' : String(matches.length);
+      rows.push({ heading: `The first ${SHOWN_MATCHES} of ${total}: type more to narrow the search` });
+    }
     this.picker.show(rows);
     this.shown_for = query;
     const option = this.picker.current();

@@ -8,7 +8,11 @@ import { Picker } from './picker.js';
 import { message_of } from './notices.js';
 import { name_key, rank } from './fuzzy.js';
 
-// "just now", "5 min ago", "3 h ago", "yesterday", "12 Mar", "12 Mar 2024".
+const MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
+
+// "just now", "5 min ago", "3 h ago", "yesterday", "12 Mar", "12 Mar 2024",
+// in local time. (Spelled out here: the first date the engine formats
+// itself loads its locale data, which held up the first listing.)
 export function when_changed(ms, now = Date.now()) {
   const minutes = Math.floor((now - ms) / 60000);
   if (minutes < 1) return 'just now';
@@ -18,9 +22,8 @@ export function when_changed(ms, now = Date.now()) {
   const today = new Date(now);
   const yesterday = new Date(today.getFullYear(), today.getMonth(), today.getDate() - 1);
   if (day >= yesterday) return 'yesterday';
-  const options = { day: 'numeric', month: 'short' };
-  if (day.getFullYear() !== today.getFullYear()) options.year = 'numeric';
-  return day.toLocaleDateString('en-GB', options);
+  const date = `${day.getDate()} ${MONTHS[day.getMonth()]}`;
+  return day.getFullYear() === today.getFullYear() ? date : `${date} ${day.getFullYear()}`;
 }
 
 // `text` with the stretches `marks` ([start, end] pairs) in <mark>.

@@ -195,6 +195,28 @@ test('search across checklists: grouped, marked, and Enter shows the task with i
   await clean(o);
 });
 
+test('one search runs at a time, keys typed meanwhile searched together; the list shows the first 100', async () => {
+  const config = library();
+  config.library.push({ name: 'Forms', tasks: Array.from({ length: 150 }, (_, i) => T(`f${i}`, `passport form ${i}`)) });
+  const o = await open({ ...config, hold_searches: true });
+  const { page } = o;
+  await page.keyboard.press('Control+Shift+F');
+  await page.keyboard.type('p');
+  await page.waitForFunction(() => window.__fake.held_searches.length === 1);
+  await page.keyboard.type('ass');
+  assert.deepEqual(await calls(page, 'search_checklists'), [['search_checklists', 'p']]);
+  await page.evaluate(() => window.__fake.release_searches());
+  await page.waitForSelector('#search .picker-option');
+  assert.deepEqual(await calls(page, 'search_checklists'), [['search_checklists', 'p'], ['search_checklists', 'pass']]);
+  assert.equal((await choices(page)).length, 100);
+  assert.equal(await page.evaluate(() => document.querySelector('#search-list').lastElementChild.textContent),
+    'The first 100 of 151: type more to narrow the search');
+  await page.keyboard.type('port form 149');
+  await page.waitForFunction(() => document.querySelectorAll('#search .picker-option').length === 1);
+  assert.deepEqual(await choices(page), ['passport form 149']);
+  await clean(o);
+});
+
 test('a new checklist named as one that exists offers to open that one instead', async () => {
   const o = await open({ ...library(), existing_names: ['Weekly groceries'] });
   const { page } = o;

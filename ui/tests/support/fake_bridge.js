@@ -85,6 +85,8 @@ function installFakeBridge(config) {
     list_delay_ms: config.list_delay_ms ?? 5, // how long listing and searching take
     hold_saves: config.hold_saves === true, // saves wait for release_saves()
     held: [],
+    hold_searches: config.hold_searches === true, // searches wait for release_searches()
+    held_searches: [],
     fail_load: config.fail_load || null,
     in_flight: 0,
     max_in_flight: 0,
@@ -145,6 +147,10 @@ function installFakeBridge(config) {
   fake.release_saves = () => {
     fake.hold_saves = false;
     fake.held.splice(0).forEach((go) => go());
+  };
+  fake.release_searches = () => {
+    fake.hold_searches = false;
+    fake.held_searches.splice(0).forEach((go) => go());
   };
   const later = (ms, fn) => new Promise((resolve, reject) => {
     setTimeout(() => { try { resolve(fn()); } catch (e) { reject(e); } }, ms);
@@ -291,7 +297,8 @@ function installFakeBridge(config) {
     },
     search_checklists(query) {
       fake.calls.push(['search_checklists', query]);
-      return later(fake.list_delay_ms, () => {
+      const go = fake.hold_searches ? new Promise((resolve) => fake.held_searches.push(resolve)) : Promise.resolve();
+      return go.then(() => later(fake.list_delay_ms, () => {
         if (typeof query !== 'string') throw new Error('search_checklists needs the text to look for');
         const wanted = fold(query);
         const found = [];
@@ -306,7 +313,7 @@ function installFakeBridge(config) {
         };
         for (const f of listed()) if (!f.unreadable) walk(f, f.tasks);
         return found;
-      });
+      }));
     },
     choose_checklist_file() {
       fake.calls.push(['choose_checklist_file']);

@@ -8,8 +8,12 @@
 #include <httplib.h>
 #include <signal.h>
 #include <unistd.h>
+#include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -166,6 +170,83 @@ std::string echo(const Call& call) {
   return R"({"op":")" + call.operation + R"(","args":)" + call.arguments + "}";
 }
 
+// Waits, from a bridge call (they run on the host's worker thread), until
+// done() holds on the main thread, where it is looked at every few
+// milliseconds, or `seconds` pass; returns whether it held.
+bool wait_on_main_thread(std::function<bool()> done, int seconds) {
+  struct Wait {
+    std::function<bool()> done;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool abandoned = false;
+  };
+  auto wait = std::make_shared<Wait>();
+  wait->done = std::move(done);
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 5,
+      [](gpointer data) -> gboolean {
+        Wait& w = **static_cast<std::shared_ptr<Wait>*>(data);
+        std::lock_guard<std::mutex> lock(w.mutex);
+        if (w.abandoned) return G_SOURCE_REMOVE;
+        if (!w.done()) return G_SOURCE_CONTINUE;
+        w.held = true;
+        w.changed.notify_all();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<Wait>(wait),
+      [](gpointer data) { delete static_cast<std::shared_ptr<Wait>*>(data); });
+  std::unique_lock<std::mutex> lock(wait->mutex);
+  wait->changed.wait_for(lock, std::chrono::seconds(seconds), [&] { return wait->held; });
+  wait->abandoned = true;
+  return wait->held;
+}
+
+// The addresses that web views asked policy decisions on, seen before the
+// host's own handler decides.
+class PolicyLog {
+ public:
+  PolicyLog()
+      : view_class_(g_type_class_ref(WEBKIT_TYPE_WEB_VIEW)),  // which makes its signals
+        signal_(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW)),
+        hook_(g_signal_add_emission_hook(signal_, 0, &PolicyLog::seen, this, nullptr)) {}
+  ~PolicyLog() {
+    g_signal_remove_emission_hook(signal_, hook_);
+    g_type_class_unref(view_class_);
+  }
+  PolicyLog(const PolicyLog&) = delete;
+  PolicyLog& operator=(const PolicyLog&) = delete;
+
+  // Whether a decision on `uri` was asked within 20 s; for bridge calls.
+  bool wait_for(const std::string& uri) {
+    return wait_on_main_thread(
+        [&] { return std::find(asked_.begin(), asked_.end(), uri) != asked_.end(); }, 20);
+  }
+
+ private:
+  static gboolean seen(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+    auto* decision = static_cast<WebKitPolicyDecision*>(g_value_get_object(&values[1]));
+    WebKitURIRequest* request = nullptr;
+    if (WEBKIT_IS_NAVIGATION_POLICY_DECISION(decision)) {
+      request = webkit_navigation_action_get_request(
+          webkit_navigation_policy_decision_get_navigation_action(
+              WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    } else if (WEBKIT_IS_RESPONSE_POLICY_DECISION(decision)) {
+      request =
+          webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    }
+    if (request != nullptr) {
+      static_cast<PolicyLog*>(data)->asked_.emplace_back(webkit_uri_request_get_uri(request));
+    }
+    return TRUE;
+  }
+
+  gpointer view_class_;
+  guint signal_;
+  gulong hook_;
+  std::vector<std::string> asked_;
+};
+
 class HostWindowTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -289,21 +370,29 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
 constexpr char SIZE_PAGE[] = R"html(<!doctype html>
 <meta charset="utf-8"><title>size</title>
 <script>
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-async function settle(want) {
-  for (let i = 0; i < 100 && !want(); i++) await sleep(50);
+// Resolves once want() holds, looked at on each resize, or after 20 s.
+function settle(want) {
+  return new Promise((resolve) => {
+    const end = () => {
+      removeEventListener("resize", check);
+      clearTimeout(limit);
+      resolve();
+    };
+    const check = () => { if (want()) end(); };
+    const limit = setTimeout(end, 20000);
+    addEventListener("resize", check);
+    check();
+  });
 }
 (async function () {
   const api = window.tickwell;
   const report = {start: [innerWidth, innerHeight]};
   await api.save_state("grow");
-  await settle(() => innerWidth === 1080);
+  await settle(() => innerWidth === 1080 && innerHeight === 920);
   report.grown = [innerWidth, innerHeight];
   await api.save_state("shrink");
-  await settle(() => innerWidth !== 1080);
-  await sleep(300);
+  await settle(() => innerWidth === 380 && innerHeight === 560);
   report.shrunk = [innerWidth, innerHeight];
-  report.zoom = devicePixelRatio;
   window.tickwell.save_state({report: report});
 })();
 </script>)html";
@@ -351,12 +440,14 @@ TEST_F(HostWindowTest, OpensAtItsSizeAndKeepsTheMinimum) {
   EXPECT_EQ(json::parse("[380,560]"), r["shrunk"]);
 }
 
+// The page tries to leave its origin in every way it has; after each try it
+// asks (save_state with the address) for the host to have decided on it.
 constexpr char LEAVING_PAGE[] = R"html(<!doctype html>
 <meta charset="utf-8"><title>leaving</title>
 <body>
 <script>
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 (async function () {
+  const api = window.tickwell;
   const report = {};
   const frame = document.createElement("iframe");
   frame.src = FOREIGN + "/frame.html";
@@ -367,12 +458,14 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
   link.download = "file.bin";
   document.body.appendChild(link);
   link.click();
-  await sleep(1500);
+  report.asked = [await api.save_state(FOREIGN + "/frame.html"),
+                  await api.save_state(location.origin + "/file.bin")];
   let frameUrl = "unreadable";
   try { frameUrl = frame.contentWindow.location.href; } catch (e) {}
   report.frame = frameUrl;
+  addEventListener("pagehide", () => { report.left = true; });
   location.href = FOREIGN + "/away.html";
-  await sleep(1000);
+  report.asked.push(await api.save_state(FOREIGN + "/away.html"));
   report.stayed = location.href;
   window.tickwell.save_state({report: report});
 })();
@@ -393,13 +486,18 @@ TEST_F(HostWindowTest, StaysOnItsOriginWithoutPopupsOrDownloads) {
   for (const char* path : {"/frame.html", "/popup.html", "/away.html"}) {
     foreign.add(path, "text/html", FOREIGN_FRAME);
   }
+  PolicyLog policies;
   WindowRun run;
-  run.answer = [](HostWindow&, const Call& call) { return echo(call); };
+  run.answer = [&](HostWindow&, const Call& call) {
+    return policies.wait_for(json::parse(call.arguments).at(0)) ? "true" : "false";
+  };
   run.run(server.origin() + "/index.html", profile_);
 
   EXPECT_EQ(0, foreign.total_requests());
   const json& r = run.report;
   ASSERT_TRUE(r.is_object()) << "no report from the page";
+  EXPECT_EQ(json::parse("[true,true,true]"), r["asked"]);
+  EXPECT_FALSE(r.contains("left"));
   EXPECT_EQ(true, r["popup"]);
   EXPECT_EQ("about:blank", r["frame"]);
   EXPECT_EQ(server.origin() + "/index.html", r["stayed"]);
@@ -576,13 +674,12 @@ TEST_F(HostWindowTest, FileChooserIsModalAndTheCallsBehindItWaitInOrder) {
   run.answer = [&](HostWindow& window, const Call& call) -> std::string {
     if (call.operation == "save_state" && call.arguments == R"(["untitled"])") {
       // The title reaches the window on its own way, after this call.
-      const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-      while (title_of(main_window_and_chooser().first) != "Tickwell" &&
-             g_get_monotonic_time() < deadline) {
-        g_main_context_iteration(nullptr, FALSE);
-        g_usleep(1000);
-      }
-      untitled = title_of(main_window_and_chooser().first);
+      wait_on_main_thread(
+          [&] {
+            untitled = title_of(main_window_and_chooser().first);
+            return untitled == "Tickwell";
+          },
+          20);
     }
     if (call.operation != "choose_checklist_file") return echo(call);
     const guint poll = g_timeout_add(

@@ -469,8 +469,13 @@ test('texts and names show as text, never as markup', async () => {
   page.on('dialog', (d) => { dialogs++; d.dismiss(); });
   assert.deepEqual(await rows(page), [`${evil}@1`, `${evil}@2`]);
   assert.equal(await page.textContent('#name'), `<b>${evil}</b>`);
+  await page.evaluate(() => window.addEventListener('copy', (e) => {
+    window.__copied = e.clipboardData.getData('text/plain');
+  }, { once: true }));
   await page.keyboard.press('Control+Shift+C');
-  await page.waitForTimeout(100);
+  const copied = await page.waitForFunction(() => window.__copied).then((h) => h.jsonValue());
+  assert.equal(copied, `- [ ] ${evil}\n  - [ ] ${evil}\n`);
+  await page.waitForFunction(() => /^Copied 2 tasks/.test(document.getElementById('copy-note').textContent));
   assert.equal(await page.locator('img').count(), 0);
   assert.equal(await page.locator('#app b').count(), 0);
   assert.equal(dialogs, 0);
@@ -579,7 +584,10 @@ test('without a checklist nothing is taken that could not be saved', async () =>
   await page.keyboard.type('lost?');
   assert.match(await page.textContent('#alert'), /No checklist is open/);
   assert.equal(await page.locator('#list .row:not([hidden])').count(), 0);
-  await page.waitForTimeout(50);
+  // A change taken would show "Saving…" at once and be sent after the next
+  // painted frame; neither happens.
+  assert.equal(await page.textContent('#save-state'), 'Saved');
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
   assert.equal(await page.evaluate(() => window.__fake.saves.length), 0);
   await clean(o);
 });

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "records/record_file.h"
+#include "records/word_bytes.h"
 
 namespace tickwell::detail {
 
@@ -137,18 +138,6 @@ class JsonReader {
   Json parse_value();
 
  private:
-  static constexpr std::uint64_t byte_swap(std::uint64_t v) {
-    std::uint64_t out = 0;
-    for (int i = 0; i < 8; ++i) out |= ((v >> (8 * i)) & 0xFF) << (8 * (7 - i));
-    return out;
-  }
-  // Eight bytes with the first in the lowest byte, on any byte order.
-  static std::uint64_t load8(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = byte_swap(v);
-    return v;
-  }
   // Whether all eight bytes are ASCII digits.
   static bool all_digits(std::uint64_t v) {
     // A byte is a digit when its high nibble is 3 and adding 6 keeps it so;
@@ -166,15 +155,6 @@ class JsonReader {
     constexpr std::uint64_t HIGH_PAIRS = 100 + (1'000'000ULL << 32);
     constexpr std::uint64_t LOW_PAIRS = 1 + (10'000ULL << 32);
     return (((v & PAIRS) * HIGH_PAIRS + ((v >> 16) & PAIRS) * LOW_PAIRS) >> 32) & 0xFFFFFFFFULL;
-  }
-  // The high bit of each byte of a little-endian word that is a quote, a
-  // backslash, a control character or not ASCII. Bytes above a flagged one may
-  // be flagged falsely (borrows), so only the lowest flag is exact.
-  static std::uint64_t special_bytes(std::uint64_t v) {
-    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
-    const auto zero_byte = [](std::uint64_t x) { return (x - ONES) & ~x & HIGH; };
-    return zero_byte(v ^ (ONES * '"')) | zero_byte(v ^ (ONES * '\\')) |
-           ((v - ONES * 0x20) & ~v & HIGH) | (v & HIGH);
   }
   // Crosses white space; most calls find none, and runs of spaces
   // (indentation) go a word at a time. Works on a local copy of the position,

@@ -10,37 +10,13 @@
 
 #include "records/json_reader.h"
 #include "records/utf8.h"
+#include "records/word_bytes.h"
 
 namespace tickwell::detail {
 
 namespace {
 
 constexpr char HEX[] = "0123456789abcdef";
-constexpr std::uint64_t ONES = 0x0101010101010101ULL;
-constexpr std::uint64_t HIGH = 0x8080808080808080ULL;
-
-std::uint64_t load8(const char* p) {
-  std::uint64_t v;
-  std::memcpy(&v, p, sizeof v);
-  if constexpr (std::endian::native == std::endian::big) {
-    std::uint64_t out = 0;
-    for (int i = 0; i < 8; ++i) out |= ((v >> (8 * i)) & 0xFF) << (8 * (7 - i));
-    v = out;
-  }
-  return v;
-}
-
-std::uint64_t zero_bytes(std::uint64_t x) { return (x - ONES) & ~x & HIGH; }
-
-// Flags (high bits) the bytes of a word that a writer cannot copy as they
-// are: quotes, backslashes, control characters, bytes of multi-byte
-// sequences and, when `del` is set, U+007F. Only the lowest flag is exact.
-std::uint64_t special_bytes(std::uint64_t v, bool del) {
-  std::uint64_t flags = zero_bytes(v ^ (ONES * '"')) | zero_bytes(v ^ (ONES * '\\')) |
-                        ((v - ONES * 0x20) & ~v & HIGH) | (v & HIGH);
-  if (del) flags |= zero_bytes(v ^ (ONES * 0x7F));
-  return flags;
-}
 
 char* write_u_escape(char* out, unsigned unit) {
   out[0] = '\\';

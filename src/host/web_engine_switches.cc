@@ -23,10 +23,13 @@ std::vector<EnvironmentSetting> web_engine_switches(
     return std::optional<std::string>(value);
   };
 
-  // The page's scripts run without the JIT compilers: about 10 MB less, ready
-  // as soon, and a key press does too little work for the JIT to matter. The
-  // web process reads JSC_* variables when it starts (jsc_options_set_boolean()
-  // would reach only this process).
+  // The page's scripts run without the JIT compilers: less memory, ready as
+  // soon, and a key press does too little work for the JIT to matter. Measured
+  // with bench/typing on 10k and 100k tasks (bench/figures.md): the JIT takes
+  // 12-18 MB more at 10k and 15-35 MB more at 100k, and saves about 0.3 s of
+  // the page's work in opening 100k tasks; the figures of typing and of edits
+  // stayed within the machine's noise. The web process reads JSC_* variables
+  // when it starts (jsc_options_set_boolean() would reach only this process).
   set_default("JSC_useJIT", "0");
 
   // The page is drawn in software (the hardware acceleration policy is

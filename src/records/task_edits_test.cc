@@ -77,7 +77,9 @@ TEST(ApplyTaskEdits, GivesTheSanitisedTreeOfThePage) {
     ASSERT_TRUE(edits.has_value());
     const bool applied = apply_task_edits(tasks, *edits);
     EXPECT_EQ(c.want != nullptr, applied);
-    if (c.want != nullptr && applied) EXPECT_EQ(tasks_of(c.want), tasks);
+    if (c.want != nullptr && applied) {
+      EXPECT_EQ(tasks_of(c.want), tasks);
+    }
   }
 }
 

@@ -283,6 +283,7 @@ export class App {
     this.client = state;
     if (from !== state.documentPath) this.renamed(from, state.documentPath);
     this.roots = tree.adopt(state.tasks);
+    this.row_list.forget();
     this.saver.reset(this.roots, serial);
     this.history.clear();
     this.draft_key = null;

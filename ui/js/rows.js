@@ -5,7 +5,7 @@
 // the rows in between are kept as they are. A filter makes every row again.
 // Also the rows' index: a row's place is found from its task's key.
 
-import { KEY, add_rows, flatten, keep_counts, list_counts, locate, node_at, place, row_path } from './tree.js';
+import { KEY, add_rows, flatten, keep_counts, list_counts, locate, node_at, place, row_path, same_ends } from './tree.js';
 
 // The most rows put in with one splice call (its arguments); more are joined.
 const SPLICE_MAX = 4096;
@@ -51,6 +51,12 @@ export class RowList {
     }
     this.roots = roots;
     this.options = o;
+  }
+
+  // The next update makes every row afresh: for a tree that shares nothing
+  // with the one shown (a checklist taken whole from the program).
+  forget() {
+    this.options = null;
   }
 
   // The task of row `i`, at `path` in `roots`, changed its text and nothing
@@ -106,15 +112,7 @@ export class RowList {
   diff_list(a, b, up, depth, parent_key) {
     if (a === b) return;
     // The same objects at both ends keep their rows.
-    let start = 0;
-    const shorter = Math.min(a.length, b.length);
-    while (start < shorter && a[start] === b[start]) start++;
-    let end_a = a.length;
-    let end_b = b.length;
-    while (end_a > start && end_b > start && a[end_a - 1] === b[end_b - 1]) {
-      end_a--;
-      end_b--;
-    }
+    const { start, end_a, end_b } = same_ends(a, b);
     // The same tasks (by key, shown alike) at both ends of what is left keep
     // their rows and are looked into; what lies between gets new rows.
     const same = (x, y) => x[KEY] === y[KEY] && this.shown(x) === this.shown(y);

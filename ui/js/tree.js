@@ -365,6 +365,21 @@ export function reset_done(roots, key) {
   return update_node(roots, path, (n) => clear([n])[0]);
 }
 
+// How lists `a` and `b` differ: the same objects stand at both ends, and
+// a[start] to a[end_a - 1] stand where b[start] to b[end_b - 1] do.
+export function same_ends(a, b) {
+  let start = 0;
+  const shorter = Math.min(a.length, b.length);
+  while (start < shorter && a[start] === b[start]) start++;
+  let end_a = a.length;
+  let end_b = b.length;
+  while (end_a > start && end_b > start && a[end_a - 1] === b[end_b - 1]) {
+    end_a--;
+    end_b--;
+  }
+  return { start, end_a, end_b };
+}
+
 const list_cache = new WeakMap();
 
 const NONE = Object.freeze({ done: 0, total: 0, progress: 0, hidden_done: 0, hidden_open: 0 });
@@ -410,15 +425,7 @@ export function list_counts(list, before = null) {
   const from = before && list_cache.get(before);
   if (from) {
     c = { ...from };
-    let start = 0;
-    const shorter = Math.min(list.length, before.length);
-    while (start < shorter && list[start] === before[start]) start++;
-    let end_a = before.length;
-    let end_b = list.length;
-    while (end_a > start && end_b > start && before[end_a - 1] === list[end_b - 1]) {
-      end_a--;
-      end_b--;
-    }
+    const { start, end_a, end_b } = same_ends(before, list);
     for (let i = start; i < end_a; i++) add_share(c, before[i], -1);
     for (let i = start; i < end_b; i++) add_share(c, list[i], 1);
   } else {

@@ -10,7 +10,7 @@
 //       give way to `insert`;
 //   { task: PATH, fields: {...} }  the task at PATH takes these fields.
 
-import { KEY, plain } from './tree.js';
+import { KEY, plain, same_ends } from './tree.js';
 
 const FIELDS = ['id', 'text', 'done', 'progress', 'created_at', 'collapsed'];
 
@@ -24,15 +24,7 @@ export function task_edits(before, after) {
 function diff_list(a, b, path, edits) {
   if (a === b) return;
   // The same objects at both ends are untouched.
-  let start = 0;
-  const shorter = Math.min(a.length, b.length);
-  while (start < shorter && a[start] === b[start]) start++;
-  let end_a = a.length;
-  let end_b = b.length;
-  while (end_a > start && end_b > start && a[end_a - 1] === b[end_b - 1]) {
-    end_a--;
-    end_b--;
-  }
+  const { start, end_a, end_b } = same_ends(a, b);
   // Then the same tasks (by key) at both ends of what is left are changed in
   // place; what lies between is replaced.
   let same_start = start;

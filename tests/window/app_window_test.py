@@ -9,6 +9,7 @@ import glob
 import json
 import os
 import pathlib
+import pwd
 import re
 import resource
 import socket
@@ -48,9 +49,15 @@ class App:
         self.settings = self.app_dir / "settings.json"
         self.process = None
 
-    def start(self, args=(), file_limit=None):
-        def limit_files():
-            resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
+    def start(self, args=(), file_limit=None, user=None):
+        """`user`: (uid, gid) to run the program as, when not this user."""
+        def before_exec():
+            if file_limit:
+                resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
+            if user:
+                os.setgroups([])
+                os.setgid(user[1])
+                os.setuid(user[0])
 
         env = self.display.env({
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -61,7 +68,7 @@ class App:
         self.process = subprocess.Popen([EXE] + list(args), env=env, cwd=self.home,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True,
-                                        preexec_fn=limit_files if file_limit else None)
+                                        preexec_fn=before_exec if file_limit or user else None)
         return self.process
 
     def window(self):
@@ -382,6 +389,51 @@ def case_settings_unwritable(app):
     check(not app.display.visible_windows_matching(WINDOW_NAME), "a window stayed")
 
 
+def case_read_only(app):
+    """A checklist the program may not write opens read-only: keys that would
+    edit it change nothing, a display setting is still saved, and the window
+    closes at once, with no question about changes that could not be saved,
+    since none was made."""
+    folder = app.root / "shared"
+    folder.mkdir()
+    plan = folder / "Plan.tkwl"
+    plan.write_text(json.dumps({"name": "Plan", "tasks": [{"id": "a", "text": "Pack"}]}))
+    before = plan.read_bytes()
+    user = None
+    if os.geteuid() == 0:
+        # Root may write any file: the program runs as nobody, in a home of
+        # its own, and the checklist stays root's.
+        nobody = pwd.getpwnam("nobody")
+        user = (nobody.pw_uid, nobody.pw_gid)
+        app.root.chmod(0o755)
+        app.data.mkdir()
+        for path in (app.home, app.data):
+            os.chown(path, *user)
+    else:
+        plan.chmod(0o444)
+        folder.chmod(0o555)
+    try:
+        app.start([str(plan)], user=user)
+        window = app.window()
+        app.ready(window)
+        port = app.server_port()
+        app.display.type(window, "xyz")
+        app.display.keys(window, "Return", "Tab", "ctrl+Return", "ctrl+shift+l")
+
+        def theme():
+            try:
+                return json.loads(app.settings.read_text()).get("theme")
+            except (OSError, ValueError):
+                return None
+
+        check(poll(lambda: theme() == "dark"), "the theme was not saved: %r" % theme())
+        app.display.request_close(window)
+        app.ends_cleanly(port)
+        check(plan.read_bytes() == before, "the read-only checklist changed: %r" % plan.read_text())
+    finally:
+        folder.chmod(0o755)
+
+
 CASES = {
     "window_size": case_window_size,
     "expanded_size": case_expanded_size,
@@ -390,6 +442,7 @@ CASES = {
     "interrupt": case_interrupt,
     "hostile_clients": case_hostile_clients,
     "settings_unwritable": case_settings_unwritable,
+    "read_only": case_read_only,
 }
 
 

@@ -172,7 +172,7 @@ export class App {
     this.draft_key = null;
     this.filter = '';
     this.filter_bar.reset();
-    if (this.roots.length === 0 && state.hasDocument !== false) {
+    if (this.roots.length === 0 && state.hasDocument !== false && !this.read_only) {
       const draft = tree.new_task('');
       this.roots = [draft];
       this.draft_key = draft[KEY];
@@ -287,7 +287,7 @@ export class App {
     this.saver.reset(this.roots, serial);
     this.history.clear();
     this.draft_key = null;
-    if (this.roots.length === 0) {
+    if (this.roots.length === 0 && !this.read_only) {
       const draft = tree.new_task('');
       this.roots = [draft];
       this.draft_key = draft[KEY];

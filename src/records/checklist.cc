@@ -164,16 +164,18 @@ Document sanitize_document_parts(const Json* name, const Json* title, const Json
   return document;
 }
 
+std::vector<Task> sanitize_tasks(const Json* tasks) {
+  std::vector<Task> result;
+  if (tasks == nullptr || !tasks->is_array()) return result;
+  result.reserve(tasks->size());
+  for (const Json& task : *tasks) result.push_back(sanitize_task_at(task, 1));
+  return result;
+}
+
 Document sanitize_document(const Json& value, std::int64_t now) {
-  std::vector<Task> tasks;
-  const Json* list = member(value, "tasks");
-  if (list != nullptr && list->is_array()) {
-    tasks.reserve(list->size());
-    for (const Json& task : *list) tasks.push_back(sanitize_task_at(task, 1));
-  }
   return sanitize_document_parts(member(value, "name"), member(value, "title"),
                                  member(value, "created_at"), member(value, "updated_at"),
-                                 std::move(tasks), now);
+                                 sanitize_tasks(member(value, "tasks")), now);
 }
 
 Document sanitize_document(const Json& value) { return sanitize_document(value, now_ms()); }

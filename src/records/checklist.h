@@ -47,6 +47,9 @@ Task sanitize_task(const Json& value);
 // id, text, done, progress and created_at; false (nothing set) for any other
 // key: collapsed and children depend on each other and are the caller's.
 bool read_task_field(Task& task, std::string_view key, const Json& value);
+// The sanitised tasks of a JSON array, as a document's "tasks" are read;
+// none for anything else or nullptr.
+std::vector<Task> sanitize_tasks(const Json* tasks);
 Document sanitize_document(const Json& value);
 // The same with `now` as the current time.
 Document sanitize_document(const Json& value, std::int64_t now);

@@ -9,13 +9,13 @@
 #include <utility>
 
 #include "desktop/trash.h"
+#include "records/checklist.h"
 #include "records/clock.h"
 #include "records/names.h"
 #include "records/settings_merge.h"
 #include "records/read_problems.h"
 #include "records/values.h"
 #include "service/checklist_files.h"
-#include "service/task_lists.h"
 #include "storage/paths.h"
 
 namespace tickwell {

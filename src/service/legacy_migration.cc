@@ -6,13 +6,13 @@
 #include <system_error>
 #include <vector>
 
+#include "records/checklist.h"
 #include "records/clock.h"
 #include "records/names.h"
 #include "records/values.h"
 #include "service/brought_in.h"
 #include "service/checklist_api.h"
 #include "service/checklist_files.h"
-#include "service/task_lists.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
 

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -373,10 +374,9 @@ Json JsonReader::parse_value() {
           members.emplace_back(std::move(key), std::move(value));
         }
       } while (more_members());
-      auto& storage = static_cast<Json::object_t::Container&>(*object.get_ptr<Json::object_t*>());
-      storage.reserve(members.size());
-      for (auto& [key, value] : members) storage.emplace_back(std::move(key), std::move(value));
-      return object;
+      // The keys are unique by now: the map is made from them as they stand.
+      return Json(Json::object_t(std::make_move_iterator(members.begin()),
+                                 std::make_move_iterator(members.end())));
     }
     case '[': {
       Json array = Json::array();

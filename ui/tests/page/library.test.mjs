@@ -167,7 +167,8 @@ test('search across checklists: grouped, marked, and Enter shows the task with i
   await page.keyboard.press('Control+Shift+F');
   await page.waitForSelector('#search:not([hidden])');
   await page.keyboard.type('milk');
-  await page.waitForSelector('#search .picker-option');
+  // The tasks found for "milk" (those for "m" may show first on a busy machine).
+  await page.waitForFunction(() => document.querySelectorAll('#search .picker-option').length === 2);
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#search-list > *')]
     .map((el) => (el.classList.contains('picker-heading') ? `# ${el.textContent}` : el.textContent))),
   ['# Home', 'Buy MILK powder', '# Groceries', 'milk']);

@@ -317,7 +317,10 @@ function installFakeBridge(config) {
     },
     choose_checklist_file() {
       fake.calls.push(['choose_checklist_file']);
-      return later(5, () => (fake.chosen_file === null ? null : open(fake.chosen_file)));
+      // The chooser's answer is what was set when it was shown, as with a
+      // real chooser, so a test may set the next answer once it sees this call.
+      const chosen = fake.chosen_file;
+      return later(5, () => (chosen === null ? null : open(chosen)));
     },
     refresh_state() {
       fake.calls.push(['refresh_state']);

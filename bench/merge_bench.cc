@@ -35,8 +35,7 @@ void register_size(const fs::path& data, int tasks) {
   ours.tasks.insert(ours.tasks.begin() + ours.tasks.size() / 2,
                     Task{"bench-new", "Added here", false, 0, 1, false, {}});
   benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(
-      ("merge_" + bench::label(tasks)).c_str(),
-      [base = *base, theirs, ours](benchmark::State& s) {
+      ("merge_" + bench::label(tasks)).c_str(), [base = *base, theirs, ours](benchmark::State& s) {
         for (auto _ : s) {
           // The service hands the page's state over; copying it is not the merge's.
           s.PauseTiming();

@@ -1,10 +1,10 @@
 // The checklist service's whole operations on checklists of 1k, 10k and 100k
 // tasks: a page save through the bridge's call (both settings writes, the
 // checklist write, the recent list), whole and as one task's change, and an
-// initial load opening such a checklist, alone and as the page's call. The data folder (doc_N.json, state_N.json) comes from
-// TICKWELL_BENCH_DATA, which bench/run sets; without it the shared generator
-// makes the data in a temporary folder. The service's storage lives in a
-// temporary HOME and XDG_DATA_HOME of its own.
+// initial load opening such a checklist, alone and as the page's call. The data folder (doc_N.json,
+// state_N.json) comes from TICKWELL_BENCH_DATA, which bench/run sets; without it the shared
+// generator makes the data in a temporary folder. The service's storage lives in a temporary HOME
+// and XDG_DATA_HOME of its own.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

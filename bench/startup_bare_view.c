@@ -15,7 +15,8 @@ static const char PAGE[] =
 
 static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
-  (void)manager; (void)data;
+  (void)manager;
+  (void)data;
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), "{\"ok\":true}");
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);

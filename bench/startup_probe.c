@@ -26,13 +26,16 @@ static void note(const char* what) {
   int n = snprintf(line, sizeof line, "%s %ld.%09ld\n", what, (long)now.tv_sec, now.tv_nsec);
   int fd = open(path, O_WRONLY | O_APPEND | O_CREAT, 0644);
   if (fd < 0) return;
-  if (write(fd, line, (size_t)n) < 0) { /* nothing to do: the bench reports the gap */ }
+  if (write(fd, line, (size_t)n) < 0) { /* nothing to do: the bench reports the gap */
+  }
   close(fd);
 }
 
 static int on_map_event(void* widget, void* event, void* data) {
   static int seen = 0;
-  (void)widget; (void)event; (void)data;
+  (void)widget;
+  (void)event;
+  (void)data;
   if (!seen) {
     seen = 1;
     note("window");
@@ -44,7 +47,8 @@ void* gtk_window_new(int type) {
   window_new_fn real = (window_new_fn)dlsym(RTLD_NEXT, "gtk_window_new");
   void* window = real(type);
   connect_fn connect = (connect_fn)dlsym(RTLD_DEFAULT, "g_signal_connect_data");
-  if (type == 0 && connect != NULL) connect(window, "map-event", (void*)on_map_event, NULL, NULL, 0);
+  if (type == 0 && connect != NULL)
+    connect(window, "map-event", (void*)on_map_event, NULL, NULL, 0);
   return window;
 }
 

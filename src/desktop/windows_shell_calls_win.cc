@@ -17,10 +17,11 @@ using SendMessageFunction = LRESULT(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
 class NativeWindowsShellCalls final : public WindowsShellCalls {
  public:
   NativeWindowsShellCalls()
-      : set_app_id_(windows_library_function<SetAppIdFunction>(L"shell32.dll",
-                                                    "SetCurrentProcessExplicitAppUserModelID")),
+      : set_app_id_(windows_library_function<SetAppIdFunction>(
+            L"shell32.dll", "SetCurrentProcessExplicitAppUserModelID")),
         load_image_(windows_library_function<LoadImageFunction>(L"user32.dll", "LoadImageW")),
-        send_message_(windows_library_function<SendMessageFunction>(L"user32.dll", "SendMessageW")) {}
+        send_message_(
+            windows_library_function<SendMessageFunction>(L"user32.dll", "SendMessageW")) {}
 
   void set_app_user_model_id(const std::u16string& app_id) override {
     if (set_app_id_ == nullptr)

@@ -24,9 +24,9 @@ TEST(IsWatchedName, LetterCaseCountsOnlyOffWindows) {
     bool want;
   };
   const Case cases[] = {
-      {Platform::windows, "Plan.tkwl", true},    {Platform::windows, "PLAN.TKWL", true},
+      {Platform::windows, "Plan.tkwl", true},      {Platform::windows, "PLAN.TKWL", true},
       {Platform::windows, "Plan.tkwl.tmp", false}, {Platform::other, "Plan.tkwl", true},
-      {Platform::other, "plan.tkwl", false},     {Platform::macos, "Plan 1.tkwl", false},
+      {Platform::other, "plan.tkwl", false},       {Platform::macos, "Plan 1.tkwl", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reported);
@@ -54,8 +54,10 @@ TEST(WatchFile, ReportsEachKindOfChangeOnceItSettles) {
        [](const fs::path& file) { write_file_atomically(file, "{\"tasks\": []}"); }},
       {"written in place", [](const fs::path& file) { std::ofstream(file, std::ios::app) << " "; }},
       {"deleted", [](const fs::path& file) { fs::remove(file); }},
-      {"renamed away", [](const fs::path& file) { fs::rename(file, file.parent_path() / "b.tkwl"); }},
-      {"made anew", [](const fs::path& file) {
+      {"renamed away",
+       [](const fs::path& file) { fs::rename(file, file.parent_path() / "b.tkwl"); }},
+      {"made anew",
+       [](const fs::path& file) {
          fs::remove(file);
          testing::put_file(file, "{}");
        }},

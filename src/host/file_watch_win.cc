@@ -33,10 +33,9 @@ class JournalFileWatch : public FileWatch {
         changed_(std::move(changed)) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = L".";
-    folder_ = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
-                            nullptr);
+    folder_ = ::CreateFileW(
+        folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (folder_ == INVALID_HANDLE_VALUE) {
       throw std::runtime_error("cannot watch " + path.string() + ": error " +
                                std::to_string(::GetLastError()));
@@ -65,8 +64,8 @@ class JournalFileWatch : public FileWatch {
       OVERLAPPED overlapped{};
       overlapped.hEvent = read_done_;
       ::ResetEvent(read_done_);
-      if (!::ReadDirectoryChangesW(folder_, buffer, sizeof buffer, FALSE, WATCHED_CHANGES,
-                                   nullptr, &overlapped, nullptr)) {
+      if (!::ReadDirectoryChangesW(folder_, buffer, sizeof buffer, FALSE, WATCHED_CHANGES, nullptr,
+                                   &overlapped, nullptr)) {
         return;  // the folder is gone: nothing more to watch
       }
       const HANDLE events[] = {read_done_, stop_};
@@ -96,8 +95,7 @@ class JournalFileWatch : public FileWatch {
   bool names_file(const char* buffer, DWORD size) const {
     for (DWORD at = 0; at < size;) {
       const auto* entry = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(buffer + at);
-      const std::string name =
-          utf8(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      const std::string name = utf8(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
       if (is_watched_name(Platform::windows, name_, name)) return true;
       if (entry->NextEntryOffset == 0) break;
       at += entry->NextEntryOffset;

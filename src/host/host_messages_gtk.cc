@@ -60,13 +60,13 @@ void ask_to_close_unsaved(GtkWindow* parent, const std::string& title, std::stri
   gtk_dialog_add_button(GTK_DIALOG(dialog), UNSAVED_CLOSE_ANYWAY, GTK_RESPONSE_CLOSE);
   gtk_dialog_add_button(GTK_DIALOG(dialog), UNSAVED_KEEP_OPEN, GTK_RESPONSE_CANCEL);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-  g_object_set_data_full(G_OBJECT(dialog), ANSWER_KEY,
-                         new std::function<void(bool)>(std::move(answer)), [](gpointer data) {
-                           delete static_cast<std::function<void(bool)>*>(data);
-                         });
+  g_object_set_data_full(
+      G_OBJECT(dialog), ANSWER_KEY, new std::function<void(bool)>(std::move(answer)),
+      [](gpointer data) { delete static_cast<std::function<void(bool)>*>(data); });
   g_signal_connect(dialog, "response", G_CALLBACK(on_unsaved_answer), nullptr);
   gtk_widget_show(dialog);
-  gtk_widget_grab_focus(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
+  gtk_widget_grab_focus(
+      gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL));
 }
 
 }  // namespace tickwell

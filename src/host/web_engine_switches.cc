@@ -42,7 +42,8 @@ std::vector<EnvironmentSetting> web_engine_switches(
   // which device the page process should use: 17-24 MB and 30-40 ms at
   // start. Naming a device up front skips the question; naming none keeps
   // the page process off every GPU device, as a page drawn in software needs.
-  if (dmabuf_renderer_off(dmabuf_off)) set_default("WEBKIT_WEB_RENDER_DEVICE_FILE", NO_RENDER_DEVICE);
+  if (dmabuf_renderer_off(dmabuf_off))
+    set_default("WEBKIT_WEB_RENDER_DEVICE_FILE", NO_RENDER_DEVICE);
   return settings;
 }
 

@@ -21,7 +21,8 @@ std::string describe(const std::vector<EnvironmentSetting>& settings) {
 }
 
 TEST(WebEngineSwitches, UserValuesWinAndTheDeviceFollowsTheRenderer) {
-  const std::string no_device = std::string("WEBKIT_WEB_RENDER_DEVICE_FILE=") + NO_RENDER_DEVICE + " ";
+  const std::string no_device =
+      std::string("WEBKIT_WEB_RENDER_DEVICE_FILE=") + NO_RENDER_DEVICE + " ";
   struct Case {
     const char* what;
     std::map<std::string, std::string, std::less<>> environment;
@@ -29,16 +30,21 @@ TEST(WebEngineSwitches, UserValuesWinAndTheDeviceFollowsTheRenderer) {
   };
   const Case cases[] = {
       {"nothing set", {}, "JSC_useJIT=0 WEBKIT_DISABLE_DMABUF_RENDERER=1 " + no_device},
-      {"user's JIT choice kept", {{"JSC_useJIT", "1"}},
+      {"user's JIT choice kept",
+       {{"JSC_useJIT", "1"}},
        "WEBKIT_DISABLE_DMABUF_RENDERER=1 " + no_device},
-      {"renderer turned back on: WebKit picks the device", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
+      {"renderer turned back on: WebKit picks the device",
+       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
        "JSC_useJIT=0 "},
-      {"renderer off by the user", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "yes"}},
+      {"renderer off by the user",
+       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "yes"}},
        "JSC_useJIT=0 " + no_device},
-      {"user's device kept", {{"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD129"}},
+      {"user's device kept",
+       {{"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD129"}},
        "JSC_useJIT=0 WEBKIT_DISABLE_DMABUF_RENDERER=1 "},
       {"all set by the user",
-       {{"JSC_useJIT", "0"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
+       {{"JSC_useJIT", "0"},
+        {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
         {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128"}},
        ""},
   };

@@ -1,10 +1,9 @@
 // The web view host on Linux and other desktop systems: a GTK 3 window with a
 // WebKitGTK web view, the script bridge, and the loop until the window closes.
+#include <dirent.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
-
-#include <dirent.h>
 
 #include <clocale>
 #include <exception>

@@ -35,10 +35,10 @@ class Flat {
   struct Node {
     std::string_view key;  // the id; for a repeated id, the id with its occurrence
     const Task* task = nullptr;
-    int parent = NONE;    // node index
-    int size = 1;         // nodes in the subtree, itself included
-    int position = 0;     // among its siblings
-    int merged = NONE;    // the merged task it became
+    int parent = NONE;  // node index
+    int size = 1;       // nodes in the subtree, itself included
+    int position = 0;   // among its siblings
+    int merged = NONE;  // the merged task it became
   };
 
   explicit Flat(const std::vector<Task>& tasks) {
@@ -323,10 +323,9 @@ class Merge {
       const bool in_ours_here = item.ours != NONE && ours_parent(item) == item.parent;
       const bool in_theirs_here = item.theirs != NONE && theirs_parent(item) == item.parent;
       item.order_from_theirs =
-          !in_ours_here ||
-          (in_theirs_here && item.base != NONE &&
-           placed_by(theirs_, item.theirs, item.base, reordered_theirs_) &&
-           !placed_by(ours_, item.ours, item.base, reordered_ours_));
+          !in_ours_here || (in_theirs_here && item.base != NONE &&
+                            placed_by(theirs_, item.theirs, item.base, reordered_theirs_) &&
+                            !placed_by(ours_, item.ours, item.base, reordered_ours_));
     }
     std::vector<int> ahead;
     std::unordered_map<int, std::vector<int>> after;  // placed after an item of ours
@@ -377,8 +376,8 @@ class Merge {
   void find_untouched() {
     for (int i = static_cast<int>(ours_.nodes.size()) - 1; i >= 0; --i) {
       Item& item = items_[i];
-      bool untouched = item.survives && own_fields_untouched(item) &&
-                       !reordered_children_.contains(i);
+      bool untouched =
+          item.survives && own_fields_untouched(item) && !reordered_children_.contains(i);
       ours_.for_children(i, [&](int child) {
         untouched = untouched && items_[child].untouched && in_ours_order(child, i);
       });
@@ -432,13 +431,19 @@ class Merge {
     Task task;
     if (ours == nullptr || theirs == nullptr) {
       const Task& only = ours != nullptr ? *ours : *theirs;
-      task = Task{only.id, only.text, only.done, only.progress, only.created_at, only.collapsed, {}};
+      task =
+          Task{only.id, only.text, only.done, only.progress, only.created_at, only.collapsed, {}};
     } else {
       auto pick = [&](auto field) {
         return base != nullptr && ours->*field == base->*field ? theirs->*field : ours->*field;
       };
-      task = Task{ours->id,          pick(&Task::text),       pick(&Task::done),
-                  pick(&Task::progress), pick(&Task::created_at), pick(&Task::collapsed), {}};
+      task = Task{ours->id,
+                  pick(&Task::text),
+                  pick(&Task::done),
+                  pick(&Task::progress),
+                  pick(&Task::created_at),
+                  pick(&Task::collapsed),
+                  {}};
     }
     task.children = build_children(i);
     task.collapsed = task.collapsed && !task.children.empty();
@@ -457,8 +462,13 @@ class Merge {
       if (ours.text == base || theirs.text == base) return std::nullopt;
     }
     ++conflicts_;
-    return Task{fresh_id(ours.id), OTHER_VERSION_MARK + theirs.text, theirs.done, theirs.progress,
-                theirs.created_at, false, {}};
+    return Task{fresh_id(ours.id),
+                OTHER_VERSION_MARK + theirs.text,
+                theirs.done,
+                theirs.progress,
+                theirs.created_at,
+                false,
+                {}};
   }
 
   std::string fresh_id(const std::string& id) {

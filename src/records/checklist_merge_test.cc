@@ -51,8 +51,8 @@ class Notation {
 
   Task task() {
     Task task;
-    while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) ||
-                                  text_[at_] == '-')) {
+    while (at_ < text_.size() &&
+           (std::isalnum(static_cast<unsigned char>(text_[at_])) || text_[at_] == '-')) {
       task.id += text_[at_++];
     }
     task.text = task.id;
@@ -112,24 +112,21 @@ TEST(MergeDocuments, TaskTrees) {
       {"deleted by theirs, ours unchanged there", "a b c", "a c", "a b c d", "a c d"},
       {"deleted by ours, theirs unchanged there", "a b c", "t a b c", "a c", "t a c"},
       {"deleted on both sides", "a b c", "a c", "a c x", "a c x"},
-      {"deleted by theirs, edited by ours", "a b c", "a c", "a b=\"Bread\" c",
-       "a b=\"Bread\" c"},
+      {"deleted by theirs, edited by ours", "a b c", "a c", "a b=\"Bread\" c", "a b=\"Bread\" c"},
       {"deleted by ours, ticked by theirs", "a b c", "a b* c", "a c", "a b* c"},
       {"deleted by theirs, progress set by ours", "a b", "a", "a b%40", "a b%40"},
       {"deleted by theirs, only collapsed by ours", "a b(c)", "a", "a b^(c) x", "a x"},
-      {"deleted by theirs with its subtree, ours added under it", "a b(c d)", "a",
-       "a b(c d n)", "a b(n)"},
+      {"deleted by theirs with its subtree, ours added under it", "a b(c d)", "a", "a b(c d n)",
+       "a b(n)"},
       {"deleted by ours with its subtree, theirs edited a child", "p(c d) q", "p(c=\"C2\" d) q",
        "q", "p(c=\"C2\") q"},
       {"deleted by ours, theirs added deep under it", "p(c(d))", "p(c(d(n)))", "", "p(c(d(n)))"},
       {"deleted by ours, theirs moved a child out first", "p(x) q", "p q(x)", "q", "q(x)"},
       {"deleted by theirs, ours moved it elsewhere", "p(x) q", "q", "p q(x)", "q(x)"},
-      {"moved by theirs, edited by ours", "a b c", "c a b", "a b c=\"Cheese\"",
-       "c=\"Cheese\" a b"},
-      {"moved to another parent by theirs, edited by ours", "p(x) q", "p q(x)",
-       "p(x=\"X2\") q", "p q(x=\"X2\")"},
-      {"moved by ours, edited by theirs", "p(x) q", "p(x=\"X2\") q", "p q(x)",
+      {"moved by theirs, edited by ours", "a b c", "c a b", "a b c=\"Cheese\"", "c=\"Cheese\" a b"},
+      {"moved to another parent by theirs, edited by ours", "p(x) q", "p q(x)", "p(x=\"X2\") q",
        "p q(x=\"X2\")"},
+      {"moved by ours, edited by theirs", "p(x) q", "p(x=\"X2\") q", "p q(x)", "p q(x=\"X2\")"},
       {"moved by both sides: ours wins", "p(x) q r", "p q r(x)", "p q(x) r", "p q(x) r"},
       {"reordered by theirs, added by ours", "a b c d", "d a b c", "a b c d e", "d a b c e"},
       {"reordered by both sides, other tasks", "a b c", "c a b", "b a c", "c b a"},
@@ -137,12 +134,11 @@ TEST(MergeDocuments, TaskTrees) {
       {"moves that would make a cycle follow ours", "a b", "a(b)", "b(a)", "b(a)"},
       {"same text edited twice", "a=\"Milk\"", "a=\"Soy milk\"", "a=\"Oat milk\"",
        "a=\"Oat milk\" a-elsewhere=\"(from elsewhere) Soy milk\"", 1},
-      {"same text edited twice, the copy keeps their fields, not the children",
-       "a=\"Milk\"(c)", "a=\"Soy milk\"*%30(c)", "a=\"Oat milk\"(c)",
+      {"same text edited twice, the copy keeps their fields, not the children", "a=\"Milk\"(c)",
+       "a=\"Soy milk\"*%30(c)", "a=\"Oat milk\"(c)",
        "a=\"Oat milk\"*%30(c) a-elsewhere=\"(from elsewhere) Soy milk\"*%30", 1},
       {"the copy's id is not taken", "a=\"x\" a-elsewhere", "a=\"y\" a-elsewhere",
-       "a=\"z\" a-elsewhere",
-       "a=\"z\" a-elsewhere-2=\"(from elsewhere) y\" a-elsewhere", 1},
+       "a=\"z\" a-elsewhere", "a=\"z\" a-elsewhere-2=\"(from elsewhere) y\" a-elsewhere", 1},
       {"same text, same edit on both sides", "a=\"Milk\"", "a=\"Oat milk\"", "a=\"Oat milk\" b",
        "a=\"Oat milk\" b"},
       {"added on both sides with the same id and other texts", "", "a=\"x\"", "a=\"y\"",
@@ -150,10 +146,9 @@ TEST(MergeDocuments, TaskTrees) {
       {"other fields: each side's change", "a b", "a=\"Apple\" b%50", "a* b", "a=\"Apple\"* b%50"},
       {"other fields: both changed, ours wins", "a%10", "a%30", "a%20 b", "a%20 b"},
       {"collapsed without children is dropped", "p(c)", "p", "p^(c) x", "p x"},
-      {"deep trees", "a(b(c(d)))", "a(b(c(d=\"D2\")))", "a(b(c(d e)))",
-       "a(b(c(d=\"D2\" e)))"},
-      {"repeated ids match by order", "a=\"1\" a=\"2\"", "a=\"1y\" a=\"2\"",
-       "a=\"1\" a=\"2x\"", "a=\"1y\" a=\"2x\""},
+      {"deep trees", "a(b(c(d)))", "a(b(c(d=\"D2\")))", "a(b(c(d e)))", "a(b(c(d=\"D2\" e)))"},
+      {"repeated ids match by order", "a=\"1\" a=\"2\"", "a=\"1y\" a=\"2\"", "a=\"1\" a=\"2x\"",
+       "a=\"1y\" a=\"2x\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

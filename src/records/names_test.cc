@@ -81,7 +81,7 @@ TEST(FitFileNameStem, CutsWhereACharacterEnds) {
       {"..........x", "Checklist"},       // nothing left
       {"abcdefgh"
        "e\xCC\x81",
-       "abcdefgh"},  // e and its accent stay together
+       "abcdefgh"},                                              // e and its accent stay together
       {"ab\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "ab"},  // an emoji of two people
       {"abcdefgh\xED\xA0\x80", "abcdefgh"},  // a lone surrogate is one character
       // One character longer than the room is cut between its code points.

@@ -33,7 +33,8 @@ Settings merge_settings(const Settings& base, const Settings& disk, const Settin
              base.recent_files.begin();
     };
     std::size_t front = list.size();
-    while (front > 0 && base_index(list[front - 1]) < static_cast<std::ptrdiff_t>(base.recent_files.size()) &&
+    while (front > 0 &&
+           base_index(list[front - 1]) < static_cast<std::ptrdiff_t>(base.recent_files.size()) &&
            (front == list.size() || base_index(list[front - 1]) < base_index(list[front]))) {
       --front;
     }

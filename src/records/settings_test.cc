@@ -123,8 +123,8 @@ TEST(NormalizeRecentFiles, NativeFileSystem) {
   testing::ScopedEnv home("HOME", folder);
   // A NUL cuts the path short for the system, which would find case.tkwl.
   const std::string nul_tail = lower + std::string("\0junk", 5);
-  Json input = Json::array({nul_tail, lower, upper, folder, (tmp.path() / "gone.tkwl").string(),
-                            "~/case.tkwl"});
+  Json input = Json::array(
+      {nul_tail, lower, upper, folder, (tmp.path() / "gone.tkwl").string(), "~/case.tkwl"});
   EXPECT_EQ((std::vector<std::string>{lower, folder}), normalize_recent_files(input));
   EXPECT_EQ((std::vector<std::string>{lower}), prepend_recent_file({nul_tail}, lower));
 }

@@ -46,8 +46,7 @@ std::optional<TaskEdit> read_edit(detail::JsonReader& reader) {
         detail::read_task_list(reader, edit.insert);
         continue;
       }
-      if (key != "list" && key != "task" && key != "start" && key != "remove" &&
-          key != "fields") {
+      if (key != "list" && key != "task" && key != "start" && key != "remove" && key != "fields") {
         reader.skip_value();
         continue;
       }

@@ -12,8 +12,8 @@
 #include "records/checklist.h"
 #include "records/clock.h"
 #include "records/names.h"
-#include "records/settings_merge.h"
 #include "records/read_problems.h"
+#include "records/settings_merge.h"
 #include "records/values.h"
 #include "service/checklist_files.h"
 #include "storage/paths.h"
@@ -204,8 +204,9 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
   if (folder.empty()) folder = ".";
   // A current path without a folder part names the working folder; the
   // result keeps that form rather than gaining a "./".
-  const fs::path target(normalize_path_text(
-      native_path_style(), resolve_unique_checklist_path(folder, document.name, *current).native()));
+  const fs::path target(
+      normalize_path_text(native_path_style(),
+                          resolve_unique_checklist_path(folder, document.name, *current).native()));
   document.name = name_for_file_stem(document.name, stem_of(target));
   // What another writer changed in the current file since the page's state
   // goes into the renamed file too.

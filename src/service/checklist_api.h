@@ -2,8 +2,8 @@
 // create, rename, window layout), plus the import of the earlier version's data.
 #pragma once
 
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,7 +129,8 @@ class ChecklistApi {
   // `base_revision`), and makes it the current document. Returns save_state's
   // result: {"ok": true}, with "revision", "serial" (as refresh_state's) and
   // "state" when the file written is not the page's state (a merge, a rename
-  // followed) and "notice" when the user should be told something. Every save path goes through here.
+  // followed) and "notice" when the user should be told something. Every save path goes through
+  // here.
   Json _store_document(const std::filesystem::path& path, Document document,
                        std::optional<std::int64_t> base_revision);
 

@@ -348,7 +348,10 @@ TEST_F(ChecklistApiTest, NamesTooLongForAFileNameAreKeptWhole) {
   write_checklist(at("C/Plan.tkwl"), {"t"});
   ChecklistApi api = opened(at("C/Plan.tkwl"));
   std::string name = "Trip";
-  while (name.size() < 400) name += " \xC3\x9C" "berl\xC3\xA4nge";
+  while (name.size() < 400)
+    name +=
+        " \xC3\x9C"
+        "berl\xC3\xA4nge";
   const Json asked(name);
 
   const ClientState renamed = api.rename_checklist(&asked);

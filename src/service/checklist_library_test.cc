@@ -157,7 +157,8 @@ TEST_F(LibraryTest, OpenRefusesWhatIsNoReadableChecklistAndKeepsTheCurrentOne) {
   };
   const Case cases[] = {
       {"missing", Json(at("C/Missing.tkwl").string()), "Missing.tkwl: no such file"},
-      {"unreadable", Json(at("C/Broken.tkwl").string()), "Broken.tkwl: it is not valid JSON (line 1, column 6)"},
+      {"unreadable", Json(at("C/Broken.tkwl").string()),
+       "Broken.tkwl: it is not valid JSON (line 1, column 6)"},
       {"other kind of file", Json(at("C/notes.json").string()), "notes.json: not a checklist file"},
       {"folder", Json(at("C/Folder.tkwl").string()), "Folder.tkwl: it is a folder"},
       {"blank", Json("  "), "open_checklist needs the path"},

@@ -9,8 +9,7 @@ namespace fs = std::filesystem;
 Json ChecklistApi::_store_document(const fs::path& path, Document document,
                                    std::optional<std::int64_t> base_revision) {
   auto ours = std::make_shared<const Document>(std::move(document));
-  DocumentSync::Written written =
-      sync_.write(path, ours, page_bases_.base_for(base_revision));
+  DocumentSync::Written written = sync_.write(path, ours, page_bases_.base_for(base_revision));
   // The page's state is what its next save rests on, unless it takes the
   // state sent back below and names that state's revision.
   page_bases_.set(std::move(ours));

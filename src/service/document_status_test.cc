@@ -71,8 +71,8 @@ TEST_F(DocumentStatusTest, ReadOnlyChecklistOpensReadOnlyAndSettingsStillSave) {
   write_checklist(at("C/Kept.tkwl"), {"a", "b"});
   const std::string checklist_before = read_text(at("C/Kept.tkwl"));
   testing::open_to_everyone(root);
-  fs::permissions(at("C/Kept.tkwl"), fs::perms::owner_read | fs::perms::group_read |
-                                          fs::perms::others_read);
+  fs::permissions(at("C/Kept.tkwl"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const int status = testing::exit_status_as_user([&] {
     ChecklistApi api(settings_path(), at("C/Kept.tkwl"), false);
     const ClientState state = api.load_state();

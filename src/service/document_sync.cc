@@ -21,7 +21,8 @@ std::string quoted_name(const fs::path& path) { return "\"" + path_text(path.fil
 fs::path unreadable_copy_path(const fs::path& path) {
   const std::string base = path_text(path) + ".unreadable";
   fs::path candidate = path_from_text(base);
-  for (int n = 2; path_exists(candidate); ++n) candidate = path_from_text(base + "-" + std::to_string(n));
+  for (int n = 2; path_exists(candidate); ++n)
+    candidate = path_from_text(base + "-" + std::to_string(n));
   return candidate;
 }
 
@@ -38,9 +39,8 @@ bool shares_a_task(const std::vector<Task>& a, const std::vector<Task>& b) {
   std::sort(ids.begin(), ids.end(), [](auto* x, auto* y) { return *x < *y; });
   auto found = [&](auto& self, const std::vector<Task>& tasks) -> bool {
     for (const Task& task : tasks) {
-      if (!task.id.empty() &&
-          std::binary_search(ids.begin(), ids.end(), &task.id,
-                             [](auto* x, auto* y) { return *x < *y; })) {
+      if (!task.id.empty() && std::binary_search(ids.begin(), ids.end(), &task.id,
+                                                 [](auto* x, auto* y) { return *x < *y; })) {
         return true;
       }
       if (self(self, task.children)) return true;

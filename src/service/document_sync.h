@@ -43,9 +43,9 @@ class DocumentSync {
     std::filesystem::path path;     // the file written
     std::filesystem::path checked;  // the file checked: the one asked for, or where it moved
     std::shared_ptr<const Document> document;  // what was written (`ours` unless merged)
-    bool merged = false;  // another writer's change was merged in
-    bool moved = false;   // the file had been renamed elsewhere and was followed
-    std::string notice;   // what the user should be told; "" for nothing
+    bool merged = false;                       // another writer's change was merged in
+    bool moved = false;  // the file had been renamed elsewhere and was followed
+    std::string notice;  // what the user should be told; "" for nothing
   };
   // Writes `ours` to `write_to` (by default `path`) after checking `path`:
   // - when nobody touched `path` since it was last read or written here, and

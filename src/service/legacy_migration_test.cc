@@ -295,8 +295,7 @@ TEST_F(LegacyMigrationTest, FileThatCanOnlyBeCopiedIsBroughtInOnce) {
   api.set_rename_file(read_only);
   api._move_legacy_checklists_to_portable_storage();
   EXPECT_EQ(files, testing::count_files(checklists()));
-  EXPECT_EQ(std::vector<std::string>{at("C/Edited.tkwl").string()},
-            stored_settings().recent_files);
+  EXPECT_EQ(std::vector<std::string>{at("C/Edited.tkwl").string()}, stored_settings().recent_files);
 }
 
 // Across file systems a move is a copy and a delete; a legacy folder that
@@ -305,9 +304,8 @@ TEST_F(LegacyMigrationTest, FileThatCannotLeaveAnotherFileSystemIsBroughtInOnce)
   write_checklist(at("L/Far.tkwl"), {"far"});
   write_checklist(at("C/Here.tkwl"), {"here"});
   testing::open_to_everyone(root);
-  fs::permissions(legacy(), fs::perms::owner_all | fs::perms::others_read |
-                                fs::perms::others_exec | fs::perms::group_read |
-                                fs::perms::group_exec);
+  fs::permissions(legacy(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec |
+                                fs::perms::group_read | fs::perms::group_exec);
   const int status = testing::exit_status_as_user([&] {
     for (int start = 0; start < 3; ++start) {
       ChecklistApi api = service();

@@ -15,9 +15,8 @@ namespace {
 // A call whose argument text could not be read: says why when it is more
 // than garbled text, so that a tree nested too deeply is named as such.
 [[noreturn]] void fail_not_array(std::string_view operation, std::string_view arguments_json) {
-  const std::string problem = operation == "save_changes"
-                                  ? change_arguments_problem(arguments_json)
-                                  : call_arguments_problem(arguments_json);
+  const std::string problem = operation == "save_changes" ? change_arguments_problem(arguments_json)
+                                                          : call_arguments_problem(arguments_json);
   std::string what = "are not a JSON array";
   if (problem.starts_with("it is ") && !problem.starts_with("it is not valid JSON")) {
     what = "are " + problem.substr(6);

@@ -194,8 +194,8 @@ TEST_F(PageCallTest, DeepestTreeSavesAndOpensAgain) {
   EXPECT_EQ(MAX_TASK_DEPTH, depth_of(again.load_state().tasks));
 
   // The same tree inserted as one edit (a paste at the top level).
-  const std::string edits = R"([{"list":[],"start":0,"remove":1,"insert":)" +
-                            nested_tasks(MAX_TASK_DEPTH) + "}]";
+  const std::string edits =
+      R"([{"list":[],"start":0,"remove":1,"insert":)" + nested_tasks(MAX_TASK_DEPTH) + "}]";
   EXPECT_EQ(true, Json::parse(api.call("save_changes", "[" + head + ",null," + edits + "]"))["ok"]);
   EXPECT_EQ(MAX_TASK_DEPTH, depth_of(load_document_if_available(at("C/Deep.tkwl"))->tasks));
 

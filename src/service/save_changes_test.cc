@@ -150,9 +150,9 @@ TEST_F(SaveChangesTest, MakesTheWritesOfASaveInTheirOrder) {
   ChecklistApi api = opened(at("C/Plan.tkwl"));
   testing::FolderLog log({app_data_dir(), checklists()});
   ASSERT_EQ(true, send_changes(api, state_of(api), nullptr, STEPS[0].edits)["ok"]);
-  EXPECT_EQ((std::vector<std::string>{"write settings.json", "write Plan.tkwl",
-                                      "write settings.json"}),
-            log.take());
+  EXPECT_EQ(
+      (std::vector<std::string>{"write settings.json", "write Plan.tkwl", "write settings.json"}),
+      log.take());
 }
 
 TEST_F(SaveChangesTest, RefusesChangesFromAnotherTreeAndWritesNothing) {

@@ -223,7 +223,8 @@ TEST_F(AppRunTest, TellsTheWindowWhetherTheLatestSaveFailed) {
     // The page's usual save carries only its edits; its failure counts too.
     nlohmann::json head = state;
     head.erase("tasks");
-    const std::string edits = R"([{"list":[],"start":0,"remove":0,"insert":[{"id":"n","text":"New"}]}])";
+    const std::string edits =
+        R"([{"list":[],"start":0,"remove":0,"insert":[{"id":"n","text":"New"}]}])";
     EXPECT_THROW(host.params.bridge("save_changes", "[" + head.dump() + ",null," + edits + "]"),
                  std::exception);
     seen.push_back(host.params.unsaved_changes());

@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
       [](std::string_view text) { return expand_home(text); },
       [&host](const std::optional<std::filesystem::path>& requested_document,
               bool start_new_checklist) {
-        return run_application(*host, native_platform(), requested_document,
-                               start_new_checklist);
+        return run_application(*host, native_platform(), requested_document, start_new_checklist);
       },
       [](std::string_view message) { show_error_dialog(message); },
   };

@@ -117,7 +117,8 @@ TEST_F(OutsideChangesTest, AFileThatCannotBeWatchedIsLeftToTheSaves) {
   ChecklistApi api(settings_path(), plan_, false);
   api.load_state();
   OutsideChanges changes(
-      api, [](const fs::path&, std::function<void()>) -> std::unique_ptr<FileWatch> {
+      api,
+      [](const fs::path&, std::function<void()>) -> std::unique_ptr<FileWatch> {
         throw std::runtime_error("no more watches");
       },
       [](std::function<void()> task) { task(); }, [](std::function<void()> task) { task(); });

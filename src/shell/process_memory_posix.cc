@@ -1,8 +1,8 @@
 // The allocator's settings with the GNU C library (Linux); elsewhere on POSIX
 // systems the system allocator keeps its own defaults.
-#include "shell/process_memory.h"
-
 #include <cstdlib>  // defines __GLIBC__ with the GNU C library
+
+#include "shell/process_memory.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

@@ -4,8 +4,8 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -313,7 +313,7 @@ TEST(WriteFileAtomically, ReadOnlyFolderWritesTheFileInPlace) {
     return 5;
   });
   EXPECT_EQ(0, status) << "1: wrong content, 2: refused, 3: no user, 4/5: the new file, "
-                           "6-8: the failed write";
+                          "6-8: the failed write";
   EXPECT_EQ("short", file_text(target));
   EXPECT_EQ((std::vector<std::string>{"list.tkwl"}), entries_of(folder));
 }
@@ -352,14 +352,11 @@ TEST(WriteFileAtomically, RemovesOldLeftoverTemporaryFiles) {
     bool stays;
   };
   const Case cases[] = {
-      {".tkwl-0123456789.tmp", true, false},
-      {".tkwl-abcdefghij.tmp", true, false},
+      {".tkwl-0123456789.tmp", true, false},    {".tkwl-abcdefghij.tmp", true, false},
       {".tkwl-zzzzzzzzzz.tmp", false, true},  // young: another write under way
       {".tkwl-ABCDEFGHIJ.tmp", true, true},   // not a name of ours
-      {".tkwl-012345678.tmp", true, true},
-      {"x.tkwl-0123456789.tmp", true, true},
-      {".tkwl-0123456789.tmp.bak", true, true},
-      {"notes.tmp", true, true},
+      {".tkwl-012345678.tmp", true, true},      {"x.tkwl-0123456789.tmp", true, true},
+      {".tkwl-0123456789.tmp.bak", true, true}, {"notes.tmp", true, true},
   };
   for (const Case& c : cases) {
     put_file(folder / c.name, "partial");

@@ -22,8 +22,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -780,8 +780,7 @@ TEST_F(HostWindowTest, PageThatKeepsFailingLeavesAMessage) {
   } watch;
   std::unique_ptr<WebViewHost> host = make_web_view_host();
   host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
-                                   "#f3f4f6", true, false,
-                                   [&](std::string_view, std::string_view) {
+                                   "#f3f4f6", true, false, [&](std::string_view, std::string_view) {
                                      ++watch.loads;
                                      return std::string("null");
                                    }});
@@ -819,8 +818,16 @@ window.tickwell.save_state("typed").catch(() => {});
 </script>)html");
   const std::string failure = "cannot write /lists/a.tkwl: No space left on device";
   std::unique_ptr<WebViewHost> host = make_web_view_host();
-  WindowParams params{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6",
-                      true, false, [&](std::string_view, std::string_view) -> std::string {
+  WindowParams params{"Tickwell",
+                      server.origin() + "/index.html",
+                      540,
+                      920,
+                      380,
+                      560,
+                      "#f3f4f6",
+                      true,
+                      false,
+                      [&](std::string_view, std::string_view) -> std::string {
                         std::raise(SIGTERM);
                         throw std::runtime_error(failure);
                       }};
@@ -856,9 +863,9 @@ window.tickwell.save_state("typed").catch(() => {});
         g_free(text);
         g_free(detail);
         GtkWidget* keep = gtk_dialog_get_widget_for_response(question, GTK_RESPONSE_CANCEL);
-        asked->default_keeps_open = keep != nullptr && gtk_widget_has_default(keep) &&
-                                    std::string(gtk_button_get_label(GTK_BUTTON(keep))) ==
-                                        "Keep open";
+        asked->default_keeps_open =
+            keep != nullptr && gtk_widget_has_default(keep) &&
+            std::string(gtk_button_get_label(GTK_BUTTON(keep))) == "Keep open";
         asked->window_shown = main != nullptr && gtk_widget_get_visible(main);
         if (asked->texts.size() == 1) {
           gtk_dialog_response(question, GTK_RESPONSE_CANCEL);

@@ -9,7 +9,9 @@
 namespace tickwell {
 namespace {
 
-#if defined(__GLIBC__)
+// AddressSanitizer brings an allocator of its own in place of the C
+// library's, whose arenas this is about.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // A thread's first allocation comes from the program's main heap (below the
 // program break) instead of a new arena mapped elsewhere. Run in a fresh
 // process: arenas that earlier tests' threads left behind would be reused.

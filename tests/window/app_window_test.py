@@ -39,12 +39,19 @@ def check(condition, message):
 class App:
     """One run of the program with its own home, data folder and display."""
 
-    def __init__(self, root, display):
+    def __init__(self, root, display, share=None):
+        """`share`: another App whose home and data folder this run uses, as
+        a second run of the program by the same user."""
         self.root = pathlib.Path(root)
         self.display = display
-        self.home = self.root / "home"
-        self.data = self.root / "data"
-        self.home.mkdir()
+        self.home = share.home if share else self.root / "home"
+        self.data = share.data if share else self.root / "data"
+        if not share:
+            self.home.mkdir()
+            # A steady caret, so that what the window shows changes only when the page does.
+            settings = self.home / ".config" / "gtk-3.0" / "settings.ini"
+            settings.parent.mkdir(parents=True)
+            settings.write_text("[Settings]\ngtk-cursor-blink = false\n")
         self.app_dir = self.data / "Tickwell"
         self.settings = self.app_dir / "settings.json"
         self.process = None
@@ -72,7 +79,7 @@ class App:
         return self.process
 
     def window(self):
-        window = self.display.wait_for_window(None, self.process, pattern=WINDOW_NAME)
+        window = self.display.wait_for_window(None, self.process, pattern=WINDOW_NAME, owned=True)
         if window is None:
             self.stop()
             check(False, "no window named Tickwell appeared; stderr: %r" % self.stderr)
@@ -232,19 +239,142 @@ def case_interrupt(app):
             run.stop()
 
 
-def write_checklist(path, name, texts, updated_at):
+def checklist_text(name, texts, updated_at):
     tasks = [{"id": "t%d" % i, "text": text, "done": False, "progress": 0, "created_at": 1000,
               "collapsed": False, "children": []} for i, text in enumerate(texts)]
+    return json.dumps({"version": 1, "name": name, "created_at": 1000, "updated_at": updated_at,
+                       "tasks": tasks}, indent=2)
+
+
+def write_checklist(path, name, texts, updated_at):
     path.parent.mkdir(parents=True, exist_ok=True)
-    path.write_text(json.dumps({"version": 1, "name": name, "created_at": 1000,
-                                "updated_at": updated_at, "tasks": tasks}, indent=2))
+    path.write_text(checklist_text(name, texts, updated_at))
+
+
+def top_tasks(path):
+    """The top-level task records of the checklist file at `path`, or None."""
+    try:
+        return json.loads(path.read_text()).get("tasks", [])
+    except (OSError, ValueError):
+        return None
 
 
 def task_texts(path):
+    tasks = top_tasks(path)
+    return None if tasks is None else [task.get("text") for task in tasks]
+
+
+def done_flags(path):
+    tasks = top_tasks(path)
+    return None if tasks is None else [(task.get("text"), task.get("done")) for task in tasks]
+
+
+def replace_file(path, text):
+    """Writes `text` as another program replacing a file does: a new file renamed over it."""
+    temporary = path.with_name(path.name + ".part")
+    temporary.write_text(text)
+    os.replace(temporary, path)
+
+
+def case_two_windows(app):
+    """One checklist open in two runs of the program: a task typed in each
+    ends in the file and shows in both windows; a rename in one is followed
+    by the other, which then writes the renamed file, never the old name."""
+    folder = app.app_dir / "Tickwells"
+    plan = folder / "Plan.tkwl"
+    write_checklist(plan, "Plan", ["first"], 1000)
+    other = App(app.root, app.display, share=app)
     try:
-        return [task.get("text") for task in json.loads(path.read_text()).get("tasks", [])]
-    except (OSError, ValueError):
-        return None
+        app.start([str(plan)])
+        a = app.window()
+        app.ready(a)
+        other.start([str(plan)])
+        b = other.window()
+        other.ready(b)
+        check(a != b, "both runs showed one window")
+        app.display.move(b, 600, 0)  # side by side: each shows all it draws
+        ports = (app.server_port(), other.server_port())
+
+        # Each window has its cursor in "first".
+        app.display.keys(a, "End", "Return")
+        app.display.type(a, "Eggs")
+        check(poll(lambda: task_texts(plan) == ["first", "Eggs"]), "after A: %r" % task_texts(plan))
+        # A as it looks once B has the keyboard, before B's edit.
+        app.display.focus(b)
+        before = app.display.wait_for_still(a)
+        check(before, "window A kept changing")
+        app.display.keys(b, "End", "Return")
+        app.display.type(b, "Butter")
+        check(poll(lambda: task_texts(plan) == ["first", "Butter", "Eggs"]),
+              "after B: %r" % task_texts(plan))
+
+        # A shows B's task without an edit. Its cursor stayed on Eggs, so the
+        # row above is B's task only when A shows it; ticking it done is kept
+        # whatever text of it A shows.
+        check(app.display.wait_for_change(a, before), "window A did not change after B's edit")
+        app.display.keys(a, "Up", "ctrl+Return")
+        # B's cursor is on Butter: the row below is Eggs only when B shows it.
+        app.display.keys(b, "Down", "ctrl+Return")
+        check(poll(lambda: done_flags(plan) == [("first", False), ("Butter", True), ("Eggs", True)]),
+              "ticked in A above Eggs and in B below Butter: %r" % done_flags(plan))
+
+        # A renames the checklist; B follows and writes the new file.
+        trip = folder / "Trip.tkwl"
+        app.display.keys(a, "F2")
+        app.display.type(a, "Trip")
+        app.display.keys(a, "Return")
+        check(poll(lambda: trip.exists() and not plan.exists()),
+              "after the rename: %s" % sorted(p.name for p in folder.iterdir()))
+        name = app.display.wait_for_name(b, "Trip - Tickwell")
+        check(name == "Trip - Tickwell", "window B is named %r after the rename elsewhere" % name)
+        app.display.keys(b, "End")
+        app.display.type(b, "+")
+        check(poll(lambda: task_texts(trip) == ["first", "Butter", "Eggs+"]),
+              "Trip holds %r" % task_texts(trip))
+        check(not plan.exists(), "B wrote the old name again")
+
+        for run, window, port in ((app, a, ports[0]), (other, b, ports[1])):
+            run.display.request_close(window)
+            run.ends_cleanly(port)
+        check(task_texts(trip) == ["first", "Butter", "Eggs+"], "after closing: %r" % task_texts(trip))
+        check(sorted(p.name for p in folder.iterdir()) == ["Trip.tkwl"],
+              "the folder holds %s" % sorted(p.name for p in folder.iterdir()))
+    finally:
+        other.stop()
+
+
+def case_replaced_while_idle(app):
+    """Another program replaces the open checklist's file while the window is
+    idle: the window shows its tasks without an edit, and closing writes
+    nothing over a change, even one made just before."""
+    plan = app.app_dir / "Tickwells" / "Plan.tkwl"
+    write_checklist(plan, "Plan", ["first"], 1000)
+    app.start([str(plan)])
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+
+    before = app.display.wait_for_still(window)
+    check(before, "the window kept changing")
+    replace_file(plan, checklist_text("Plan", ["first", "theirs"], 2000))
+    check(app.display.wait_for_change(window, before), "the window did not change")
+    # The cursor stayed in "first": the row below is "theirs" only when shown.
+    app.display.keys(window, "Down", "End")
+    app.display.type(window, "!")
+    check(poll(lambda: task_texts(plan) == ["first", "theirs!"]), "Plan holds %r" % task_texts(plan))
+
+    # Written in place this time, and shown.
+    before = app.display.wait_for_still(window)
+    with open(plan, "w") as out:
+        out.write(checklist_text("Plan", ["first", "theirs!", "later"], 3000))
+    check(app.display.wait_for_change(window, before), "the window did not change")
+
+    # Replaced again right before the close.
+    last = checklist_text("Plan", ["first", "theirs!", "later", "last"], 4000)
+    replace_file(plan, last)
+    app.display.request_close(window)
+    app.ends_cleanly(port)
+    check(plan.read_text() == last, "closing wrote over the change: %r" % task_texts(plan))
 
 
 def case_switch(app):
@@ -439,6 +569,8 @@ CASES = {
     "expanded_size": case_expanded_size,
     "bridge": case_bridge,
     "switch": case_switch,
+    "two_windows": case_two_windows,
+    "replaced_while_idle": case_replaced_while_idle,
     "interrupt": case_interrupt,
     "hostile_clients": case_hostile_clients,
     "settings_unwritable": case_settings_unwritable,

@@ -57,9 +57,11 @@ class Display:
         """Ids of the mapped windows whose name is exactly `name`."""
         return self.visible_windows_matching("^%s$" % re.escape(name))
 
-    def visible_windows_matching(self, pattern):
-        """Ids of the mapped windows whose name matches the regular expression `pattern`."""
-        out = self.run(["xdotool", "search", "--onlyvisible", "--name", pattern])
+    def visible_windows_matching(self, pattern, pid=None):
+        """Ids of the mapped windows whose name matches the regular expression
+        `pattern` (and, given `pid`, that process `pid` made)."""
+        owner = ["--pid", str(pid)] if pid is not None else []
+        out = self.run(["xdotool", "search", "--all", "--onlyvisible"] + owner + ["--name", pattern])
         return [int(w) for w in out.stdout.split()]
 
     def geometry(self, window):
@@ -88,13 +90,16 @@ class Display:
     def window_name(self, window):
         return self.run(["xdotool", "getwindowname", str(window)]).stdout.rstrip("\n")
 
-    def wait_for_window(self, name, process=None, timeout=30, pattern=None):
+    def wait_for_window(self, name, process=None, timeout=30, pattern=None, owned=False):
         """The first visible window named `name` (or whose name matches the
-        regular expression `pattern`); None when `process` ends or time runs out."""
+        regular expression `pattern`), one of `process` when `owned`; None when
+        `process` ends or time runs out."""
         deadline = time.monotonic() + timeout
+        if pattern is None:
+            pattern = "^%s$" % re.escape(name)
+        pid = process.pid if owned else None
         while time.monotonic() < deadline:
-            windows = (self.visible_windows_matching(pattern) if pattern is not None
-                       else self.visible_windows(name))
+            windows = self.visible_windows_matching(pattern, pid)
             if windows:
                 return windows[0]
             if process is not None and process.poll() is not None:
@@ -125,6 +130,34 @@ class Display:
         out = self.run(["import", "-window", str(window), "-format", "%k", "info:"])
         return int(out.stdout) if out.returncode == 0 and out.stdout.strip().isdigit() else 0
 
+    def frame(self, window):
+        """The window's pixels now, as raw RGB bytes (b"" when they cannot be read)."""
+        out = subprocess.run(["import", "-window", str(window), "rgb:-"], env=self.env(os.environ),
+                             capture_output=True, timeout=30)
+        return out.stdout if out.returncode == 0 else b""
+
+    def wait_for_still(self, window, timeout=20):
+        """The window's pixels once they stay the same over a tenth of a
+        second; None when they keep changing until time runs out."""
+        deadline = time.monotonic() + timeout
+        last = self.frame(window)
+        while time.monotonic() < deadline:
+            time.sleep(0.1)
+            now = self.frame(window)
+            if now and now == last:
+                return now
+            last = now
+        return None
+
+    def wait_for_change(self, window, before, timeout=20):
+        """Whether the window's pixels come to differ from `before`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if self.frame(window) not in (before, b""):
+                return True
+            time.sleep(0.1)
+        return False
+
     def wait_for_content(self, window, timeout=30):
         """Waits until the window shows more than a plain background (text drawn)."""
         deadline = time.monotonic() + timeout
@@ -134,13 +167,20 @@ class Display:
             time.sleep(0.1)
         return False
 
-    def keys(self, window, *keys):
+    def focus(self, window):
         self.run(["xdotool", "windowfocus", "--sync", str(window)])
+
+    def keys(self, window, *keys):
+        self.focus(window)
         self.run(["xdotool", "key", "--clearmodifiers", "--delay", "30"] + list(keys))
 
     def type(self, window, text, delay_ms=30):
-        self.run(["xdotool", "windowfocus", "--sync", str(window)])
+        self.focus(window)
         self.run(["xdotool", "type", "--delay", str(delay_ms), text])
+
+    def move(self, window, x, y):
+        """Moves the window (no window manager runs: nothing else places it)."""
+        self.run(["xdotool", "windowmove", "--sync", str(window), str(x), str(y)])
 
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager's close button does."""

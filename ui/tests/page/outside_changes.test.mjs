@@ -98,3 +98,16 @@ test('renamed elsewhere: the page follows the new name; deleted: it says so and 
   assert.equal(await page.evaluate(() => window.__fake.calls.filter(([op]) => op === 'refresh_state').length), 1);
   await clean(o);
 });
+
+test('a read-only checklist emptied elsewhere shows no blank task to type into', async () => {
+  const o = await open({
+    state: { tasks: [T('a', 'alpha')] },
+    document_status: { readOnly: true, message: 'This checklist is read-only.' },
+  });
+  const { page } = o;
+  await page.evaluate(() => window.__fake.outside((state) => Object.assign(state, { tasks: [] })));
+  await page.waitForFunction(() => window.__fake.calls.some(([op]) => op === 'refresh_state'));
+  await page.waitForFunction(() => [...document.querySelectorAll('#list .row')].every((row) => row.hidden));
+  assert.deepEqual(await rows(page), []);
+  await clean(o);
+});

@@ -2,8 +2,11 @@
 // cut all at once when the server stops.
 #include "server/bounded_http_server.h"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "server/connection_socket.h"
 #include "server/deadline_stream.h"
@@ -141,26 +144,29 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
 
 bool BoundedHttpServer::make_room() {
   std::size_t live = 0;
-  OpenConnection* longest_waiting = nullptr;
-  socket_t longest_waiting_socket = INVALID_SOCKET;
-  for (auto& [sock, connection] : open_) {
+  std::vector<std::pair<std::chrono::steady_clock::time_point, socket_t>> waiting;
+  for (const auto& [sock, connection] : open_) {
     if (connection.cut) continue;
     ++live;
-    if (connection.waiting &&
-        (!longest_waiting || connection.waiting_since < longest_waiting->waiting_since)) {
-      longest_waiting = &connection;
-      longest_waiting_socket = sock;
-    }
+    if (connection.waiting) waiting.emplace_back(connection.waiting_since, sock);
   }
   if (live < limits_.max_connections) return true;
   // Cut connections hold their descriptors until their threads let go;
   // while there are that many, a new one is closed as when none waits.
-  if (!longest_waiting || open_.size() >= MAX_HELD_FACTOR * limits_.max_connections) return false;
-  // A connection between requests may be closed at any time; its client
-  // opens another when it has one more.
-  cut_connection(static_cast<NativeSocket>(longest_waiting_socket));
-  longest_waiting->cut = true;
-  return true;
+  if (open_.size() >= MAX_HELD_FACTOR * limits_.max_connections) return false;
+  std::sort(waiting.begin(), waiting.end());
+  for (const auto& [since, sock] : waiting) {
+    // Its next request has begun to arrive and its thread has yet to take
+    // it up, as on a machine busy enough that a new connection's thread has
+    // not run: cutting it would drop a request its client has sent.
+    if (has_unread_input(static_cast<NativeSocket>(sock))) continue;
+    // A connection between requests may be closed at any time; its client
+    // opens another when it has one more.
+    cut_connection(static_cast<NativeSocket>(sock));
+    open_.at(sock).cut = true;
+    return true;
+  }
+  return false;
 }
 
 void BoundedHttpServer::set_waiting(socket_t sock, bool waiting) {
@@ -176,7 +182,9 @@ void BoundedHttpServer::serve_connection(socket_t sock) {
   DeadlineStream stream(static_cast<NativeSocket>(sock), limits_.max_head_bytes,
                         limits_.max_header_count + 2);
   for (std::size_t served = 0; served < limits_.max_requests_per_connection; ++served) {
-    if (served > 0) set_waiting(sock, true);
+    // A request already read with the one before it has begun: the
+    // connection is not waiting.
+    if (served > 0 && !stream.has_buffered_input()) set_waiting(sock, true);
     if (!stream.wait_for_request(Clock::now() + limits_.idle_timeout)) return;
     set_waiting(sock, false);
     stream.begin_request(Clock::now() + limits_.request_deadline);

@@ -18,8 +18,9 @@ namespace tickwell {
 struct ConnectionLimits {
   // Connections served at once, well below the process's usual limit of
   // 1024 descriptors. When a new one comes, the connection that has waited
-  // longest for its next request makes way; when none is waiting, the new
-  // one is closed as soon as it is accepted.
+  // longest for its next request makes way (one whose request has begun to
+  // arrive waits no more, read or not); when none is waiting, the new one
+  // is closed as soon as it is accepted.
   std::size_t max_connections = 128;
   // How long a connection may wait before its next request begins.
   std::chrono::milliseconds idle_timeout{5000};

@@ -42,6 +42,9 @@ SocketTransfer send_now(NativeSocket socket, const char* data, std::size_t size)
 // ran out first.
 bool wait_until_ready(NativeSocket socket, bool for_writing, std::chrono::milliseconds timeout);
 
+// Whether bytes have arrived that no one has read yet. Does not wait.
+bool has_unread_input(NativeSocket socket);
+
 // Ends the sending direction: the peer reads what was sent, then the end.
 void end_sending(NativeSocket socket);
 

@@ -1,6 +1,7 @@
 // Connection sockets over POSIX (Linux and macOS).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,6 +60,11 @@ bool wait_until_ready(NativeSocket socket, bool for_writing, std::chrono::millis
   const int result = ::poll(&entry, 1, static_cast<int>(timeout.count()));
   // An interrupted wait counts as ready: the caller's next call says what is.
   return result != 0;
+}
+
+bool has_unread_input(NativeSocket socket) {
+  int count = 0;
+  return ::ioctl(fd_of(socket), FIONREAD, &count) == 0 && count > 0;
 }
 
 void end_sending(NativeSocket socket) { ::shutdown(fd_of(socket), SHUT_WR); }

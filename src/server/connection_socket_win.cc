@@ -50,6 +50,11 @@ bool wait_until_ready(NativeSocket socket, bool for_writing, std::chrono::millis
   return ::WSAPoll(&entry, 1, static_cast<INT>(timeout.count())) != 0;
 }
 
+bool has_unread_input(NativeSocket socket) {
+  u_long count = 0;
+  return ::ioctlsocket(handle_of(socket), FIONREAD, &count) == 0 && count > 0;
+}
+
 void end_sending(NativeSocket socket) { ::shutdown(handle_of(socket), SD_SEND); }
 
 void cut_connection(NativeSocket socket) { ::shutdown(handle_of(socket), SD_BOTH); }

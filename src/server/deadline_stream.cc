@@ -38,7 +38,7 @@ bool DeadlineStream::wait(bool for_writing, Clock::time_point deadline) const {
 
 bool DeadlineStream::wait_for_request(Clock::time_point deadline) {
   if (broken_) return false;
-  return buffer_start_ < buffer_end_ || wait(false, deadline);
+  return has_buffered_input() || wait(false, deadline);
 }
 
 void DeadlineStream::begin_request(Clock::time_point deadline) {

@@ -26,6 +26,9 @@ class DeadlineStream : public httplib::Stream {
   // Waits for the first byte of the next request (or the peer's end) until
   // `deadline`. Returns false when the time ran out or the connection broke.
   bool wait_for_request(Clock::time_point deadline);
+  // Whether bytes read from the socket are still to be handed out (the
+  // start of a request sent right after the one before).
+  bool has_buffered_input() const { return buffer_start_ < buffer_end_; }
   // Starts a request: its head is read afresh, and reading and writing fail
   // once `deadline` has passed.
   void begin_request(Clock::time_point deadline);

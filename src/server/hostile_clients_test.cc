@@ -305,6 +305,10 @@ TEST_F(HostileClients, OnlyRequestsNamingThisServerAreAnswered) {
 TEST_F(HostileClients, AFullServerDropsTheLongestWaitingConnectionOrTheNewOne) {
   ConnectionLimits limits;
   limits.max_connections = 8;
+  // Only the limit on their count ends connections here, however long a
+  // busy machine takes over the checks (the deadlines have a test above).
+  limits.idle_timeout = std::chrono::minutes(10);
+  limits.request_deadline = std::chrono::minutes(10);
   LocalUiServer server(ui_, "127.0.0.1", free_port(), limits);
   server.start();
   const int port = server.port();
@@ -328,6 +332,9 @@ TEST_F(HostileClients, AFullServerDropsTheLongestWaitingConnectionOrTheNewOne) {
 
   // Full of connections in the middle of their requests: new ones are
   // closed at once, and the server holds no more descriptors than its limit.
+  // The new ones come at once, so on a busy machine they may be accepted
+  // before the threads of the first have read a byte: a request sent is
+  // what makes a connection busy.
   const size_t before = testing::open_descriptors();
   Connections busy = connect_many(port, 8);
   for (auto& connection : busy) connection->send("GET /index.html HTTP/1.1\r\n");

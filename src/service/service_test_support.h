@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -29,6 +27,7 @@
 #include "records/settings.h"
 #include "service/checklist_api.h"
 #include "storage/locations.h"
+#include "storage/test_support.h"
 
 namespace tickwell::testing {
 
@@ -97,22 +96,6 @@ inline void open_to_everyone(const fs::path& root) {
                                             fs::perms::group_read | fs::perms::group_write |
                                             fs::perms::others_read | fs::perms::others_write);
   }
-}
-
-// Runs `check` in a child process as an ordinary user (root may write any
-// file, so permission checks need one) and returns its exit status: what
-// `check` returned, 3 when the child could not become that user, -1 when it
-// did not end normally.
-inline int exit_status_as_user(const std::function<int()>& check) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    ::_exit(check());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 // Every test runs in a fresh folder with its own HOME and XDG_DATA_HOME, so

@@ -5,11 +5,9 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
 
 #include "storage/paths.h"
 #include "storage/test_support.h"
@@ -17,6 +15,7 @@
 namespace tickwell {
 namespace {
 
+using testing::exit_status_as_user;
 using testing::file_text;
 using testing::put_file;
 using testing::ScopedEnv;
@@ -236,21 +235,6 @@ TEST(WriteFileAtomically, LongestFileNameIsWritable) {
   write_file_atomically(target, "data");
   EXPECT_EQ("data", file_text(target));
   EXPECT_EQ((std::vector<std::string>{target.filename().string()}), entries_of(tmp.path()));
-}
-
-// Runs `check` in a child process as an ordinary user (root may write any
-// file, so permission checks need one) and returns its exit status; 3 when
-// the child could not become that user.
-int exit_status_as_user(const std::function<int()>& check) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-    ::_exit(check());
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
 }
 
 TEST(WriteFileAtomically, ReadOnlyFileIsNotReplaced) {

@@ -1,11 +1,15 @@
-// Helpers for the storage tests: a fresh temporary folder and environment
-// variables set for the length of a test.
+// Helpers for the storage tests and the modules above it: a fresh temporary
+// folder, environment variables set for the length of a test, and a check run
+// as an ordinary user.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -69,6 +73,22 @@ inline std::string file_text(const std::filesystem::path& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+// Runs `check` in a child process as an ordinary user (root may write any
+// file, so permission checks need one) and returns its exit status: what
+// `check` returned, 3 when the child could not become that user, -1 when it
+// did not end normally.
+inline int exit_status_as_user(const std::function<int()>& check) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+    ::_exit(check());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 }  // namespace tickwell::testing

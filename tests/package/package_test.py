@@ -9,6 +9,7 @@ with a message on failure.
 """
 import os
 import pathlib
+import re
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,14 @@ def check_packaged_run(root, work):
         try:
             window = display.wait_for_window(None, process, pattern=r"^(.+ - )?Tickwell$")
             check(window is not None, "no window named Tickwell appeared")
+            # The page names the window after the checklist it shows once its
+            # scripts have run and the service has answered; until then the
+            # web view is still loading it. Closed then, the program could end
+            # with loads under way, and the engine reports a load it loses on
+            # standard error, which must stay clean.
+            name = display.wait_for_name(window, r".+ - Tickwell", timeout=60)
+            check(re.fullmatch(r".+ - Tickwell", name),
+                  "the packaged page never showed its checklist: the window is named %r" % name)
             ports = set()
             deadline = time.monotonic() + 30
             while not ports and time.monotonic() < deadline:

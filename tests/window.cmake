@@ -10,8 +10,8 @@ if(TICKWELL_BUILD_TESTS)
   set_tests_properties(window.host PROPERTIES LABELS window TIMEOUT 300)
 
   if(TARGET tickwell)
-    foreach(case window_size expanded_size bridge switch two_windows replaced_while_idle interrupt
-                 settings_unwritable hostile_clients read_only)
+    foreach(case window_size expanded_size bridge large_checklist switch two_windows replaced_while_idle
+                 interrupt settings_unwritable hostile_clients read_only)
       add_test(NAME window.${case}
                COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/window/app_window_test.py"
                        $<TARGET_FILE:tickwell> ${case})

@@ -3,7 +3,9 @@
 // operation's name and the JSON text of the arguments actually passed
 // (trailing undefined ones left out, so the operation's default applies) and
 // returns a Promise of the parsed result; a failed operation rejects with an
-// Error whose message is the failure's description.
+// Error whose message is the failure's description. The answers come in the
+// order of the calls. A large answer arrives as the path where the page's
+// own server holds its JSON text for one fetch, which this script fetches.
 //
 // A closing window asks window.tickwellCloseCheck() until the page has
 // nothing left to send. The web view hands the page one key event at a time,
@@ -30,6 +32,11 @@
   var parse = JSON.parse;
   var stringify = JSON.stringify;
   var slice = Array.prototype.slice;
+  var fetch = window.fetch.bind(window);
+  // The first character of an answer that names where to fetch it instead.
+  var ADDRESS_MARK = '%ANSWER_ADDRESS_MARK%';
+  var last_delivered = Promise.resolve();
+  function nothing() {}
 
   function failure(reason) {
     if (reason instanceof Error) return reason;
@@ -52,13 +59,31 @@
     } catch (error) {
       return Promise.reject(failure(error));
     }
-    return sent.then(
+    var answer = sent.then(
       function (reply) {
+        if (typeof reply === 'string' && reply.charAt(0) === ADDRESS_MARK) return fetch_answer(reply.slice(1));
         return reply === undefined ? undefined : parse(reply);
       },
       function (reason) {
         throw failure(reason);
       });
+    // Answers reach the callers in the order of their calls, also when one
+    // of them is still being fetched.
+    var delivered = last_delivered.then(function () { return answer; });
+    last_delivered = delivered.then(nothing, nothing);
+    return delivered;
+  }
+
+  // A large answer is held by the page's own server, once, at `path`.
+  function fetch_answer(path) {
+    return fetch(path, {cache: 'no-store', credentials: 'same-origin', redirect: 'error'}).then(
+      function (response) {
+        if (!response.ok) throw new Error('Tickwell\'s answer could not be fetched (HTTP ' + response.status + ')');
+        return response.text();
+      },
+      function (reason) {
+        throw new Error('Tickwell\'s answer could not be fetched: ' + failure(reason).message);
+      }).then(parse);
   }
 
   var key_events = 0;

@@ -3,6 +3,7 @@
 
 #include <httplib.h>
 
+#include <memory>
 #include <stdexcept>
 
 #include "server/ui_request_handler.h"
@@ -41,6 +42,25 @@ void LocalUiServer::start() {
   const UiRequestHandler handler(directory_);
   port_ = _choose_port();
   handler.install(*server, host_, port_);
+  // No file of the folder lies under the answers' path: the folder's files
+  // are looked for first, and a request for it comes here. A HEAD request
+  // would take the answer without its body.
+  server->Get(std::string(PARKED_ANSWERS_PATH) + "([0-9a-f]{32})",
+              [this](const httplib::Request& request, httplib::Response& response) {
+                std::optional<std::string> text;
+                if (request.method == "GET") text = answers_.take(request.matches[1].str());
+                if (!text) {
+                  response.status = 404;
+                  return;
+                }
+                // Sent from the text taken, not from a copy (14 MB at 100k tasks).
+                auto body = std::make_shared<const std::string>(std::move(*text));
+                response.set_content_provider(
+                    body->size(), "application/json; charset=utf-8",
+                    [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                      return sink.write(body->data() + offset, length);
+                    });
+              });
   server->set_address_family(AF_INET);
   // Without it each small response waits for the peer's delayed ACK.
   server->set_tcp_nodelay(true);
@@ -71,6 +91,10 @@ void LocalUiServer::start() {
 
 std::string LocalUiServer::url(std::string_view path) const {
   return "http://" + host_ + ":" + std::to_string(port_) + std::string(path);
+}
+
+std::string LocalUiServer::park_answer(std::string text) {
+  return std::string(PARKED_ANSWERS_PATH) + answers_.park(std::move(text));
 }
 
 void LocalUiServer::stop() {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "server/bounded_http_server.h"
+#include "server/parked_answers.h"
 #include "server/port_probe.h"
 
 namespace tickwell {
@@ -48,6 +49,11 @@ class LocalUiServer {
   void start();
   // "http://" host ":" port, then `path` unchanged.
   std::string url(std::string_view path = "/index.html") const;
+  // Holds `text` for one GET of the path returned (PARKED_ANSWERS_PATH and a
+  // fresh ticket, no host), answered as JSON; any other request for it, a
+  // second GET or one after more answers were parked is answered 404.
+  // Safe to call from any thread, also before `start`.
+  std::string park_answer(std::string text);
   // Ends serving and releases the port at once: open connections are cut,
   // requests still being answered are not finished. Does nothing before
   // `start` or when already stopped.
@@ -70,6 +76,7 @@ class LocalUiServer {
   int preferred_port_;
   int port_;
   ConnectionLimits limits_;
+  ParkedAnswers answers_;
   std::unique_ptr<BoundedHttpServer> httpd_;
   std::thread thread_;
 };

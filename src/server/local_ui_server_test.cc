@@ -232,6 +232,60 @@ TEST_F(ServedFolder, NothingOutsideTheFolderIsServed) {
   EXPECT_EQ(400, get(server.port(), "/index.html%00.png").status);
 }
 
+TEST_F(ServedFolder, ParkedAnswerGoesOnceToAGetNamingThisServer) {
+  LocalUiServer server(ui_, "127.0.0.1", free_port());
+  server.start();
+  const int port = server.port();
+  const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
+  const auto request = [&](const std::string& method, const std::string& path,
+                           const std::string& host_line) {
+    return exchange_raw(port, method + " " + path + " HTTP/1.1\r\n" + host_line +
+                                  "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n");
+  };
+  std::string text = "{\"tasks\": [\"S\u00e3o\"";
+  while (text.size() < (1 << 20)) text += ", \"" + std::to_string(text.size()) + "\"";
+  text += "]}";
+
+  const std::string path = server.park_answer(text);
+  EXPECT_THAT(path, ::testing::MatchesRegex("/answers/[0-9a-f]{32}"));
+  // Requests that may not take it leave it where it is.
+  EXPECT_EQ(404, request("HEAD", path, host).status);
+  EXPECT_EQ(421,
+            request("GET", path, "Host: rebound.example:" + std::to_string(port) + "\r\n").status);
+  EXPECT_EQ(405, request("POST", path, host).status);
+  const Answer answer = request("GET", path, host);
+  EXPECT_EQ(200, answer.status);
+  EXPECT_EQ(text, answer.body) << "whole and unchanged";
+  EXPECT_EQ("application/json; charset=utf-8", answer.header("Content-Type"));
+  EXPECT_EQ("no-store", answer.header("Cache-Control"));
+  EXPECT_EQ(404, request("GET", path, host).status) << "taken once";
+
+  // Only a ticket held now is answered; the oldest goes when more are parked.
+  std::vector<std::string> paths;
+  for (int i = 0; i < 5; ++i) paths.push_back(server.park_answer("[" + std::to_string(i) + "]"));
+  const struct {
+    std::string path;
+    int status;
+    const char* body;
+  } cases[] = {
+      {paths[0], 404, ""},
+      {paths[4], 200, "[4]"},
+      {paths[1], 200, "[1]"},
+      {"/answers/" + std::string(32, '0'), 404, ""},
+      {"/answers/" + paths[2].substr(9, 31), 404, ""},
+      {paths[3] + "0", 404, ""},
+      {"/answers/", 404, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Answer got = request("GET", c.path, host);
+    EXPECT_EQ(c.status, got.status);
+    if (c.status == 200) {
+      EXPECT_EQ(c.body, got.body);
+    }
+  }
+}
+
 TEST_F(ServedFolder, StartFailsOnMissingFolderOrBadHost) {
   LocalUiServer missing(base_ / "absent", "127.0.0.1", free_port());
   EXPECT_THROW(missing.start(), std::runtime_error);

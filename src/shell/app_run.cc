@@ -8,6 +8,7 @@
 
 #include "desktop/app_identity.h"
 #include "desktop/window_icon.h"
+#include "host/bridge_script.h"
 #include "host/file_watch.h"
 #include "host/web_view_host.h"
 #include "server/local_ui_server.h"
@@ -23,6 +24,13 @@ namespace {
 constexpr const char* WINDOW_BACKGROUND = "#f3f4f6";
 // The window's icon on Linux; assets/make_icon.sh renders it from tickwell.svg.
 constexpr const char* WINDOW_ICON_FILE = "tickwell-64.png";
+
+// The answer to hand the page for `answer`: itself, or for a large one the
+// address where `server` holds it for the page to fetch (bridge_script.h).
+std::string hand_over(std::string answer, LocalUiServer& server) {
+  if (answer.size() < ANSWER_BY_ADDRESS_FROM) return answer;
+  return ANSWER_ADDRESS_MARK + server.park_answer(std::move(answer));
+}
 
 }  // namespace
 
@@ -56,13 +64,14 @@ int run_application(WebViewHost& host, Platform platform,
   OutsideChanges outside_changes(
       api, watch_file, [&host](std::function<void()> task) { host.post_to_loop(std::move(task)); },
       [&host](std::function<void()> task) { host.post_to_calls(std::move(task)); });
-  params.bridge = [&api, &latest_save, &outside_changes](std::string_view operation,
-                                                         std::string_view arguments_json) {
+  params.bridge = [&api, &latest_save, &outside_changes, &server](std::string_view operation,
+                                                                  std::string_view arguments_json) {
     struct FollowAfter {
       OutsideChanges& changes;
       ~FollowAfter() { changes.follow(); }
     } follow_after{outside_changes};
-    return latest_save.run(operation, [&] { return api.call(operation, arguments_json); });
+    return hand_over(
+        latest_save.run(operation, [&] { return api.call(operation, arguments_json); }), server);
   };
   params.unsaved_changes = [&latest_save] { return latest_save.failure(); };
   HostWindow& window = host.create_window(params);

@@ -418,6 +418,46 @@ def case_switch(app):
     app.ends_cleanly(port)
 
 
+def case_large_checklist(app):
+    """A checklist whose state is too large for the bridge comes whole through
+    the page server, at the start and when switched to: typed text lands at
+    the end of its last task, and every task is still in the file."""
+    folder = app.app_dir / "Tickwells"
+    first = folder / "Long one.tkwl"
+    second = folder / "Long two.tkwl"
+    count = 2500   # about 300 kB of state, well above what the bridge carries
+    write_checklist(first, "Long one", ["first %04d %s" % (i, "x" * 60) for i in range(count)], 2000)
+    write_checklist(second, "Long two", ["second %04d %s" % (i, "y" * 60) for i in range(count)], 1000)
+    app.start([str(first)])
+    window = app.window()
+    check(poll(lambda: app.display.window_name(window) == "Long one - Tickwell"),
+          "title %r" % app.display.window_name(window))
+    port = app.server_port()
+
+    def ends_with(path, text):
+        texts = task_texts(path)
+        return texts is not None and len(texts) == count and texts[-1].endswith(text)
+
+    app.display.keys(window, "Escape", "End")
+    app.display.type(window, "+last")
+    check(poll(lambda: ends_with(first, "+last")),
+          "the last task of Long one was not typed into: %r" % (task_texts(first) or [])[-1:])
+
+    app.display.keys(window, "ctrl+o")
+    app.display.type(window, "two")
+    app.display.keys(window, "Return")
+    check(poll(lambda: app.display.window_name(window) == "Long two - Tickwell"),
+          "after Ctrl+O, two, Enter the title is %r" % app.display.window_name(window))
+    app.display.keys(window, "Escape", "End")
+    app.display.type(window, "+too")
+    check(poll(lambda: ends_with(second, "+too")),
+          "the last task of Long two was not typed into: %r" % (task_texts(second) or [])[-1:])
+    check(ends_with(first, "+last"), "Long one changed: %r" % (task_texts(first) or [])[-1:])
+
+    app.display.request_close(window)
+    app.ends_cleanly(port)
+
+
 def descriptors(pid):
     return len(os.listdir("/proc/%d/fd" % pid))
 
@@ -568,6 +608,7 @@ CASES = {
     "window_size": case_window_size,
     "expanded_size": case_expanded_size,
     "bridge": case_bridge,
+    "large_checklist": case_large_checklist,
     "switch": case_switch,
     "two_windows": case_two_windows,
     "replaced_while_idle": case_replaced_while_idle,

@@ -163,7 +163,9 @@ Json ChecklistApi::save_payload(SavePayload payload) {
       payload.checklist_name && !followed ? &*payload.checklist_name : &stem, nullptr,
       payload.document_created_at ? &*payload.document_created_at : nullptr, &updated_at,
       payload.tasks ? std::move(*payload.tasks) : std::vector<Task>(), now);
-  Json result = _store_document(*path, std::move(document), page_revision(payload.base_revision));
+  // Until the page takes a state under the new name, every reply carries one.
+  Json result =
+      _store_document(*path, std::move(document), page_revision(payload.base_revision), followed);
   // Unless it merged, the service now holds the tree the page sent.
   if (!result.contains("state")) page_holds_cache_ = true;
   return result;

@@ -129,10 +129,11 @@ class ChecklistApi {
   // `base_revision`), and makes it the current document. Returns save_state's
   // result: {"ok": true}, with "revision", "serial" (as refresh_state's) and
   // "state" when the file written is not the page's state (a merge, a rename
-  // followed) and "notice" when the user should be told something. Every save path goes through
-  // here.
+  // followed, or `page_path_stale`: the page still names the file's name
+  // before a rename elsewhere) and "notice" when the user should be told
+  // something. Every save path goes through here.
   Json _store_document(const std::filesystem::path& path, Document document,
-                       std::optional<std::int64_t> base_revision);
+                       std::optional<std::int64_t> base_revision, bool page_path_stale = false);
 
   // Internal operations of the service and of the legacy migration. They are
   // public so that tests can drive a stage on its own; the program calls only

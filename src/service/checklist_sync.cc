@@ -7,7 +7,8 @@ namespace tickwell {
 namespace fs = std::filesystem;
 
 Json ChecklistApi::_store_document(const fs::path& path, Document document,
-                                   std::optional<std::int64_t> base_revision) {
+                                   std::optional<std::int64_t> base_revision,
+                                   bool page_path_stale) {
   auto ours = std::make_shared<const Document>(std::move(document));
   DocumentSync::Written written = sync_.write(path, ours, page_bases_.base_for(base_revision));
   // The page's state is what its next save rests on, unless it takes the
@@ -16,7 +17,7 @@ Json ChecklistApi::_store_document(const fs::path& path, Document document,
   const ClientState& state = open_document(written.path, written.document);
   Json result = Json::object();
   result["ok"] = true;
-  if (written.merged || written.moved) {
+  if (written.merged || written.moved || page_path_stale) {
     result["revision"] = page_bases_.hand_out(written.document);
     result["serial"] = hold_serial();
     result["state"] = client_state_to_json(state);

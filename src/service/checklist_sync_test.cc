@@ -258,6 +258,16 @@ TEST_F(ChecklistSyncTest, ARenameElsewhereIsFollowed) {
   };
   std::unique_ptr<ChecklistApi> other;
   const Json trip("Trip");
+  // A page that typed on instead of taking a save's reply still names the
+  // old file and name at its next save: that reply tells it again.
+  const auto save_again_under_the_old_name = [&](ChecklistApi& api) {
+    const Json again = api.save_state(with_task(with_task(page, "b"), "c"));
+    ASSERT_TRUE(again.contains("state")) << again.dump();
+    EXPECT_EQ(at("C/Trip.tkwl").string(), again["state"]["documentPath"]);
+    EXPECT_EQ("Trip", again["state"]["checklistName"]);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), texts(at("C/Trip.tkwl")));
+    EXPECT_FALSE(fs::exists(plan()));
+  };
   const Case cases[] = {
       {"by a file manager", [&] { fs::rename(plan(), at("C/Trip.tkwl")); }},
       {"by another window", [&] { other->rename_checklist(&trip); }},
@@ -283,6 +293,7 @@ TEST_F(ChecklistSyncTest, ARenameElsewhereIsFollowed) {
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), texts(at("C/Trip.tkwl")));
     EXPECT_EQ("Trip", read_record_file(at("C/Trip.tkwl")).value()["name"]);
     EXPECT_EQ(at("C/Trip.tkwl").string(), reply["state"]["documentPath"]);
+    save_again_under_the_old_name(*api);
   }
   {
     SCOPED_TRACE("noticed by the save");
@@ -294,6 +305,7 @@ TEST_F(ChecklistSyncTest, ARenameElsewhereIsFollowed) {
     EXPECT_EQ(at("C/Trip.tkwl").string(), reply["state"]["documentPath"]);
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), texts(at("C/Trip.tkwl")));
     EXPECT_FALSE(fs::exists(plan()));
+    save_again_under_the_old_name(*api);
   }
   {
     SCOPED_TRACE("two files that could be it: neither is followed");

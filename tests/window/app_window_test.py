@@ -279,7 +279,8 @@ def replace_file(path, text):
 def case_two_windows(app):
     """One checklist open in two runs of the program: a task typed in each
     ends in the file and shows in both windows; a rename in one is followed
-    by the other, which then writes the renamed file, never the old name."""
+    by the other, which then writes the renamed file, never the old name,
+    and shows the new name even when it was typing as the rename came."""
     folder = app.app_dir / "Tickwells"
     plan = folder / "Plan.tkwl"
     write_checklist(plan, "Plan", ["first"], 1000)
@@ -333,11 +334,34 @@ def case_two_windows(app):
               "Trip holds %r" % task_texts(trip))
         check(not plan.exists(), "B wrote the old name again")
 
+        # B renames it again and A types at once, before its watch can tell
+        # it: A writes the new file, and shows the new name once it stops.
+        holiday = folder / "Holiday.tkwl"
+        app.display.keys(b, "F2")
+        app.display.type(b, "Holiday")
+        app.display.keys(b, "Return")
+        check(poll(lambda: holiday.exists() and not trip.exists(), step=0.02),
+              "after the second rename: %s" % sorted(p.name for p in folder.iterdir()))
+        app.display.keys(a, "End")
+        app.display.type(a, " and milk")
+
+        def has_all():
+            # " and milk" ends the task A's cursor is on, and every other is kept.
+            texts = task_texts(holiday) or []
+            return (sum(text.endswith(" and milk") for text in texts) == 1 and
+                    [text.removesuffix(" and milk") for text in texts] == ["first", "Butter", "Eggs+"])
+
+        check(poll(has_all), "Holiday holds %r" % task_texts(holiday))
+        want = task_texts(holiday)
+        name = app.display.wait_for_name(a, "Holiday - Tickwell")
+        check(name == "Holiday - Tickwell", "window A is named %r after typing through a rename "
+              "elsewhere" % name)
+
         for run, window, port in ((app, a, ports[0]), (other, b, ports[1])):
             run.display.request_close(window)
             run.ends_cleanly(port)
-        check(task_texts(trip) == ["first", "Butter", "Eggs+"], "after closing: %r" % task_texts(trip))
-        check(sorted(p.name for p in folder.iterdir()) == ["Trip.tkwl"],
+        check(task_texts(holiday) == want, "after closing: %r" % task_texts(holiday))
+        check(sorted(p.name for p in folder.iterdir()) == ["Holiday.tkwl"],
               "the folder holds %s" % sorted(p.name for p in folder.iterdir()))
     finally:
         other.stop()

@@ -27,13 +27,13 @@ export class OutsideChanges {
 
   // A save's result. One that carries a state (a change made elsewhere was
   // merged in, or the file was renamed elsewhere) is taken unless the page
-  // changed since that save left: its newer state goes next and merges again.
+  // changed since that save left: its newer state goes next, merges again
+  // and, under a new name, is answered with a state again.
   saved(result, version) {
     if (typeof result.notice === 'string') this.app.show_alert(result.notice);
     const app = this.app;
     if (result.state && app.queue.version === version && !app.busy) {
-      this.take(result);
-      app.flash('Merged with changes made elsewhere.');
+      this.take(result, 'Merged with changes made elsewhere.');
     } else {
       this.revision = null;
     }
@@ -60,14 +60,16 @@ export class OutsideChanges {
     }
     if (app.queue.version !== version || app.busy || app.client !== shown) return;
     if (!result || !result.state) return;
-    const renamed = result.state.documentPath !== app.client.documentPath;
-    this.take(result);
-    app.flash(renamed ? `Renamed elsewhere: now “${result.state.checklistName}”.`
-                      : 'Updated with changes made elsewhere.');
+    this.take(result, 'Updated with changes made elsewhere.');
   }
 
-  take(result) {
+  // Shows the state the program sent and says so: the new name when the
+  // checklist was renamed elsewhere, else `changed`.
+  take(result, changed) {
+    const app = this.app;
+    const renamed = result.state.documentPath !== app.client.documentPath;
     this.revision = Number.isInteger(result.revision) ? result.revision : null;
-    this.app.take_state(result.state, result.serial);
+    app.take_state(result.state, result.serial);
+    app.flash(renamed ? `Renamed elsewhere: now “${result.state.checklistName}”.` : changed);
   }
 }

@@ -99,6 +99,33 @@ test('renamed elsewhere: the page follows the new name; deleted: it says so and 
   await clean(o);
 });
 
+test('a rename elsewhere learned from a save shows once the page has nothing newer', async () => {
+  const o = await open({ state: { checklistName: 'Plan', documentPath: '/home/user/Checklists/Plan.tkwl', tasks: [T('a', 'alpha')] } });
+  const { page } = o;
+  // Every save lands in the renamed file and is answered with its state.
+  await page.evaluate(() => {
+    window.__fake.merge_on_save = (state) => Object.assign(state, {
+      checklistName: 'Trip', documentPath: '/home/user/Checklists/Trip.tkwl',
+    });
+    window.__fake.hold_saves = true;
+  });
+  await page.keyboard.type('1');
+  await page.waitForFunction(() => window.__fake.held.length === 1);
+  await page.keyboard.type('2'); // typed on: the first answer is not taken
+  await page.evaluate(() => window.__fake.release_saves());
+  await page.waitForFunction(() => document.getElementById('name').textContent === 'Trip');
+  assert.equal(await page.evaluate(() => document.getElementById('copy-note').textContent),
+               'Renamed elsewhere: now “Trip”.');
+  assert.equal(await focused_text(page), 'alpha12', 'nothing typed was thrown away');
+  // Only the save sent before the page heard named the old file.
+  assert.deepEqual(await page.evaluate(() => window.__fake.wrong_paths.splice(0)),
+                   ['/home/user/Checklists/Plan.tkwl']);
+  await page.evaluate(() => { window.__fake.merge_on_save = null; });
+  await page.keyboard.type('3');
+  assert.equal((await saved(page)).documentPath, '/home/user/Checklists/Trip.tkwl');
+  await clean(o);
+});
+
 test('a read-only checklist emptied elsewhere shows no blank task to type into', async () => {
   const o = await open({
     state: { tasks: [T('a', 'alpha')] },

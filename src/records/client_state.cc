@@ -72,7 +72,7 @@ ClientState build_client_state(const Settings& settings,
                                const std::optional<std::filesystem::path>& path,
                                const std::optional<Document>& document) {
   ClientState state = default_client_state();
-  take_display_settings(state, settings);
+  state.display() = settings.display();
   if (path && document) {
     state.has_document = true;
     state.checklist_name = document->name;
@@ -85,16 +85,9 @@ ClientState build_client_state(const Settings& settings,
 }
 
 Json client_state_to_json(const ClientState& state) {
-  Json out = Json::object();
-  out["theme"] = state.theme;
-  out["focusMode"] = state.focus_mode;
-  out["showShortcuts"] = state.show_shortcuts;
-  out["showStatus"] = state.show_status;
-  out["statusTheme"] = state.status_theme;
-  out["welcomeHintShown"] = state.welcome_hint_shown;
-  out["recentFiles"] = Json::array();
-  out["migrationComplete"] = false;
-  out["pendingLaunchDocument"] = "";
+  Settings settings;
+  settings.display() = state.display();
+  Json out = settings_to_json(settings);
   out["hasDocument"] = state.has_document;
   out["checklistName"] = state.checklist_name;
   out["documentPath"] = state.document_path;

@@ -12,14 +12,9 @@
 
 namespace tickwell {
 
-struct ClientState {
-  std::string theme = "light";
-  bool focus_mode = false;
-  bool show_shortcuts = false;
-  bool show_status = true;
-  std::string status_theme = "paper-light";
-  bool welcome_hint_shown = false;
-  // recentFiles [], migrationComplete false, pendingLaunchDocument "" always.
+struct ClientState : DisplaySettings {
+  // The settings' other keys are always at their defaults: recentFiles [],
+  // migrationComplete false, pendingLaunchDocument "".
   bool has_document = false;
   std::string checklist_name;
   std::string document_path;

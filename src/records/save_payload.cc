@@ -9,12 +9,6 @@ namespace tickwell {
 
 namespace {
 
-bool is_settings_key(std::string_view key) {
-  return key == "theme" || key == "showShortcuts" || key == "showStatus" || key == "statusTheme" ||
-         key == "welcomeHintShown" || key == "recentFiles" || key == "migrationComplete" ||
-         key == "pendingLaunchDocument";
-}
-
 // Reads one state value at the reader's position.
 SavePayload read_payload(detail::JsonReader& reader) {
   SavePayload payload;
@@ -39,7 +33,7 @@ SavePayload read_payload(detail::JsonReader& reader) {
       } else if (key == "tasks") {
         payload.tasks.emplace();
         detail::read_task_list(reader, *payload.tasks);
-      } else if (is_settings_key(key)) {
+      } else if (is_read_settings_key(key)) {
         std::string name(key);
         settings[name] = reader.parse_value();
       } else {

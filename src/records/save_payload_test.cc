@@ -23,6 +23,10 @@ TEST(ParseSavePayload, AgreesWithTheGenericPath) {
           "migrationComplete": true, "pendingLaunchDocument": "p", "hasDocument": true,
           "checklistName": "Trip", "documentPath": "/x/Trip.tkwl", "documentCreatedAt": 5,
           "documentUpdatedAt": 9, "tasks": [{"id": "a", "children": [{"text": 3}]}, 4]})",
+      // Every settings key away from its default.
+      R"({"theme": "dark", "showShortcuts": true, "showStatus": false, "statusTheme": "pda-blue",
+          "welcomeHintShown": true, "recentFiles": ["/"], "migrationComplete": true,
+          "pendingLaunchDocument": "/x/Trip.tkwl"})",
       R"({"theme": "dark", "theme": 1, "tasks": 5, "documentPath": null, "checklistName": ""})",
       R"({"tasks": [], "tasks": [{"collapsed": true, "children": [{}]}]})",
       R"({"documentCreatedAt": "12", "unknown": {"deep": [[[]]]}})",

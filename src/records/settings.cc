@@ -13,6 +13,55 @@ namespace {
 
 bool native_exists(const std::string& path) { return path_exists(std::filesystem::path(path)); }
 
+void read_theme(const Json* theme, Settings& settings) {
+  if (theme != nullptr && theme->is_string() && (*theme == "dark" || *theme == "light")) {
+    settings.theme = theme->get<std::string>();
+  }
+}
+
+void read_status_theme(const Json* status_theme, Settings& settings) {
+  if (status_theme == nullptr || !status_theme->is_string()) return;
+  const auto& text = *status_theme->get_ptr<const std::string*>();
+  for (const char* known : STATUS_THEMES) {
+    if (text == known) settings.status_theme = text;
+  }
+}
+
+// One key of settings.json: how a present member (or nullptr) is read into
+// the record, if it is read at all, and the record's value to write.
+struct SettingsKey {
+  const char* name;
+  void (*read)(const Json* value, Settings& settings);
+  Json (*write)(const Settings& settings);
+};
+
+// Every key, in the order settings.json holds them.
+const SettingsKey SETTINGS_KEYS[] = {
+    {"theme", read_theme, [](const Settings& s) { return Json(s.theme); }},
+    {"focusMode", nullptr, [](const Settings& s) { return Json(s.focus_mode); }},
+    {"showShortcuts", [](const Json* v, Settings& s) { s.show_shortcuts = truthy(v); },
+     [](const Settings& s) { return Json(s.show_shortcuts); }},
+    {"showStatus",
+     // On unless set to something false.
+     [](const Json* v, Settings& s) { s.show_status = v == nullptr || v->is_null() || truthy(v); },
+     [](const Settings& s) { return Json(s.show_status); }},
+    {"statusTheme", read_status_theme, [](const Settings& s) { return Json(s.status_theme); }},
+    {"welcomeHintShown", [](const Json* v, Settings& s) { s.welcome_hint_shown = truthy(v); },
+     [](const Settings& s) { return Json(s.welcome_hint_shown); }},
+    {"recentFiles",
+     [](const Json* v, Settings& s) {
+       if (v != nullptr) s.recent_files = normalize_recent_files(*v);
+     },
+     [](const Settings& s) { return Json(s.recent_files); }},
+    {"migrationComplete", [](const Json* v, Settings& s) { s.migration_complete = truthy(v); },
+     [](const Settings& s) { return Json(s.migration_complete); }},
+    {"pendingLaunchDocument",
+     [](const Json* v, Settings& s) {
+       if (v != nullptr && v->is_string()) s.pending_launch_document = v->get<std::string>();
+     },
+     [](const Settings& s) { return Json(s.pending_launch_document); }},
+};
+
 }  // namespace
 
 Settings default_settings() { return Settings{}; }
@@ -20,30 +69,17 @@ Settings default_settings() { return Settings{}; }
 Settings sanitize_settings(const Json& value) {
   Settings settings;
   if (!value.is_object()) return settings;
-  if (const Json* theme = member(value, "theme");
-      theme != nullptr && theme->is_string() && (*theme == "dark" || *theme == "light")) {
-    settings.theme = theme->get<std::string>();
-  }
-  settings.show_shortcuts = truthy(member(value, "showShortcuts"));
-  const Json* show_status = member(value, "showStatus");
-  settings.show_status = show_status == nullptr || show_status->is_null() || truthy(show_status);
-  if (const Json* status_theme = member(value, "statusTheme");
-      status_theme != nullptr && status_theme->is_string()) {
-    const auto& text = *status_theme->get_ptr<const std::string*>();
-    for (const char* known : STATUS_THEMES) {
-      if (text == known) settings.status_theme = text;
-    }
-  }
-  settings.welcome_hint_shown = truthy(member(value, "welcomeHintShown"));
-  if (const Json* recent = member(value, "recentFiles")) {
-    settings.recent_files = normalize_recent_files(*recent);
-  }
-  settings.migration_complete = truthy(member(value, "migrationComplete"));
-  if (const Json* pending = member(value, "pendingLaunchDocument");
-      pending != nullptr && pending->is_string()) {
-    settings.pending_launch_document = pending->get<std::string>();
+  for (const SettingsKey& key : SETTINGS_KEYS) {
+    if (key.read != nullptr) key.read(member(value, key.name), settings);
   }
   return settings;
+}
+
+bool is_read_settings_key(std::string_view name) {
+  for (const SettingsKey& key : SETTINGS_KEYS) {
+    if (key.read != nullptr && name == key.name) return true;
+  }
+  return false;
 }
 
 std::vector<std::string> normalize_recent_files(const Json& value) {
@@ -87,15 +123,7 @@ std::vector<std::string> prepend_recent_file(const std::vector<std::string>& lis
 
 Json settings_to_json(const Settings& settings) {
   Json out = Json::object();
-  out["theme"] = settings.theme;
-  out["focusMode"] = settings.focus_mode;
-  out["showShortcuts"] = settings.show_shortcuts;
-  out["showStatus"] = settings.show_status;
-  out["statusTheme"] = settings.status_theme;
-  out["welcomeHintShown"] = settings.welcome_hint_shown;
-  out["recentFiles"] = settings.recent_files;
-  out["migrationComplete"] = settings.migration_complete;
-  out["pendingLaunchDocument"] = settings.pending_launch_document;
+  for (const SettingsKey& key : SETTINGS_KEYS) out[key.name] = key.write(settings);
   return out;
 }
 

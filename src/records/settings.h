@@ -16,33 +16,34 @@ inline constexpr int MAX_RECENT_DOCUMENTS = 12;
 inline constexpr const char* STATUS_THEMES[] = {"paper-light", "pda-blue", "dos-green",
                                                 "inverse-dark", "hyperpop-pink"};
 
-struct Settings {
+// The settings the page shows and changes: part of the settings record, and
+// handed to the page in its client state.
+struct DisplaySettings {
   std::string theme = "light";
-  bool focus_mode = false;
+  bool focus_mode = false;  // written, never read: every run starts without it
   bool show_shortcuts = false;
   bool show_status = true;
   std::string status_theme = "paper-light";
   bool welcome_hint_shown = false;
+  // The display settings of the record that holds them.
+  DisplaySettings& display() { return *this; }
+  const DisplaySettings& display() const { return *this; }
+  bool operator==(const DisplaySettings&) const = default;
+};
+
+struct Settings : DisplaySettings {
   std::vector<std::string> recent_files;
   bool migration_complete = false;
   std::string pending_launch_document;
   bool operator==(const Settings&) const = default;
 };
 
-// Sets the six display settings of `to` (settings or a client state) from
-// `from`; the recent list and the two start-up keys are no display settings.
-template <class Record>
-void take_display_settings(Record& to, const Settings& from) {
-  to.theme = from.theme;
-  to.focus_mode = from.focus_mode;
-  to.show_shortcuts = from.show_shortcuts;
-  to.show_status = from.show_status;
-  to.status_theme = from.status_theme;
-  to.welcome_hint_shown = from.welcome_hint_shown;
-}
-
 Settings default_settings();
+// The settings record a value holds, from the keys of settings.json that
+// are read; anything else in it gives the default. Never fails.
 Settings sanitize_settings(const Json& value);
+// Whether `sanitize_settings` reads the member `key`.
+bool is_read_settings_key(std::string_view key);
 std::vector<std::string> normalize_recent_files(const Json& value);
 // What normalising the list asks of the system, so that other platforms'
 // rules can be tested: the path style, home lookup and the existence test.

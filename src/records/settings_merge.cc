@@ -7,8 +7,9 @@ namespace tickwell {
 
 namespace {
 
-template <typename T>
-void keep_if_changed(T Settings::*field, const Settings& base, const Settings& ours,
+// `field` is a member of Settings or of the display settings it holds.
+template <typename Owner, typename T>
+void keep_if_changed(T Owner::*field, const Settings& base, const Settings& ours,
                      Settings& result) {
   if (ours.*field != base.*field) result.*field = ours.*field;
 }

@@ -144,7 +144,7 @@ Json ChecklistApi::save_state(const Json& state) {
 }
 
 Json ChecklistApi::save_payload(SavePayload payload) {
-  take_display_settings(settings, payload.settings);
+  settings.display() = payload.settings.display();
   _save_settings_file();
 
   std::optional<fs::path> path =

@@ -23,10 +23,10 @@ Json ChecklistApi::document_status() const {
 }
 
 Json ChecklistApi::save_settings(const Json& state) {
-  take_display_settings(settings, sanitize_settings(state));
+  settings.display() = sanitize_settings(state).display();
   _save_settings_file();
   // A page that loads again gets the settings it last saved.
-  if (initial_state_cache) take_display_settings(*initial_state_cache, settings);
+  if (initial_state_cache) initial_state_cache->display() = settings.display();
   Json result = Json::object();
   result["ok"] = true;
   return result;

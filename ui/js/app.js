@@ -160,8 +160,12 @@ export class App {
 
   // Takes a client state from the program: the settings, the checklist and
   // its path. Undo history belongs to the checklist shown before, so it goes.
-  apply_state(state) {
+  // With `same_list` (the checklist shown, renamed) the cursor, the filter
+  // and the scroll stay where they were.
+  apply_state(state, same_list = false) {
     if (!state || typeof state !== 'object') throw new Error('Tickwell sent no checklist.');
+    const cursor_mark = same_list && this.cursor !== null ? zoom_mark(this.roots, this.cursor) : null;
+    const scroll = same_list ? this.$('list').scrollTop : 0;
     this.client = state;
     this.outside.reset();
     this.settings = settings_from(state);
@@ -170,8 +174,10 @@ export class App {
     this.history.clear();
     this.queue.reset();
     this.draft_key = null;
-    this.filter = '';
-    this.filter_bar.reset();
+    if (!same_list) {
+      this.filter = '';
+      this.filter_bar.reset();
+    }
     if (this.roots.length === 0 && state.hasDocument !== false && !this.read_only) {
       const draft = tree.new_task('');
       this.roots = [draft];
@@ -182,9 +188,14 @@ export class App {
     if (this.zoom === null) this.zoom_mark = null;
     this.apply_settings();
     this.refresh();
-    this.set_cursor(this.rows.length ? this.rows[0].key : null, 'edit');
+    const kept = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
+    if (kept !== null) {
+      this.cursor = kept;
+    } else {
+      this.set_cursor(this.rows.length ? this.rows[0].key : null, 'edit');
+    }
     this.name_form.show_name();
-    this.$('list').scrollTop = 0;
+    this.$('list').scrollTop = scroll;
     this.render();
     this.focus_cursor('end');
   }
@@ -192,9 +203,11 @@ export class App {
   // Shows another checklist: the one `call` gets from the program (opening,
   // making, renaming or moving one to the trash), once the changes still on
   // their way are saved, since a save after the switch would go to the old
-  // file. `failed` starts the message shown when it cannot be done. Returns
-  // the state shown, or null (also when `call` gives none: nothing to show).
-  async change_checklist(call, failed) {
+  // file. `failed` starts the message shown when it cannot be done;
+  // `same_list`: the state is the checklist shown, renamed (apply_state).
+  // Returns the state shown, or null (also when `call` gives none: nothing
+  // to show).
+  async change_checklist(call, failed, same_list = false) {
     if (this.busy) return null;
     this.busy = true;
     this.$('list').inert = true;
@@ -208,7 +221,7 @@ export class App {
       const state = await call();
       this.$('list').inert = false;
       if (state) {
-        this.apply_state(state);
+        this.apply_state(state, same_list);
         this.show_document_status(await this.document_status());
       }
       return state || null;

@@ -73,7 +73,7 @@ export class NameForm {
       const state = await app.bridge.rename_checklist(name, app.snapshot());
       if (state) app.renamed(from, state.documentPath);
       return state;
-    }, 'The checklist could not be renamed');
+    }, 'The checklist could not be renamed', true);
   }
 
   // A new checklist named `name`; when one of that name exists, the user

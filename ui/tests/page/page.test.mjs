@@ -531,6 +531,43 @@ test('new checklist and rename show the state that comes back and save to its fi
   await clean(o);
 });
 
+test('a rename keeps the cursor, the scroll and the filter', async () => {
+  const tasks = [];
+  for (let i = 0; i < 200; i++) tasks.push(T(`t${i}`, `task ${i}`));
+  const o = await open({ state: { checklistName: 'Plan', documentPath: '/home/user/Checklists/Plan.tkwl', tasks } });
+  const { page } = o;
+  const rename = async (name) => {
+    await page.keyboard.press('F2');
+    await page.keyboard.press('Control+a');
+    await page.keyboard.type(name);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((n) => document.getElementById('name').textContent === n, name);
+  };
+  const scroll_top = () => page.evaluate(() => document.getElementById('list').scrollTop);
+
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('End'); // the last task, scrolled into view
+  await page.keyboard.press('Enter');
+  assert.equal(await focused_text(page), 'task 199');
+  const scroll = await scroll_top();
+  assert.ok(scroll > 0);
+  await rename('Trip');
+  assert.equal(await focused_text(page), 'task 199');
+  assert.equal(await scroll_top(), scroll);
+  await page.keyboard.type('!');
+  const state = await saved(page);
+  assert.equal(state.documentPath, '/home/user/Checklists/Trip.tkwl');
+  assert.equal(state.tasks[199].text, 'task 199!');
+
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('task 19');
+  await page.waitForFunction(() => document.querySelectorAll('#list .row:not([hidden])').length === 11);
+  await rename('Holiday');
+  assert.equal(await page.inputValue('#filter'), 'task 19');
+  assert.equal((await rows(page)).length, 11);
+  await clean(o);
+});
+
 test('a large checklist draws only the rows in view and scrolls through all', async () => {
   const tasks = [];
   for (let i = 0; i < 5000; i++) tasks.push(T(`t${i}`, `task ${i}`, {}, [T(`c${i}`, `child ${i}`)]));

@@ -110,7 +110,7 @@
   }
 
   var api = {};
-  ['load_state', 'save_state', 'save_changes', 'create_checklist', 'rename_checklist', 'sync_window_layout',
+  ['load_state', 'load_preview', 'save_state', 'save_changes', 'create_checklist', 'rename_checklist', 'sync_window_layout',
     'list_checklists', 'open_checklist', 'delete_checklist', 'search_checklists',
     'choose_checklist_file', 'document_status', 'save_settings', 'refresh_state']
     .forEach(function (operation) {

@@ -43,6 +43,11 @@ class ChecklistApi {
   // throws std::runtime_error naming the path when a folder cannot be created
   // or a file cannot be written; the service stays usable for the next call.
   ClientState load_state();
+  // The state load_state gives, its tasks cut to what the first `rows` rows
+  // of the list show (a number, at most MAX_PREVIEW_ROWS; PREVIEW_ROWS when
+  // left out or not a number): for a page to show before the whole state has
+  // come. Unlike load_state it changes nothing the page's saves build on.
+  ClientState load_preview(const Json* rows = nullptr);
   // Throws std::runtime_error, writing nothing, when `state` is not an object.
   Json save_state(const Json& state);  // {"ok": true}
   ClientState create_checklist(const Json* name = nullptr);

@@ -67,6 +67,7 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     load_state();
     return format_client_state_compact(*initial_state_cache);
   }
+  if (operation == "load_preview") return format_client_state_compact(load_preview(argument(0)));
   if (operation == "create_checklist") {
     const ClientState& state = create_checklist(argument(0));
     page_took_cache();

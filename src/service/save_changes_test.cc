@@ -190,6 +190,15 @@ TEST_F(SaveChangesTest, RefusesChangesFromAnotherTreeAndWritesNothing) {
   EXPECT_EQ(true, send_changes(api, state, nullptr, STEPS[1].edits)["ok"]);
 }
 
+TEST_F(SaveChangesTest, APreviewLeavesTheBaseAsItWas) {
+  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  const Json state = state_of(api);
+  const Json first = send_changes(api, state, nullptr, STEPS[0].edits);
+  ASSERT_EQ(true, first["ok"]);
+  api.call("load_preview", "[1]");
+  EXPECT_EQ(true, send_changes(api, state, first["serial"], STEPS[1].edits)["ok"]);
+}
+
 TEST_F(SaveChangesTest, AFailedSaveKeepsTheBaseForTheSameChangesAgain) {
   ChecklistApi api = opened(at("C/Plan.tkwl"));
   Json state = state_of(api);

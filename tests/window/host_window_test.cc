@@ -332,7 +332,7 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
   const json& r = run.report;
   ASSERT_TRUE(r.is_object()) << "no report from the page";
   EXPECT_EQ(json::parse(R"(["choose_checklist_file","create_checklist","delete_checklist",
-                            "document_status","list_checklists","load_state","open_checklist",
+                            "document_status","list_checklists","load_preview","load_state","open_checklist",
                             "refresh_state","rename_checklist","save_changes","save_settings",
                             "save_state","search_checklists",
                             "sync_window_layout"])"),

@@ -29,6 +29,9 @@ import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark
 import { empty_text, hidden_note } from './list_notes.js';
 import { OutsideChanges } from './outside_changes.js';
 
+// How many rows the first screenful asks for: more than a tall window shows.
+const PREVIEW_ROWS = 80;
+
 export class App {
   constructor(doc, bridge, storage) {
     this.doc = doc;
@@ -89,12 +92,17 @@ export class App {
       this.bridge.wait_before_close(() => this.queue.idle());
     }
     try {
+      // The first screenful comes first, and shows while the whole checklist
+      // (which for a large one takes a while) is on its way.
+      const preview = typeof this.bridge.load_preview === 'function' ? this.bridge.load_preview(PREVIEW_ROWS) : null;
       const loading = this.bridge.load_state();
       const status = this.document_status(); // answered right after the load
+      if (preview) this.show_preview(await preview.catch(() => null));
       const state = await loading;
       performance.mark('tickwell-loaded');
       this.$('fatal').hidden = true;
       this.$('app').hidden = false;
+      this.end_preview();
       this.view.measure();
       this.apply_state(state);
       this.show_document_status(await status);
@@ -106,7 +114,38 @@ export class App {
     this.doc.documentElement.dataset.ready = 'true';
   }
 
+  // Shows the first rows of the checklist from `state` (what load_preview
+  // gives: its first tasks only) as they will show, until the whole
+  // checklist has come: nothing on the page takes a key or a click
+  // meanwhile (this.client stays null), so no edit is made to part of a
+  // checklist, and no count is shown, since the part cannot give them. Not
+  // shown when the checklist was left zoomed into a branch, which the
+  // first rows need not hold.
+  show_preview(state) {
+    if (!state || typeof state !== 'object' || !Array.isArray(state.tasks) || this.client) return;
+    if (recall_zoom(this.storage, state.documentPath)) return;
+    show_settings(this.doc, settings_from(state));
+    const app = this.$('app');
+    app.inert = true;
+    app.classList.add('preview');
+    this.$('fatal').hidden = true;
+    app.hidden = false;
+    this.view.measure();
+    const rows = new RowList();
+    rows.update(tree.adopt(state.tasks), { hide_done: this.hide_done });
+    this.view.render(rows.rows, { cursor: null, mode: 'row', filtering: false, index: rows, read_only: true });
+  }
+
+  end_preview() {
+    const app = this.$('app');
+    if (!app.classList.contains('preview')) return;
+    app.inert = false;
+    app.classList.remove('preview');
+    this.view.clear();
+  }
+
   show_fatal(message) {
+    this.end_preview();
     this.$('app').hidden = true;
     this.$('fatal').hidden = false;
     this.$('fatal-message').textContent = message;

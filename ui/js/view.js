@@ -95,6 +95,19 @@ export class ListView {
     this.rows = [];
   }
 
+  // Takes every row element away, so that the next rows drawn start afresh
+  // (measured as they come): after rows of tasks no longer shown at all.
+  clear() {
+    for (const el of [...this.by_key.values(), ...this.spare]) {
+      if (this.sizes) this.sizes.unobserve(el);
+      el.remove();
+    }
+    this.by_key.clear();
+    this.spare = [];
+    this.tall.clear();
+    this.rows = [];
+  }
+
   // The row element of task `key` while it is on screen, else null.
   element_for(key) {
     return this.by_key.get(key) || null;

@@ -23,7 +23,8 @@ export function launch() {
 
 // A fresh context (its own storage) and page, with the fake bridge set up
 // from `config` and CSP violations and page errors collected.
-export async function open_page(browser, base_url, config = {}, { viewport = { width: 540, height: 720 } } = {}) {
+// `ready`: whether to wait until the page shows its checklist.
+export async function open_page(browser, base_url, config = {}, { viewport = { width: 540, height: 720 }, ready = true } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
   const problems = [];
@@ -39,6 +40,6 @@ export async function open_page(browser, base_url, config = {}, { viewport = { w
       "(window.__csp = window.__csp || []).push(e.violatedDirective + ' ' + e.blockedURI));",
   });
   await page.goto(`${base_url}/index.html`);
-  await page.waitForSelector('html[data-ready="true"]');
+  if (ready) await page.waitForSelector('html[data-ready="true"]');
   return { page, context, problems };
 }

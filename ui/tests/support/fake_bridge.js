@@ -88,6 +88,8 @@ function installFakeBridge(config) {
     hold_searches: config.hold_searches === true, // searches wait for release_searches()
     held_searches: [],
     fail_load: config.fail_load || null,
+    hold_load: config.hold_load === true, // load_state waits for release_load()
+    held_load: [],
     in_flight: 0,
     max_in_flight: 0,
     close_wait: null,   // the page's wait_before_close function
@@ -148,6 +150,10 @@ function installFakeBridge(config) {
     fake.hold_saves = false;
     fake.held.splice(0).forEach((go) => go());
   };
+  fake.release_load = () => {
+    fake.hold_load = false;
+    fake.held_load.splice(0).forEach((go) => go());
+  };
   fake.release_searches = () => {
     fake.hold_searches = false;
     fake.held_searches.splice(0).forEach((go) => go());
@@ -181,10 +187,35 @@ function installFakeBridge(config) {
     }));
   };
   window.tickwell = {
+    // The tasks of the first `rows` rows, as the program cuts them: a task
+    // whose subtasks show no row keeps its first one alone.
+    load_preview(rows) {
+      fake.calls.push(['load_preview', rows]);
+      let left = typeof rows === 'number' && rows >= 0 ? Math.floor(Math.min(rows, 1000)) : 100;
+      const leaf = (t) => ({ ...t, collapsed: false, children: [] });
+      const cut = (tasks) => {
+        const out = [];
+        for (const t of tasks) {
+          if (left === 0) break;
+          left--;
+          const children = t.children || [];
+          const kept = { ...t, children: t.collapsed ? [] : cut(children) };
+          if (!kept.children.length && children.length) kept.children = [leaf(children[0])];
+          out.push(kept);
+        }
+        return out;
+      };
+      const state = copy(fake.state);
+      state.tasks = cut(state.tasks);
+      return Promise.resolve(state);
+    },
     load_state() {
       fake.calls.push(['load_state']);
       fake.serial = null;
       if (fake.fail_load) return Promise.reject(new Error(fake.fail_load));
+      if (fake.hold_load) {
+        return new Promise((resolve) => fake.held_load.push(resolve)).then(() => copy(fake.state));
+      }
       if (config.state_url) {
         // A large state comes as JSON text over the page's own server, as
         // the program's answer would come over the bridge.

@@ -1,0 +1,63 @@
+// The preview's tasks, and the page operation that hands them out.
+#include "service/load_preview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "service/checklist_api.h"
+
+namespace tickwell {
+
+namespace {
+
+Task without_children(const Task& task) {
+  return Task{task.id, task.text, task.done, task.progress, task.created_at, false, {}};
+}
+
+void add_rows(const std::vector<Task>& tasks, std::size_t& left, std::vector<Task>& out) {
+  for (const Task& task : tasks) {
+    if (left == 0) return;
+    --left;
+    Task copy = without_children(task);
+    copy.collapsed = task.collapsed;
+    if (!task.collapsed) add_rows(task.children, left, copy.children);
+    if (copy.children.empty() && !task.children.empty()) {
+      copy.children.push_back(without_children(task.children.front()));
+    }
+    out.push_back(std::move(copy));
+  }
+}
+
+}  // namespace
+
+std::vector<Task> preview_tasks(const std::vector<Task>& tasks, std::size_t rows) {
+  std::vector<Task> out;
+  add_rows(tasks, rows, out);
+  return out;
+}
+
+ClientState ChecklistApi::load_preview(const Json* rows) {
+  if (!initial_state_cache) load_state();
+  std::size_t count = PREVIEW_ROWS;
+  if (rows != nullptr && rows->is_number()) {
+    const double wanted = rows->get<double>();
+    if (std::isfinite(wanted) && wanted >= 0) {
+      count = static_cast<std::size_t>(std::min(wanted, static_cast<double>(MAX_PREVIEW_ROWS)));
+    }
+  }
+  // The state without its tasks, copied with no copy of the whole tree.
+  ClientState& whole = *initial_state_cache;
+  std::vector<Task> tasks = std::move(whole.tasks);
+  ClientState preview;
+  try {
+    preview = whole;
+  } catch (...) {
+    whole.tasks = std::move(tasks);
+    throw;
+  }
+  whole.tasks = std::move(tasks);
+  preview.tasks = preview_tasks(whole.tasks, count);
+  return preview;
+}
+
+}  // namespace tickwell

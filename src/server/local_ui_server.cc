@@ -53,12 +53,18 @@ void LocalUiServer::start() {
                   response.status = 404;
                   return;
                 }
-                // Sent from the text taken, not from a copy (14 MB at 100k tasks).
-                auto body = std::make_shared<const std::string>(std::move(*text));
+                // Sent from the text taken, not from a copy (14 MB at 100k tasks),
+                // and freed as soon as it has gone.
+                auto body = std::make_shared<std::optional<std::string>>(std::move(text));
+                const std::size_t size = (*body)->size();
                 response.set_content_provider(
-                    body->size(), "application/json; charset=utf-8",
+                    size, "application/json; charset=utf-8",
                     [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                      return sink.write(body->data() + offset, length);
+                      return sink.write((*body)->data() + offset, length);
+                    },
+                    [this, body](bool) {
+                      body->reset();
+                      if (after_answer_) after_answer_();
                     });
               });
   server->set_address_family(AF_INET);

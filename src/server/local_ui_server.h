@@ -54,6 +54,9 @@ class LocalUiServer {
   // second GET or one after more answers were parked is answered 404.
   // Safe to call from any thread, also before `start`.
   std::string park_answer(std::string text);
+  // Calls `done` on the server's thread after each parked answer has been
+  // sent (or its client went) and its text freed. Set it before `start`.
+  void after_answer(std::function<void()> done) { after_answer_ = std::move(done); }
   // Ends serving and releases the port at once: open connections are cut,
   // requests still being answered are not finished. Does nothing before
   // `start` or when already stopped.
@@ -77,6 +80,7 @@ class LocalUiServer {
   int port_;
   ConnectionLimits limits_;
   ParkedAnswers answers_;
+  std::function<void()> after_answer_;
   std::unique_ptr<BoundedHttpServer> httpd_;
   std::thread thread_;
 };

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -234,6 +236,8 @@ TEST_F(ServedFolder, NothingOutsideTheFolderIsServed) {
 
 TEST_F(ServedFolder, ParkedAnswerGoesOnceToAGetNamingThisServer) {
   LocalUiServer server(ui_, "127.0.0.1", free_port());
+  std::atomic<int> sent{0};
+  server.after_answer([&sent] { ++sent; });
   server.start();
   const int port = server.port();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
@@ -259,6 +263,7 @@ TEST_F(ServedFolder, ParkedAnswerGoesOnceToAGetNamingThisServer) {
   EXPECT_EQ("application/json; charset=utf-8", answer.header("Content-Type"));
   EXPECT_EQ("no-store", answer.header("Cache-Control"));
   EXPECT_EQ(404, request("GET", path, host).status) << "taken once";
+  EXPECT_TRUE(testing::wait_for([&sent] { return sent == 1; }, std::chrono::seconds(10)));
 
   // Only a ticket held now is answered; the oldest goes when more are parked.
   std::vector<std::string> paths;

@@ -15,6 +15,7 @@
 #include "service/checklist_api.h"
 #include "shell/latest_save.h"
 #include "shell/outside_changes.h"
+#include "shell/process_memory.h"
 #include "storage/locations.h"
 
 namespace tickwell {
@@ -24,6 +25,8 @@ namespace {
 constexpr const char* WINDOW_BACKGROUND = "#f3f4f6";
 // The window's icon on Linux; assets/make_icon.sh renders it from tickwell.svg.
 constexpr const char* WINDOW_ICON_FILE = "tickwell-64.png";
+// Freed memory the allocator may keep after a bridge call: more goes back.
+constexpr std::size_t FREED_TO_RETURN = 4 << 20;
 
 // The answer to hand the page for `answer`: itself, or for a large one the
 // address where `server` holds it for the page to fetch (bridge_script.h).
@@ -41,6 +44,9 @@ int run_application(WebViewHost& host, Platform platform,
   host.set_switches(HostSwitches{});  // no external links, downloads or developer tools
 
   LocalUiServer server(resource_path({"ui"}));
+  // A large answer leaves many freed pages behind it (its text, and what
+  // the service freed making it).
+  server.after_answer([] { return_freed_memory(); });
   server.start();
 
   ChecklistApi api(settings_path(), requested_document, start_new_checklist);
@@ -70,14 +76,20 @@ int run_application(WebViewHost& host, Platform platform,
       OutsideChanges& changes;
       ~FollowAfter() { changes.follow(); }
     } follow_after{outside_changes};
-    return hand_over(
-        latest_save.run(operation, [&] { return api.call(operation, arguments_json); }), server);
+    std::string answer =
+        latest_save.run(operation, [&] { return api.call(operation, arguments_json); });
+    // A save of a large checklist frees the text of its file (26 MB at
+    // 100,000 tasks); a small call leaves the allocator as it is.
+    return_freed_memory(FREED_TO_RETURN);
+    return hand_over(std::move(answer), server);
   };
   params.unsaved_changes = [&latest_save] { return latest_save.failure(); };
   HostWindow& window = host.create_window(params);
   api.bind_window(&window);
   outside_changes.bind_window(&window);
   outside_changes.follow();
+  // What reading the checklist freed goes back while the page loads.
+  host.post_to_calls([] { return_freed_memory(FREED_TO_RETURN); });
   if (platform == Platform::windows) {
     host.on_shown(window, [](HostWindow& shown) { apply_windows_window_icon(shown); });
   }

@@ -22,4 +22,12 @@ void keep_allocator_small() {
 #endif
 }
 
+void return_freed_memory(std::size_t over) {
+#if defined(__GLIBC__)
+  if (over == 0 || mallinfo2().fordblks > over) malloc_trim(0);
+#else
+  (void)over;
+#endif
+}
+
 }  // namespace tickwell

@@ -5,4 +5,6 @@ namespace tickwell {
 
 void keep_allocator_small() {}
 
+void return_freed_memory(std::size_t) {}
+
 }  // namespace tickwell

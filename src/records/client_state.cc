@@ -64,6 +64,14 @@ std::size_t estimated_text(const std::vector<Task>& tasks) {
   return total;
 }
 
+// The client state's settings members, in settings.json's order: the display
+// settings, and the defaults of what the page is not handed.
+Json settings_part(const ClientState& state) {
+  Settings settings;
+  settings.display() = state.display();
+  return settings_to_json(settings);
+}
+
 }  // namespace
 
 ClientState default_client_state() { return ClientState{}; }
@@ -85,9 +93,7 @@ ClientState build_client_state(const Settings& settings,
 }
 
 Json client_state_to_json(const ClientState& state) {
-  Settings settings;
-  settings.display() = state.display();
-  Json out = settings_to_json(settings);
+  Json out = settings_part(state);
   out["hasDocument"] = state.has_document;
   out["checklistName"] = state.checklist_name;
   out["documentPath"] = state.document_path;
@@ -98,25 +104,17 @@ Json client_state_to_json(const ClientState& state) {
 }
 
 std::string format_client_state_compact(const ClientState& state) {
-  detail::TextBuffer buffer(512 + estimated_text(state.tasks));
-  char* out = buffer.room(512 + detail::max_string_text(state.theme.size()) +
-                          detail::max_string_text(state.status_theme.size()) +
-                          detail::max_string_text(state.checklist_name.size()) +
+  // The settings' members come from settings.json's own table; they are few,
+  // so the general writer's cost does not matter beside the tasks'.
+  std::string head;
+  detail::append_compact(head, settings_part(state));
+  head.back() = ',';
+  detail::TextBuffer buffer(head.size() + 512 + estimated_text(state.tasks));
+  char* out = buffer.room(head.size() + 512 + detail::max_string_text(state.checklist_name.size()) +
                           detail::max_string_text(state.document_path.size()));
-  out = put(out, "{\"theme\":");
-  out = detail::write_compact_string(out, state.theme);
-  out = put(out, ",\"focusMode\":");
-  out = put_bool(out, state.focus_mode);
-  out = put(out, ",\"showShortcuts\":");
-  out = put_bool(out, state.show_shortcuts);
-  out = put(out, ",\"showStatus\":");
-  out = put_bool(out, state.show_status);
-  out = put(out, ",\"statusTheme\":");
-  out = detail::write_compact_string(out, state.status_theme);
-  out = put(out, ",\"welcomeHintShown\":");
-  out = put_bool(out, state.welcome_hint_shown);
-  out = put(out, ",\"recentFiles\":[],\"migrationComplete\":false,\"pendingLaunchDocument\":\"\"");
-  out = put(out, ",\"hasDocument\":");
+  std::memcpy(out, head.data(), head.size());
+  out += head.size();
+  out = put(out, "\"hasDocument\":");
   out = put_bool(out, state.has_document);
   out = put(out, ",\"checklistName\":");
   out = detail::write_compact_string(out, state.checklist_name);

@@ -104,12 +104,16 @@ Json client_state_to_json(const ClientState& state) {
 }
 
 std::string format_client_state_compact(const ClientState& state) {
+  return format_client_state_compact(state, state.tasks);
+}
+
+std::string format_client_state_compact(const ClientState& state, const std::vector<Task>& tasks) {
   // The settings' members come from settings.json's own table; they are few,
   // so the general writer's cost does not matter beside the tasks'.
   std::string head;
   detail::append_compact(head, settings_part(state));
   head.back() = ',';
-  detail::TextBuffer buffer(head.size() + 512 + estimated_text(state.tasks));
+  detail::TextBuffer buffer(head.size() + 512 + estimated_text(tasks));
   char* out = buffer.room(head.size() + 512 + detail::max_string_text(state.checklist_name.size()) +
                           detail::max_string_text(state.document_path.size()));
   std::memcpy(out, head.data(), head.size());
@@ -125,7 +129,7 @@ std::string format_client_state_compact(const ClientState& state) {
   out = put(out, ",\"documentUpdatedAt\":");
   out = detail::write_integer(out, state.document_updated_at);
   out = put(out, ",\"tasks\":");
-  out = write_compact_tasks(buffer, out, state.tasks);
+  out = write_compact_tasks(buffer, out, tasks);
   *out++ = '}';
   buffer.advance(out);
   return buffer.take();

@@ -32,5 +32,7 @@ ClientState build_client_state(const Settings& settings,
 Json client_state_to_json(const ClientState& state);
 // Compact JSON text of the same (for the script bridge), built directly.
 std::string format_client_state_compact(const ClientState& state);
+// The same with `tasks` in place of the state's own.
+std::string format_client_state_compact(const ClientState& state, const std::vector<Task>& tasks);
 
 }  // namespace tickwell

@@ -110,11 +110,16 @@ void ChecklistApi::set_move_to_trash(MoveToTrash move_to_trash) {
 void ChecklistApi::set_pause(DocumentSync::Pause pause) { sync_.set_pause(std::move(pause)); }
 
 ClientState ChecklistApi::load_state() {
+  load_state_cache();
+  return cached_state();
+}
+
+void ChecklistApi::load_state_cache() {
   if (initial_state_cache) {
     // A page that loads again starts over from the cached state.
     page_bases_.set(sync_.known_document());
     page_took_cache();
-    return *initial_state_cache;
+    return;
   }
   reload_settings();
   _migrate_legacy_state_if_needed();
@@ -133,7 +138,6 @@ ClientState ChecklistApi::load_state() {
   page_bases_.set(document);
   open_document(path, std::move(document));
   page_took_cache();
-  return *initial_state_cache;
 }
 
 Json ChecklistApi::save_state(const Json& state) {
@@ -175,7 +179,8 @@ ClientState ChecklistApi::create_checklist(const Json* name) {
   reload_settings();
   auto [path, document] = create_known_document(name);
   page_bases_.set(document);
-  return open_document(path, std::move(document));
+  open_document(path, std::move(document));
+  return cached_state();
 }
 
 ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) {
@@ -185,7 +190,8 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
   if (!current) {
     auto [path, document] = create_known_document(name);
     page_bases_.set(document);
-    return open_document(path, std::move(document));
+    open_document(path, std::move(document));
+    return cached_state();
   }
 
   std::optional<Document> stored = _load_document_if_available(*current);
@@ -225,7 +231,8 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
     fs::remove(written.checked, ec);  // a failed deletion leaves both files; nothing is lost
   }
   page_bases_.set(written.document);
-  return open_document(target, std::move(written.document));
+  open_document(target, std::move(written.document));
+  return cached_state();
 }
 
 Json ChecklistApi::sync_window_layout(const Json* show_shortcuts) {
@@ -286,22 +293,36 @@ std::pair<fs::path, Document> ChecklistApi::_create_document(const Json* name) {
   return {std::move(path), std::move(document)};
 }
 
-const ClientState& ChecklistApi::open_document(const fs::path& path,
-                                               std::shared_ptr<const Document> document) {
+void ChecklistApi::open_document(const fs::path& path, std::shared_ptr<const Document> document) {
   current_document_path = path;
   _remember_recent_document(path);
-  return cache_document(path, *document);
+  cache_document(path, std::move(document));
 }
 
-const ClientState& ChecklistApi::cache_document(const fs::path& path, const Document& document) {
+void ChecklistApi::cache_document(const fs::path& path, std::shared_ptr<const Document> document) {
   current_document_path = path;
-  // The client state is built without the task tree, which is copied once.
-  const Document heading{document.name, document.created_at, document.updated_at, {}};
+  // The client state is built without the task tree, which stays the document's.
+  const Document heading{document->name, document->created_at, document->updated_at, {}};
   initial_state_cache = build_client_state(settings, path, heading);
-  initial_state_cache->tasks = document.tasks;
+  cached_document_ = std::move(document);
   changes_base_.reset();
   page_holds_cache_ = false;
-  return *initial_state_cache;
+}
+
+ClientState ChecklistApi::cached_state() const {
+  if (!initial_state_cache || !cached_document_) {
+    throw std::logic_error("no client state is cached");
+  }
+  ClientState state = *initial_state_cache;
+  state.tasks = cached_document_->tasks;
+  return state;
+}
+
+std::string ChecklistApi::format_cached_state() const {
+  if (!initial_state_cache || !cached_document_) {
+    throw std::logic_error("no client state is cached");
+  }
+  return format_client_state_compact(*initial_state_cache, cached_document_->tasks);
 }
 
 std::pair<fs::path, std::shared_ptr<const Document>> ChecklistApi::create_known_document(

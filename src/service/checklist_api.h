@@ -43,6 +43,9 @@ class ChecklistApi {
   // throws std::runtime_error naming the path when a folder cannot be created
   // or a file cannot be written; the service stays usable for the next call.
   ClientState load_state();
+  // load_state's work, leaving the state in initial_state_cache (with the
+  // tasks of cached_state()) without copying it out.
+  void load_state_cache();
   // The state load_state gives, its tasks cut to what the first `rows` rows
   // of the list show (a number, at most MAX_PREVIEW_ROWS; PREVIEW_ROWS when
   // left out or not a number): for a page to show before the whole state has
@@ -181,15 +184,21 @@ class ChecklistApi {
   HostWindow* window = nullptr;
   Settings settings;
   std::optional<std::filesystem::path> current_document_path;
+  // The client state the page is handed, without its tasks: they are those
+  // of the current document (cached_state() puts them in).
   std::optional<ClientState> initial_state_cache;
+  // The cached client state with its tasks (a copy of the task tree). Throws
+  // std::logic_error when nothing is cached.
+  ClientState cached_state() const;
 
  private:
   // The current document after an operation wrote it: remembered, announced,
-  // and described by a new cached client state.
-  const ClientState& open_document(const std::filesystem::path& path,
-                                   std::shared_ptr<const Document> document);
+  // and described by a new cached client state, which shares its tasks.
+  void open_document(const std::filesystem::path& path, std::shared_ptr<const Document> document);
   // The same without touching the recent list (a change made elsewhere).
-  const ClientState& cache_document(const std::filesystem::path& path, const Document& document);
+  void cache_document(const std::filesystem::path& path, std::shared_ptr<const Document> document);
+  // The answer of an operation that hands the page the cached state.
+  std::string format_cached_state() const;
   // A checklist _create_document just wrote becomes the known file.
   std::pair<std::filesystem::path, std::shared_ptr<const Document>> create_known_document(
       const Json* name);
@@ -202,6 +211,9 @@ class ChecklistApi {
   // The checklist made at the initial load in place of a launch document
   // that could not be opened, and the message that says so.
   std::optional<std::pair<std::filesystem::path, std::string>> open_failure_;
+  // The document whose tasks complete initial_state_cache; the tree is held
+  // once, here (and by sync_ and page_bases_, which share it).
+  std::shared_ptr<const Document> cached_document_;
   // Whether the page holds the tree in initial_state_cache: the serial its
   // last save was answered with, or (page_holds_cache_) the client state it
   // was last handed. cache_document forgets both; the operations that hand

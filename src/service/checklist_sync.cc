@@ -14,13 +14,13 @@ Json ChecklistApi::_store_document(const fs::path& path, Document document,
   // The page's state is what its next save rests on, unless it takes the
   // state sent back below and names that state's revision.
   page_bases_.set(std::move(ours));
-  const ClientState& state = open_document(written.path, written.document);
+  open_document(written.path, written.document);
   Json result = Json::object();
   result["ok"] = true;
   if (written.merged || written.moved || page_path_stale) {
     result["revision"] = page_bases_.hand_out(written.document);
     result["serial"] = hold_serial();
-    result["state"] = client_state_to_json(state);
+    result["state"] = client_state_to_json(cached_state());
   }
   if (!written.notice.empty()) result["notice"] = written.notice;
   return result;
@@ -28,12 +28,12 @@ Json ChecklistApi::_store_document(const fs::path& path, Document document,
 
 Json ChecklistApi::refresh_state() {
   const Json change = check_outside_change();
-  if (!initial_state_cache) load_state();
+  if (!initial_state_cache) load_state_cache();
   Json result = Json::object();
   result["ok"] = true;
   result["revision"] = page_bases_.hand_out(sync_.known_document());
   result["serial"] = hold_serial();
-  result["state"] = client_state_to_json(*initial_state_cache);
+  result["state"] = client_state_to_json(cached_state());
   if (change.is_object() && change.contains("notice")) result["notice"] = change["notice"];
   return result;
 }
@@ -46,7 +46,7 @@ Json ChecklistApi::check_outside_change() {
   switch (checked.change) {
     case DocumentSync::Change::changed:
       notice["change"] = "changed";
-      cache_document(*sync_.known_path(), *sync_.known_document());
+      cache_document(*sync_.known_path(), sync_.known_document());
       break;
     case DocumentSync::Change::moved:
       notice["change"] = "moved";

@@ -103,7 +103,8 @@ ClientState ChecklistApi::open_checklist(const Json* path_value) {
   }
   reload_settings();
   page_bases_.set(document);
-  return open_document(path, std::move(document));
+  open_document(path, std::move(document));
+  return cached_state();
 }
 
 ClientState ChecklistApi::delete_checklist(const Json* path_value) {
@@ -131,19 +132,21 @@ ClientState ChecklistApi::delete_checklist(const Json* path_value) {
   move_to_trash_(path);
   settings.recent_files = std::move(kept_recent);
   _save_settings_file();
-  if (!was_current) return initial_state_cache ? *initial_state_cache : load_state();
+  if (!was_current) return initial_state_cache ? cached_state() : load_state();
 
   for (const ChecklistSummary& next : list_checklists()) {
     if (next.unreadable) continue;
     const fs::path next_path = resolved_path(next.path);
     if (std::shared_ptr<const Document> document = sync_.open(next_path)) {
       page_bases_.set(document);
-      return open_document(next_path, std::move(document));
+      open_document(next_path, std::move(document));
+      return cached_state();
     }
   }
   auto [created, document] = create_known_document(nullptr);
   page_bases_.set(document);
-  return open_document(created, std::move(document));
+  open_document(created, std::move(document));
+  return cached_state();
 }
 
 std::vector<TaskMatch> ChecklistApi::search_checklists(const Json* query) {

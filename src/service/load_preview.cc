@@ -37,7 +37,7 @@ std::vector<Task> preview_tasks(const std::vector<Task>& tasks, std::size_t rows
 }
 
 ClientState ChecklistApi::load_preview(const Json* rows) {
-  if (!initial_state_cache) load_state();
+  if (!initial_state_cache) load_state_cache();
   std::size_t count = PREVIEW_ROWS;
   if (rows != nullptr && rows->is_number()) {
     const double wanted = rows->get<double>();
@@ -45,18 +45,9 @@ ClientState ChecklistApi::load_preview(const Json* rows) {
       count = static_cast<std::size_t>(std::min(wanted, static_cast<double>(MAX_PREVIEW_ROWS)));
     }
   }
-  // The state without its tasks, copied with no copy of the whole tree.
-  ClientState& whole = *initial_state_cache;
-  std::vector<Task> tasks = std::move(whole.tasks);
-  ClientState preview;
-  try {
-    preview = whole;
-  } catch (...) {
-    whole.tasks = std::move(tasks);
-    throw;
-  }
-  whole.tasks = std::move(tasks);
-  preview.tasks = preview_tasks(whole.tasks, count);
+  // The cached state holds no tasks: copying it copies no tree.
+  ClientState preview = *initial_state_cache;
+  preview.tasks = preview_tasks(cached_document_->tasks, count);
   return preview;
 }
 

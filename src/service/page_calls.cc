@@ -64,8 +64,8 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     return index < arguments->size() ? &(*arguments)[index] : nullptr;
   };
   if (operation == "load_state") {
-    load_state();
-    return format_client_state_compact(*initial_state_cache);
+    load_state_cache();
+    return format_cached_state();
   }
   if (operation == "load_preview") return format_client_state_compact(load_preview(argument(0)));
   if (operation == "create_checklist") {

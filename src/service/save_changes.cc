@@ -15,7 +15,7 @@ Json ChecklistApi::save_changes(ChangesPayload payload) {
   if (!initial_state_cache || !payload.edits || !held) return stale;
   // The edits go onto a copy: a save that fails leaves the held tree as the
   // page's base, for the page to send the same changes again.
-  std::vector<Task> tasks = initial_state_cache->tasks;
+  std::vector<Task> tasks = cached_document_->tasks;
   if (!apply_task_edits(tasks, *payload.edits)) return stale;
   payload.state.tasks = std::move(tasks);
   return hand_out_serial(save_payload(std::move(payload.state)));

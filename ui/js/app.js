@@ -32,6 +32,14 @@ import { OutsideChanges } from './outside_changes.js';
 // How many rows the first screenful asks for: more than a tall window shows.
 const PREVIEW_ROWS = 80;
 
+// The client state as the page keeps it: without its tasks, which the tree
+// takes over, so that the tree as received does not outlive the edits made
+// to it.
+function without_tasks(state) {
+  const { tasks, ...rest } = state;
+  return rest;
+}
+
 export class App {
   constructor(doc, bridge, storage) {
     this.doc = doc;
@@ -205,7 +213,7 @@ export class App {
     if (!state || typeof state !== 'object') throw new Error('Tickwell sent no checklist.');
     const cursor_mark = same_list && this.cursor !== null ? zoom_mark(this.roots, this.cursor) : null;
     const scroll = same_list ? this.$('list').scrollTop : 0;
-    this.client = state;
+    this.client = without_tasks(state);
     this.outside.reset();
     this.settings = settings_from(state);
     this.roots = tree.adopt(state.tasks);
@@ -332,7 +340,7 @@ export class App {
     const cursor_mark = this.cursor === null ? null : zoom_mark(this.roots, this.cursor);
     const before = this.cursor === null ? 0 : (this.index.get(this.cursor) ?? 0);
     const from = this.client.documentPath;
-    this.client = state;
+    this.client = without_tasks(state);
     if (from !== state.documentPath) this.renamed(from, state.documentPath);
     this.roots = tree.adopt(state.tasks);
     this.row_list.forget();

@@ -186,8 +186,10 @@ test('search across checklists: grouped, marked, and Enter shows the task with i
   await page.keyboard.press('Control+Shift+F');
   assert.equal(await page.inputValue('#search-input'), 'milk', 'the last search, ready to type over');
   await page.keyboard.type('STRASSE');
-  await page.waitForFunction(() => [...document.querySelectorAll('#search .picker-option')].some((e) => e.textContent === 'Große Straße fegen'));
-  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#search mark')].map((m) => m.textContent)), ['Straße']);
+  // The task found for the whole word, marked where it holds it (the same task found for
+  // "STRA", marked "Stra", may show first on a busy machine).
+  await page.waitForFunction(() => [...document.querySelectorAll('#search .picker-option')].some((e) => e.textContent === 'Große Straße fegen') &&
+    [...document.querySelectorAll('#search mark')].map((m) => m.textContent).join('|') === 'Straße');
   await page.keyboard.type('xyz');
   await page.waitForFunction(() => document.querySelector('#search-list').textContent === 'No task holds this');
   await page.keyboard.press('Escape');

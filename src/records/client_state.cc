@@ -93,13 +93,17 @@ ClientState build_client_state(const Settings& settings,
 }
 
 Json client_state_to_json(const ClientState& state) {
+  return client_state_to_json(state, state.tasks);
+}
+
+Json client_state_to_json(const ClientState& state, const std::vector<Task>& tasks) {
   Json out = settings_part(state);
   out["hasDocument"] = state.has_document;
   out["checklistName"] = state.checklist_name;
   out["documentPath"] = state.document_path;
   out["documentCreatedAt"] = state.document_created_at;
   out["documentUpdatedAt"] = state.document_updated_at;
-  out["tasks"] = tasks_to_json(state.tasks);
+  out["tasks"] = tasks_to_json(tasks);
   return out;
 }
 

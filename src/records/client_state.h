@@ -30,6 +30,8 @@ ClientState build_client_state(const Settings& settings,
                                const std::optional<Document>& document);
 // The fifteen keys in order.
 Json client_state_to_json(const ClientState& state);
+// The same with `tasks` in place of the state's own.
+Json client_state_to_json(const ClientState& state, const std::vector<Task>& tasks);
 // Compact JSON text of the same (for the script bridge), built directly.
 std::string format_client_state_compact(const ClientState& state);
 // The same with `tasks` in place of the state's own.

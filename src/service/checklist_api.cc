@@ -309,20 +309,26 @@ void ChecklistApi::cache_document(const fs::path& path, std::shared_ptr<const Do
   page_holds_cache_ = false;
 }
 
-ClientState ChecklistApi::cached_state() const {
+const std::vector<Task>& ChecklistApi::cached_tasks() const {
   if (!initial_state_cache || !cached_document_) {
     throw std::logic_error("no client state is cached");
   }
+  return cached_document_->tasks;
+}
+
+ClientState ChecklistApi::cached_state() const {
+  const std::vector<Task>& tasks = cached_tasks();
   ClientState state = *initial_state_cache;
-  state.tasks = cached_document_->tasks;
+  state.tasks = tasks;
   return state;
 }
 
 std::string ChecklistApi::format_cached_state() const {
-  if (!initial_state_cache || !cached_document_) {
-    throw std::logic_error("no client state is cached");
-  }
-  return format_client_state_compact(*initial_state_cache, cached_document_->tasks);
+  return format_client_state_compact(*initial_state_cache, cached_tasks());
+}
+
+Json ChecklistApi::cached_state_json() const {
+  return client_state_to_json(*initial_state_cache, cached_tasks());
 }
 
 std::pair<fs::path, std::shared_ptr<const Document>> ChecklistApi::create_known_document(

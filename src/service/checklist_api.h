@@ -197,8 +197,13 @@ class ChecklistApi {
   void open_document(const std::filesystem::path& path, std::shared_ptr<const Document> document);
   // The same without touching the recent list (a change made elsewhere).
   void cache_document(const std::filesystem::path& path, std::shared_ptr<const Document> document);
+  // The tasks of the cached client state. Throws std::logic_error when
+  // nothing is cached.
+  const std::vector<Task>& cached_tasks() const;
   // The answer of an operation that hands the page the cached state.
   std::string format_cached_state() const;
+  // The cached state as the "state" member of a result, copying no tree.
+  Json cached_state_json() const;
   // A checklist _create_document just wrote becomes the known file.
   std::pair<std::filesystem::path, std::shared_ptr<const Document>> create_known_document(
       const Json* name);

@@ -20,7 +20,7 @@ Json ChecklistApi::_store_document(const fs::path& path, Document document,
   if (written.merged || written.moved || page_path_stale) {
     result["revision"] = page_bases_.hand_out(written.document);
     result["serial"] = hold_serial();
-    result["state"] = client_state_to_json(cached_state());
+    result["state"] = cached_state_json();
   }
   if (!written.notice.empty()) result["notice"] = written.notice;
   return result;
@@ -33,7 +33,7 @@ Json ChecklistApi::refresh_state() {
   result["ok"] = true;
   result["revision"] = page_bases_.hand_out(sync_.known_document());
   result["serial"] = hold_serial();
-  result["state"] = client_state_to_json(cached_state());
+  result["state"] = cached_state_json();
   if (change.is_object() && change.contains("notice")) result["notice"] = change["notice"];
   return result;
 }

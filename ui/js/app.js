@@ -225,11 +225,7 @@ export class App {
       this.filter = '';
       this.filter_bar.reset();
     }
-    if (this.roots.length === 0 && state.hasDocument !== false && !this.read_only) {
-      const draft = tree.new_task('');
-      this.roots = [draft];
-      this.draft_key = draft[KEY];
-    }
+    if (state.hasDocument !== false) this.add_draft_if_empty();
     this.zoom_mark = recall_zoom(this.storage, state.documentPath);
     this.zoom = find_mark(this.roots, this.zoom_mark);
     if (this.zoom === null) this.zoom_mark = null;
@@ -245,6 +241,15 @@ export class App {
     this.$('list').scrollTop = scroll;
     this.render();
     this.focus_cursor('end');
+  }
+
+  // An empty checklist that can be written gets an untouched first task to
+  // type into (draft_key), which is saved once something is typed.
+  add_draft_if_empty() {
+    if (this.roots.length > 0 || this.read_only) return;
+    const draft = tree.new_task('');
+    this.roots = [draft];
+    this.draft_key = draft[KEY];
   }
 
   // Shows another checklist: the one `call` gets from the program (opening,
@@ -347,11 +352,7 @@ export class App {
     this.saver.reset(this.roots, serial);
     this.history.clear();
     this.draft_key = null;
-    if (this.roots.length === 0 && !this.read_only) {
-      const draft = tree.new_task('');
-      this.roots = [draft];
-      this.draft_key = draft[KEY];
-    }
+    this.add_draft_if_empty();
     this.cursor = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
     this.refresh();
     if (this.cursor === null && this.rows.length) this.cursor = this.rows[Math.min(before, this.rows.length - 1)].key;

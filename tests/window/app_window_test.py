@@ -9,7 +9,6 @@ import glob
 import json
 import os
 import pathlib
-import pwd
 import re
 import resource
 import socket
@@ -56,15 +55,13 @@ class App:
         self.settings = self.app_dir / "settings.json"
         self.process = None
 
-    def start(self, args=(), file_limit=None, user=None):
-        """`user`: (uid, gid) to run the program as, when not this user."""
+    def start(self, args=(), file_limit=None, bound_by_permissions=False):
+        """`bound_by_permissions`: the program runs without the power to pass
+        over files' permissions, which root otherwise has (util-linux's
+        setpriv drops it, as the program starts, from what root may hold)."""
         def before_exec():
             if file_limit:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
-            if user:
-                os.setgroups([])
-                os.setgid(user[1])
-                os.setuid(user[0])
 
         env = self.display.env({
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
@@ -72,10 +69,13 @@ class App:
             "XDG_DATA_HOME": str(self.data),
             "LANG": "C.UTF-8",
         })
-        self.process = subprocess.Popen([EXE] + list(args), env=env, cwd=self.home,
+        command = [EXE] + list(args)
+        if bound_by_permissions and os.geteuid() == 0:
+            command = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] + command
+        self.process = subprocess.Popen(command, env=env, cwd=self.home,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True,
-                                        preexec_fn=before_exec if file_limit or user else None)
+                                        preexec_fn=before_exec if file_limit else None)
         return self.process
 
     def window(self):
@@ -593,21 +593,11 @@ def case_read_only(app):
     plan = folder / "Plan.tkwl"
     plan.write_text(json.dumps({"name": "Plan", "tasks": [{"id": "a", "text": "Pack"}]}))
     before = plan.read_bytes()
-    user = None
-    if os.geteuid() == 0:
-        # Root may write any file: the program runs as nobody, in a home of
-        # its own, and the checklist stays root's.
-        nobody = pwd.getpwnam("nobody")
-        user = (nobody.pw_uid, nobody.pw_gid)
-        app.root.chmod(0o755)
-        app.data.mkdir()
-        for path in (app.home, app.data):
-            os.chown(path, *user)
-    else:
-        plan.chmod(0o444)
-        folder.chmod(0o555)
+    plan.chmod(0o444)
+    folder.chmod(0o555)
     try:
-        app.start([str(plan)], user=user)
+        # Run as root, the program would write it all the same.
+        app.start([str(plan)], bound_by_permissions=True)
         window = app.window()
         app.ready(window)
         port = app.server_port()

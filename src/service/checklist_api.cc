@@ -51,17 +51,6 @@ std::optional<int> window_size(const std::function<std::optional<double>()>& rea
   return static_cast<int>(cut);
 }
 
-// Whether `old_file` is a file other than `target`: both can be examined,
-// they are not the same file, and the old one is not a folder.
-bool is_other_file(const fs::path& old_file, const fs::path& target) {
-  std::error_code old_error;
-  std::error_code target_error;
-  const fs::file_status old_status = fs::status(old_file, old_error);
-  const fs::file_status target_status = fs::status(target, target_error);
-  return !old_error && !target_error && fs::exists(old_status) && fs::exists(target_status) &&
-         !fs::is_directory(old_status) && !same_file(old_file, target);
-}
-
 // The revision a page names in "baseRevision": an integer, else none.
 std::optional<std::int64_t> page_revision(const Json* value) {
   if (value == nullptr || !value->is_number_integer()) return std::nullopt;
@@ -108,6 +97,10 @@ void ChecklistApi::set_move_to_trash(MoveToTrash move_to_trash) {
   move_to_trash_ = std::move(move_to_trash);
 }
 void ChecklistApi::set_pause(DocumentSync::Pause pause) { sync_.set_pause(std::move(pause)); }
+
+void ChecklistApi::set_before_replace(std::function<void()> before_replace) {
+  sync_.set_before_replace(std::move(before_replace));
+}
 
 ClientState ChecklistApi::load_state() {
   load_state_cache();
@@ -217,19 +210,17 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
                           resolve_unique_checklist_path(folder, document.name, *current).native()));
   document.name = name_for_file_stem(document.name, stem_of(target));
   // What another writer changed in the current file since the page's state
-  // goes into the renamed file too.
-  DocumentSync::Written written =
-      sync_.write(*current, std::make_shared<const Document>(std::move(document)),
-                  page_bases_.base_for(page_revision(member(source, "baseRevision"))), target);
-
-  // Whether the old name is another file is a question of identity, not of
-  // spelling: a link or a letter-case variant may name the file just written,
-  // and deleting it would lose the only copy. Only a current file that can be
-  // examined and is not the target goes.
-  if (is_other_file(written.checked, target)) {
-    std::error_code ec;
-    fs::remove(written.checked, ec);  // a failed deletion leaves both files; nothing is lost
-  }
+  // goes into the renamed file too: the file is saved under its name, then
+  // renamed, so that a writer landing at any moment finds it under one name
+  // or the other and nothing of it is lost.
+  // Something in the current file's place that is no file (a folder) stays,
+  // and the checklist is written under the new name alone.
+  std::error_code ignored;
+  const bool current_is_file = !fs::is_directory(*current, ignored);
+  DocumentSync::Written written = sync_.write(
+      current_is_file ? *current : target, std::make_shared<const Document>(std::move(document)),
+      page_bases_.base_for(page_revision(member(source, "baseRevision"))));
+  if (current_is_file) sync_.rename_to(target);
   page_bases_.set(written.document);
   open_document(target, std::move(written.document));
   return cached_state();

@@ -174,6 +174,10 @@ class ChecklistApi {
   // How a write waits before reading an unreadable file again (by default it
   // sleeps), so that tests can change the file meanwhile.
   void set_pause(DocumentSync::Pause pause);
+  // What runs in every checklist write just before the new content replaces
+  // the file (see DocumentSync::set_before_replace), so that tests can let
+  // another writer land at that moment.
+  void set_before_replace(std::function<void()> before_replace);
 
   // The state of the run's checklist work, in the order the constructor sets
   // it. The program changes it only through the operations above; tests read

@@ -503,9 +503,11 @@ TEST_F(ChecklistApiTest, OperationsWriteInTheirOrder) {
       {"save",
        [&] { api.save_state(client_state_to_json(api.load_state())); },
        {"write settings.json", "write Plan.tkwl", "write settings.json"}},
+      // The page's state is saved under the old name, then the file renamed,
+      // so that another writer finds it under one name or the other.
       {"rename",
        [&] { api.rename_checklist(&taken); },
-       {"write Taken 1.tkwl", "delete Plan.tkwl", "write settings.json"}},
+       {"write Plan.tkwl", "write Taken 1.tkwl", "write settings.json"}},
       {"create", [&] { api.create_checklist(); }, {"write Checklist.tkwl", "write settings.json"}},
   };
   for (const Step& step : steps) {

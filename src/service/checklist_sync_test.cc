@@ -15,6 +15,7 @@ namespace tickwell {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::count_files;
 using testing::read_text;
 using testing::task_texts;
 using testing::write_checklist;
@@ -330,13 +331,121 @@ TEST_F(ChecklistSyncTest, ARenameKeepsWhatAnotherWriterAdded) {
   EXPECT_FALSE(fs::exists(plan()));
 }
 
-TEST_F(ChecklistSyncTest, AFileNotOpenedHereIsMergedNotOverwritten) {
-  write_checklist(at("other/Notes.tkwl"), {"kept"});
+// A save naming a checklist this service never read writes what it was
+// given: there is no version it rests on to merge over.
+TEST_F(ChecklistSyncTest, AFileNotOpenedHereIsWrittenAsGiven) {
+  write_checklist(at("other/Notes.tkwl"), {"dropped by the caller"});
   auto api = window();
   Json state = with_task(page, "mine");
   state["documentPath"] = at("other/Notes.tkwl").string();
   api->save_state(state);
-  EXPECT_EQ((std::vector<std::string>{"a", "mine", "kept"}), texts(at("other/Notes.tkwl")));
+  EXPECT_EQ((std::vector<std::string>{"a", "mine"}), texts(at("other/Notes.tkwl")));
+}
+
+// Another writer lands between the save's look at the file and the moment
+// its new content replaces it, in each of the ways programs write files.
+TEST_F(ChecklistSyncTest, AVersionThatLandsDuringASaveIsMergedNotReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> write;
+    std::vector<std::string> want;
+  };
+  auto add_theirs = [this](const fs::path& path, Writer how) {
+    add_elsewhere(path, "theirs", how);
+  };
+  const Case cases[] = {
+      {"in place",
+       [&](const fs::path& p) { add_theirs(p, Writer::writes_in_place); },
+       {"a", "mine", "theirs"}},
+      {"write and rename",
+       [&](const fs::path& p) { add_theirs(p, Writer::replaces_by_rename); },
+       {"a", "mine", "theirs"}},
+      {"delete and recreate",
+       [&](const fs::path& p) {
+         Document document = *load_document_if_available(p);
+         document.tasks.push_back(Task{"id-theirs", "theirs", false, 0, 1, false, {}});
+         fs::remove(p);
+         write_text(p, format_document(document));
+       },
+       {"a", "mine", "theirs"}},
+      {"delete", [](const fs::path& p) { fs::remove(p); }, {"a", "mine"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write_checklist(plan(), {"a"});
+    auto api = window();
+    int landed = 0;
+    api->set_before_replace([&] {
+      if (landed++ == 0) c.write(plan());
+    });
+    const Json reply = api->save_state(with_task(page, "mine"));
+    EXPECT_EQ(c.want, texts(plan()));
+    if (reply.contains("state")) {
+      EXPECT_EQ(c.want, texts(reply["state"]));
+    }
+    EXPECT_EQ(1u, count_files(checklists()));  // no temporary file or copy left behind
+  }
+}
+
+// The page keeps typing on its own state after a merge it did not take;
+// when the file is then deleted or left unreadable, the save still holds
+// what was merged before.
+TEST_F(ChecklistSyncTest, ADeletedOrUnreadableFileKeepsWhatWasMergedBefore) {
+  const std::function<void(const fs::path&)> faults[] = {
+      [](const fs::path& p) { fs::remove(p); },
+      [](const fs::path& p) { write_text(p, "{\"tasks\": [half"); },
+  };
+  for (const auto& fault : faults) {
+    write_checklist(plan(), {"a"});
+    for (const auto& entry : fs::directory_iterator(checklists())) {
+      if (entry.path() != plan()) fs::remove(entry.path());
+    }
+    auto api = window();
+    add_elsewhere(plan(), "theirs", Writer::replaces_by_rename);
+    const Json first = with_task(page, "one");
+    ASSERT_TRUE(api->save_state(first).contains("state"));  // merged; the page goes on typing
+    fault(plan());
+    api->save_state(with_task(first, "two"));
+    EXPECT_EQ((std::vector<std::string>{"a", "one", "two", "theirs"}), texts(plan()));
+  }
+}
+
+// A writer that takes its time (a sync tool writing a large file in place)
+// is waited for while its file grows, and its version is then merged.
+TEST_F(ChecklistSyncTest, AFileStillBeingWrittenIsWaitedFor) {
+  auto api = window();
+  Document theirs = *load_document_if_available(plan());
+  theirs.tasks.push_back(Task{"id-theirs", "theirs", false, 0, 1, false, {}});
+  const std::string text = format_document(theirs);
+  const std::size_t steps = 8;  // more reads than the first retries allow
+  std::size_t written = 0;
+  write_text(plan(), "");
+  api->set_pause([&](std::chrono::milliseconds) {
+    ++written;
+    write_text(plan(), text.substr(0, text.size() * std::min(written, steps) / steps));
+  });
+  api->save_state(with_task(page, "mine"));
+  EXPECT_EQ((std::vector<std::string>{"a", "mine", "theirs"}), texts(plan()));
+  EXPECT_EQ(1u, count_files(checklists()));  // no NAME.unreadable
+}
+
+// One window renames the checklist while another window's save is between
+// its look and its replace: the save follows the file, and the old name is
+// not written again.
+TEST_F(ChecklistSyncTest, ARenameDuringASaveLeavesOneFile) {
+  auto a = window();
+  const Json page_a = page;
+  auto b = window();
+  const Json page_b = page;
+  const Json name("Trip");
+  b->set_before_replace([&] {
+    b->set_before_replace({});
+    a->rename_checklist(&name, &page_a);
+  });
+  b->save_state(with_task(page_b, "mine"));
+  EXPECT_FALSE(fs::exists(plan()));
+  EXPECT_EQ((std::vector<std::string>{"a", "mine"}), texts(at("C/Trip.tkwl")));
+  EXPECT_EQ(1u, count_files(checklists()));
 }
 
 TEST_F(ChecklistSyncTest, TwoProcessesKeepEachOthersSettings) {

@@ -3,11 +3,15 @@
 #include "service/document_sync.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 #include "records/checklist_merge.h"
 #include "service/checklist_files.h"
+#include "storage/file_swap.h"
 
 namespace tickwell {
 
@@ -63,6 +67,10 @@ void DocumentSync::set_pause(Pause pause) {
   if (!pause_) pause_ = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
 }
 
+void DocumentSync::set_before_replace(std::function<void()> before_replace) {
+  before_replace_ = std::move(before_replace);
+}
+
 DocumentSync::Read DocumentSync::read(const fs::path& path) {
   Read read;
   std::optional<std::string> bytes = read_file_bytes(path, &read.stamp);
@@ -84,10 +92,24 @@ DocumentSync::Read DocumentSync::read(const fs::path& path) {
 
 DocumentSync::Read DocumentSync::read_patiently(const fs::path& path) {
   Read now = read(path);
-  for (int wait : UNREADABLE_RETRY_MS) {
-    if (now.result != Read::unreadable) break;
+  std::int64_t waited_ms = 0;
+  for (std::size_t round = 0; now.result == Read::unreadable; ++round) {
+    // A few reads a moment apart for a writer about to finish; after them,
+    // only a file whose size or time still moves is being written, and it
+    // is waited for up to a limit that grows with its size.
+    int wait = 0;
+    if (round < std::size(UNREADABLE_RETRY_MS)) {
+      wait = UNREADABLE_RETRY_MS[round];
+    } else if (now.moved && waited_ms < settle_limit_ms(now.stamp.size)) {
+      wait = SETTLING_RETRY_MS;
+    } else {
+      break;
+    }
     pause_(std::chrono::milliseconds(wait));
+    waited_ms += wait;
+    const FileStamp before = now.stamp;
     now = read(path);
+    now.moved = now.result == Read::unreadable && !same_version(before, now.stamp);
   }
   return now;
 }
@@ -143,60 +165,157 @@ void DocumentSync::follow(const fs::path& to) {
 
 DocumentSync::Written DocumentSync::write(const fs::path& path,
                                           std::shared_ptr<const Document> ours,
-                                          const std::shared_ptr<const Document>& base,
-                                          const std::optional<fs::path>& write_to) {
+                                          const std::shared_ptr<const Document>& base) {
   static const Document NO_BASE{};
   Written out;
   out.checked = path;
-  const bool known = known_ && known_->path == path;
-  const Document* their_version = nullptr;  // what the file holds, when a merge may be needed
-  Read now;
-  const std::optional<FileStamp> stamp = file_stamp(path);
-  if (known && stamp == known_->stamp) {
-    // Nobody touched the file (or it stays deleted): only a base older than
-    // what it holds asks for a merge.
-    if (base != known_->document) their_version = known_->document.get();
-  } else if (!stamp) {
-    if (known) {
-      if (auto moved = find_moved()) {
-        out.checked = moved->first;
-        out.moved = true;
-        now = std::move(moved->second);
-        their_version = &now.document;
-        out.notice = "Renamed elsewhere to " + quoted_name(out.checked) + ".";
+  // What the document to write rests on, and the document itself; both move
+  // on when another writer's version is merged in.
+  const bool known_at_start = known_ && known_->path == path;
+  std::shared_ptr<const Document> rests_on =
+      known_at_start && base ? base : std::shared_ptr<const Document>();
+  std::shared_ptr<const Document> mine = std::move(ours);
+
+  for (int round = 0; round < MAX_WRITE_ROUNDS; ++round) {
+    const bool known = known_ && known_->path == out.checked;
+    // What the file holds now, when it may have to be merged in.
+    std::shared_ptr<const Document> theirs;
+    std::optional<FileStamp> expected;
+    bool unreadable = false;
+    const std::optional<FileStamp> stamp = file_stamp(out.checked);
+    if (known && stamp == known_->stamp) {
+      // Nobody touched the file (or it stays deleted): only a base older than
+      // what it holds asks for a merge.
+      expected = stamp;
+      theirs = known_->document;
+    } else if (!stamp) {
+      if (known) {
+        if (auto moved = find_moved()) {
+          out.checked = moved->first;
+          out.moved = true;
+          expected = moved->second.stamp;
+          theirs = std::make_shared<const Document>(std::move(moved->second.document));
+          out.notice = "Renamed elsewhere to " + quoted_name(out.checked) + ".";
+          follow(out.checked);
+          known_->stamp = expected;
+          known_->document = theirs;
+          continue;  // looked at again under its new name
+        }
+        // Deleted: written again, with what this window last knew of it.
+        theirs = known_->document;
+        out.notice = quoted_name(out.checked) +
+                     " was deleted elsewhere. Tickwell wrote it again with what this window "
+                     "shows.";
+      }
+    } else {
+      Read now = read_patiently(out.checked);
+      expected = now.stamp;
+      if (now.result == Read::readable) {
+        // A file this window never read is written as it was given.
+        if (known) theirs = std::make_shared<const Document>(std::move(now.document));
+      } else if (now.result == Read::unopenable) {
+        throw std::runtime_error("cannot read " + out.checked.string() +
+                                 " to see what it holds; it was left as it is");
+      } else if (now.result == Read::unreadable) {
+        unreadable = true;
+        if (known) theirs = known_->document;
       } else {
-        out.notice = quoted_name(path) +
-                     " was deleted elsewhere. Tickwell wrote it again with what this window shows.";
+        expected.reset();  // gone since the look: look again
+        continue;
       }
     }
-  } else {
-    now = read_patiently(path);
-    if (now.result == Read::readable) {
-      their_version = &now.document;
-    } else if (now.result == Read::unopenable && (!write_to || *write_to == path)) {
-      throw std::runtime_error("cannot read " + path.string() +
-                               " to see what it holds; it was left as it is");
-    } else if (now.result == Read::unreadable) {
-      const fs::path copy = unreadable_copy_path(path);
-      write_file_atomically(copy, now.bytes);
-      out.notice = quoted_name(path) + " could not be read, so what it held was kept in " +
-                   path_text(copy) + " before Tickwell saved this checklist.";
+
+    std::shared_ptr<const Document> document = mine;
+    const Document& merge_base = rests_on ? *rests_on : NO_BASE;
+    if (theirs && theirs != rests_on && !same_checklist(*theirs, merge_base)) {
+      document = std::make_shared<const Document>(
+          merge_documents(merge_base, *theirs, Document(*mine)).document);
+      out.merged = true;
+    }
+
+    ReplaceOptions options;
+    options.before_replace = before_replace_;
+    options.keep_displaced = unreadable;
+    GuardedReplace replaced =
+        replace_file_if_unchanged(out.checked, format_document(*document), expected, options);
+    if (replaced.outcome == GuardedReplace::Outcome::changed) continue;
+    out.path = out.checked;
+    wrote(out.checked, document, replaced.stamp);
+    if (replaced.outcome == GuardedReplace::Outcome::written) {
+      if (replaced.displaced) {
+        const fs::path copy = keep_unreadable(*replaced.displaced, out.checked);
+        out.notice = quoted_name(out.checked) + " could not be read, so what it held was kept in " +
+                     path_text(copy) + " before Tickwell saved this checklist.";
+      }
+      out.document = std::move(document);
+      return out;
+    }
+    // Another writer's version landed between the look and the replace: it
+    // is merged into what now stands there, and written again.
+    Read displaced = read_patiently(*replaced.displaced);
+    if (displaced.result != Read::readable) {
+      const fs::path copy = keep_unreadable(*replaced.displaced, out.checked);
+      out.notice = quoted_name(out.checked) + " was being written elsewhere as Tickwell saved, " +
+                   "so what it held then was kept in " + path_text(copy) + ".";
+      out.document = std::move(document);
+      return out;
+    }
+    std::error_code ignored;
+    fs::remove(*replaced.displaced, ignored);
+    displaced.document.name = stem_of(out.checked);
+    const Document& was = theirs ? *theirs : merge_base;
+    if (same_checklist(displaced.document, was)) {
+      out.document = std::move(document);
+      return out;
+    }
+    mine = std::make_shared<const Document>(
+        merge_documents(was, displaced.document, Document(*document)).document);
+    rests_on = document;
+    out.merged = true;
+  }
+  throw std::runtime_error("cannot write " + out.checked.string() +
+                           ": another program kept changing it while Tickwell saved");
+}
+
+void DocumentSync::rename_to(const fs::path& target) {
+  if (!known_) throw std::logic_error("no checklist file is known to rename");
+  if (known_->path == target) return;
+  const fs::path& from = known_->path;
+  SwapResult renamed = SwapResult::done;
+  if (!same_file(from, target)) {
+    renamed = rename_without_replacing(from, target);
+  } else if (std::error_code ec; !fs::is_symlink(from, ec) && !fs::is_symlink(target, ec)) {
+    // Another spelling of the same name (letter case, on a system that
+    // ignores it): renamed, so that the name shows as asked.
+    if (::rename(from.c_str(), target.c_str()) != 0) renamed = SwapResult::failed;
+  }
+  // Otherwise a link leads from one name to the other: the file already has
+  // the name asked for, and both stay.
+  if (renamed == SwapResult::exists) {
+    throw std::runtime_error("cannot rename " + from.string() + " to " + target.string() +
+                             ": a file of that name is already there");
+  }
+  if (renamed != SwapResult::done) {
+    throw std::runtime_error("cannot rename " + from.string() + " to " + target.string() + ": " +
+                             std::generic_category().message(errno));
+  }
+  // The rename changes the file's change time only; a stamp that differs in
+  // more than that is another writer's change, left for the next check.
+  const std::optional<FileStamp> now = file_stamp(target);
+  if (now && known_->stamp && same_version(*now, *known_->stamp)) known_->stamp = now;
+  known_->path = target;
+}
+
+fs::path DocumentSync::keep_unreadable(const fs::path& held, const fs::path& path) {
+  for (int attempt = 0;; ++attempt) {
+    const fs::path copy = unreadable_copy_path(path);
+    const SwapResult kept = rename_without_replacing(held, copy);
+    if (kept == SwapResult::done) return copy;
+    if (kept != SwapResult::exists || attempt == 100) {
+      // The bytes are still kept: under the temporary name they have.
+      return held;
     }
   }
-
-  const Document& merge_base = known && base ? *base : NO_BASE;
-  if (their_version != nullptr && !same_checklist(*their_version, merge_base)) {
-    out.document = std::make_shared<const Document>(
-        merge_documents(merge_base, *their_version, Document(*ours)).document);
-    out.merged = true;
-  } else {
-    out.document = std::move(ours);
-  }
-  out.path = write_to.value_or(out.checked);
-  const FileStamp written = write_document_file(out.path, *out.document);
-  if (out.moved) follow(out.checked);
-  wrote(out.path, out.document, written);
-  return out;
 }
 
 DocumentSync::Checked DocumentSync::check() {

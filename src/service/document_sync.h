@@ -23,6 +23,17 @@ namespace tickwell {
 // How long a write waits before each further read of a file that it cannot
 // read (a sync tool may be half-way through writing it).
 inline constexpr int UNREADABLE_RETRY_MS[] = {50, 150, 300};
+// After those, a file still being written (its size or time moving between
+// reads) is read again this often, for at most settle_limit_ms of its size.
+inline constexpr int SETTLING_RETRY_MS = 250;
+// Two seconds, and one more for each megabyte, at most a minute.
+constexpr std::int64_t settle_limit_ms(std::uint64_t size) {
+  const std::uint64_t extra = size / (1024 * 1024) * 1000;
+  return 2000 + static_cast<std::int64_t>(extra < 58000 ? extra : 58000);
+}
+// How many times a write looks again at a file that other writers keep
+// changing before it gives up.
+inline constexpr int MAX_WRITE_ROUNDS = 20;
 
 class DocumentSync {
  public:
@@ -30,6 +41,9 @@ class DocumentSync {
   // `pause` waits between reads of an unreadable file (by default, sleeps).
   explicit DocumentSync(Pause pause = {});
   void set_pause(Pause pause);
+  // Runs in every write after the new content is flushed and before it
+  // replaces the file: where a test lets another writer land.
+  void set_before_replace(std::function<void()> before_replace);
 
   // The checklist at `path`, named after the file's stem, remembered as what
   // the file holds; nullptr (and nothing remembered) when nothing readable
@@ -47,26 +61,37 @@ class DocumentSync {
     bool moved = false;  // the file had been renamed elsewhere and was followed
     std::string notice;  // what the user should be told; "" for nothing
   };
-  // Writes `ours` to `write_to` (by default `path`) after checking `path`:
+  // Writes `ours` to `path` after checking it, and never over a version of
+  // the file it has not seen:
   // - when nobody touched `path` since it was last read or written here, and
   //   `base` is what was read or written, `ours` is written as it is (the
   //   check costs one stat);
   // - when another writer changed it, or `base` is older than what it holds,
   //   ours is merged with it over `base` (merge_documents) and the merge is
-  //   written; a file this object does not know is merged over an empty base;
+  //   written; a file this object does not know is written as `ours`;
   // - when it is gone, it is looked for in its folder (renamed there by a file
   //   manager or another Tickwell) and followed; otherwise it was deleted and
-  //   is written again, and the notice says so;
-  // - when it cannot be read, it is read again after each UNREADABLE_RETRY_MS;
-  //   if it stays unreadable, its bytes are first kept beside it (NAME.unreadable,
-  //   NAME.unreadable-2, ...) and the notice says where; a file that cannot
-  //   even be opened (no permission to read it) is not written at all.
-  // `ours` is what is written when nothing needs merging, shared, not copied.
+  //   is written again with ours merged into the version last known, and the
+  //   notice says so;
+  // - when it cannot be read, it is read again after each UNREADABLE_RETRY_MS,
+  //   and for as long as it is still being written (see settle_limit_ms); if
+  //   it stays unreadable, ours is merged into the version last known and
+  //   written, and the file that stood there is kept beside it
+  //   (NAME.unreadable, NAME.unreadable-2, ...) where its writer's further
+  //   bytes also land; the notice says where. A file that cannot even be
+  //   opened (no permission to read it) is not written at all.
+  // The new content replaces the version looked at and nothing else (see
+  // replace_file_if_unchanged): a version another writer puts there in the
+  // meantime is merged in, and the merge written again.
   // Throws std::runtime_error naming the path when a read or write fails;
   // the file known here is then unchanged.
   Written write(const std::filesystem::path& path, std::shared_ptr<const Document> ours,
-                const std::shared_ptr<const Document>& base,
-                const std::optional<std::filesystem::path>& write_to = std::nullopt);
+                const std::shared_ptr<const Document>& base);
+  // Gives the known file, just written, the name `target` in one step that
+  // replaces nothing; `target` becomes the known path. Throws
+  // std::runtime_error naming `target` when something stands there or the
+  // rename fails, and std::logic_error when no file is known.
+  void rename_to(const std::filesystem::path& target);
 
   enum class Change { none, changed, moved, deleted };
   struct Checked {
@@ -96,14 +121,20 @@ class DocumentSync {
     enum { missing, unopenable, unreadable, readable } result = missing;
     Document document;
     FileStamp stamp;
-    std::string bytes;  // what an unreadable file held
+    std::string bytes;   // what an unreadable file held
+    bool moved = false;  // an unreadable file whose version changed since the read before
   };
   static Read read(const std::filesystem::path& path);
   Read read_patiently(const std::filesystem::path& path);
   std::optional<std::pair<std::filesystem::path, Read>> find_moved() const;
   void follow(const std::filesystem::path& to);
+  // Keeps the file at `held` as NAME.unreadable (or -2, -3, ...) beside
+  // `path`; returns where it is kept.
+  static std::filesystem::path keep_unreadable(const std::filesystem::path& held,
+                                               const std::filesystem::path& path);
 
   Pause pause_;
+  std::function<void()> before_replace_;
   std::optional<Known> known_;
   std::vector<std::filesystem::path> followed_from_;
 };

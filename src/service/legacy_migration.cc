@@ -57,19 +57,20 @@ bool is_numbered_name(std::string_view stem, std::string_view base) {
   return rest.find_first_not_of("0123456789", 1) == std::string_view::npos;
 }
 
-// Whether `folder` already holds a checklist named after `source` (its stem
-// or a numbered name of it) with exactly its bytes: a copy brought in at an
-// earlier start, from a legacy file that could not be moved away.
-bool already_brought_in(const fs::path& source, const fs::path& folder) {
+// The checklist in `folder` named after `source` (its stem or a numbered
+// name of it) with exactly its bytes, if there is one: a copy brought in at
+// an earlier start, from a legacy file that could not be moved away or whose
+// move across file systems was cut short before the delete.
+std::optional<fs::path> already_brought_in(const fs::path& source, const fs::path& folder) {
   const std::optional<std::string> bytes = read_file_bytes(source);
-  if (!bytes) return false;
+  if (!bytes) return std::nullopt;
   const std::string base = safe_checklist_filename(stem_of(source));
   for (const fs::path& candidate : list_checklist_files(folder)) {
     if (is_numbered_name(stem_of(candidate), base) && read_file_bytes(candidate) == bytes) {
-      return true;
+      return candidate;
     }
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -170,19 +171,29 @@ void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
       // earlier version brought in before files were remembered. A move
       // across file systems is a copy and a delete, and goes ahead.
       const bool cross_device = move_error == std::errc::cross_device_link;
-      if (!cross_device && already_brought_in(source, folder)) {
-        if (stamp) left_behind.push_back(*stamp);
-        continue;
-      }
-      try {
-        copy_file_keeping_time(source, target);
-      } catch (const std::exception&) {
-        continue;  // the file stays in the legacy folder
+      fs::path brought = target;
+      if (const std::optional<fs::path> earlier_copy = already_brought_in(source, folder)) {
+        if (!cross_device) {
+          if (stamp) left_behind.push_back(*stamp);
+          continue;
+        }
+        // A move across file systems that stopped between its copy and its
+        // delete: the delete finishes it, and no second copy is made.
+        brought = *earlier_copy;
+      } else {
+        try {
+          copy_file_keeping_time(source, target);
+        } catch (const std::exception&) {
+          continue;  // the file stays in the legacy folder
+        }
       }
       if (cross_device) {
         std::error_code ignored;
         fs::remove(source, ignored);  // a source that resists stays, remembered below
       }
+      moved.push_back(brought);
+      if (stamp && path_exists(source)) left_behind.push_back(*stamp);
+      continue;
     }
     moved.push_back(target);
     if (stamp && path_exists(source)) left_behind.push_back(*stamp);

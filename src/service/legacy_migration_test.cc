@@ -339,7 +339,9 @@ TEST_F(LegacyMigrationTest, FailedMovesFallBack) {
   EXPECT_EQ(time, fs::last_write_time(at("C/Far.tkwl")));
 
   // Across file systems the legacy file goes even when an identical copy is
-  // already there, so the legacy folder is emptied as by any move.
+  // already there, so the legacy folder is emptied as by any move; that copy
+  // is the one a start cut short between its copy and its delete made, and
+  // no second one is made.
   write_checklist(at("L/Far.tkwl"), {"far"});
   fs::copy_file(at("C/Far.tkwl"), at("L/Far.tkwl"), fs::copy_options::overwrite_existing);
   ChecklistApi again = service();
@@ -348,8 +350,8 @@ TEST_F(LegacyMigrationTest, FailedMovesFallBack) {
   });
   again._move_legacy_checklists_to_portable_storage();
   EXPECT_FALSE(fs::exists(at("L/Far.tkwl")));
-  EXPECT_TRUE(fs::exists(at("C/Far 1.tkwl")));
-  fs::remove(at("C/Far 1.tkwl"));
+  EXPECT_EQ(1u, testing::count_files(checklists()));
+  EXPECT_EQ(at("C/Far.tkwl").string(), stored_settings().recent_files.front());
 
   // An entry that can be neither moved nor copied stays, and nothing is saved.
   fs::create_directories(at("L/Folder.tkwl"));

@@ -117,6 +117,45 @@ std::optional<std::string> read_file_bytes(const fs::path& path, FileStamp* stam
 // safety of the rename: a crash or power cut during the write can leave the
 // file part old and part new.
 FileStamp write_file_atomically(const fs::path& path, std::string_view bytes);
+// Whether two stamps describe the same version of a file: the same file
+// with the same size and modification time. The change time is left out,
+// as a rename changes it without changing the content.
+bool same_version(const FileStamp& a, const FileStamp& b);
+
+// What replace_file_if_unchanged did.
+struct GuardedReplace {
+  enum class Outcome {
+    // Nothing written: the target is not what the caller expected (another
+    // writer changed, created, replaced or removed it). Look again.
+    changed,
+    // The new content is in place and what it displaced was the version expected.
+    written,
+    // The new content is in place, but what it displaced was another
+    // writer's version, which landed after the caller looked: it is kept
+    // at `displaced` for the caller to merge and then remove.
+    displaced,
+  };
+  Outcome outcome = Outcome::changed;
+  FileStamp stamp;                    // of the file written
+  std::optional<fs::path> displaced;  // see Outcome::displaced and keep_displaced
+};
+struct ReplaceOptions {
+  // Runs after the new content is flushed and before it replaces the target:
+  // the moment another writer's change would otherwise be lost (for tests).
+  std::function<void()> before_replace;
+  // Keep the displaced file (at GuardedReplace::displaced) even when it was
+  // the version expected, for a caller that keeps it elsewhere.
+  bool keep_displaced = false;
+};
+// write_file_atomically that never replaces a version of the file the caller
+// has not seen: `expected` is the stamp of the version the new content was
+// based on (nullopt: nothing was there). The new content is swapped in
+// atomically where the system can (Linux), and what came out is compared with
+// `expected`; elsewhere the target is looked at again right before the rename.
+// Throws as write_file_atomically does.
+GuardedReplace replace_file_if_unchanged(const fs::path& path, std::string_view bytes,
+                                         const std::optional<FileStamp>& expected,
+                                         const ReplaceOptions& options = {});
 // Why write_file_atomically would refuse to replace the content of the
 // existing entry at `path`: the system's reason when this process may not
 // write it ("Permission denied", "Read-only file system"), or "it is a

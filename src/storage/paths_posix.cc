@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "storage/file_swap.h"
 #include "storage/paths.h"
 #include "storage/temporary_files.h"
 
@@ -181,43 +182,58 @@ std::optional<std::string> read_file_bytes(const fs::path& path, FileStamp* stam
   return out;
 }
 
-FileStamp write_file_atomically(const fs::path& requested, std::string_view bytes) {
+namespace {
+
+// A new content written and flushed to a temporary file beside its target,
+// ready to be renamed into place; or, for a folder that takes no new file,
+// word that the target must be written in place.
+struct Prepared {
+  fs::path path;  // the target, a link in its place followed
+  fs::path folder;
+  bool existed = false;
+  struct stat old_st {};
+  bool in_place = false;
+  fs::path temporary;
+  struct stat written {};
+};
+
+Prepared prepare_replacement(const fs::path& requested, std::string_view bytes) {
   if (holds_nul(requested)) refuse_nul_path("cannot write", requested);
-  fs::path path = requested;
+  Prepared out;
+  out.path = requested;
   // A link in the target's place keeps pointing where it did: the content
   // is replaced at the file it leads to.
   struct stat link_st {};
-  if (::lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+  if (::lstat(out.path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
     std::error_code ec;
-    fs::path target = fs::weakly_canonical(path, ec);
-    if (!ec) path = target;
+    fs::path target = fs::weakly_canonical(out.path, ec);
+    if (!ec) out.path = target;
   }
+  const fs::path& path = out.path;
+  out.folder = path.parent_path();
+  if (out.folder.empty()) out.folder = ".";
+  create_folders(out.folder);
 
-  fs::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  create_folders(folder);
-
-  struct stat old_st {};
-  const bool existed = ::stat(path.c_str(), &old_st) == 0;
-  if (existed) {
-    const int refused = write_refusal(path, old_st);
+  out.existed = ::stat(path.c_str(), &out.old_st) == 0;
+  if (out.existed) {
+    const int refused = write_refusal(path, out.old_st);
     if (refused != 0) fail("cannot write", path, refused);
   }
 
-  remove_leftover_temporary_files(folder, fs::file_time_type::clock::now());
+  remove_leftover_temporary_files(out.folder, fs::file_time_type::clock::now());
 
-  fs::path temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = folder / temporary_file_name();
+    out.temporary = out.folder / temporary_file_name();
     // 0666 lets the umask decide the bits of a new file, as for any other.
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(out.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno == EEXIST) continue;
     const int err = errno;
     // A folder that takes no new file may still hold a file that can be
     // written: the file is then written in place (see the header).
-    if (existed && S_ISREG(old_st.st_mode) && (err == EACCES || err == EPERM)) {
-      return write_in_place(path, bytes);
+    if (out.existed && S_ISREG(out.old_st.st_mode) && (err == EACCES || err == EPERM)) {
+      out.in_place = true;
+      return out;
     }
     fail("cannot write", path, err);
   }
@@ -225,30 +241,140 @@ FileStamp write_file_atomically(const fs::path& requested, std::string_view byte
 
   auto abandon = [&](int err) {
     if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
+    ::unlink(out.temporary.c_str());
     fail("cannot write", path, err);
   };
-  if (existed && ::fchmod(fd, old_st.st_mode & 07777) != 0) abandon(errno);
+  if (out.existed && ::fchmod(fd, out.old_st.st_mode & 07777) != 0) abandon(errno);
   if (!write_all(fd, bytes)) abandon(errno);
   if (::fsync(fd) != 0) abandon(errno);
-  struct stat written {};
-  if (::fstat(fd, &written) != 0) abandon(errno);
+  if (::fstat(fd, &out.written) != 0) abandon(errno);
   const int closed = ::close(fd);
   fd = -1;
   if (closed != 0) abandon(errno);
-  if (::rename(temporary.c_str(), path.c_str()) != 0) abandon(errno);
-  // The rename changes the file's change time, so the stamp is taken again
-  // under the name, when the name still leads to the file just written; a
-  // writer that replaced it since leaves its own file there, and the stamp
-  // from before the rename then tells the two apart.
+  return out;
+}
+
+// The stamp of the file just put in place under `path`. A rename changes the
+// file's change time, so the stamp is taken again under the name when the
+// name still leads to the file just written; a writer that replaced it since
+// leaves its own file there, and the stamp from before the rename then tells
+// the two apart.
+FileStamp stamp_in_place(const fs::path& path, struct stat written) {
   struct stat now {};
   if (::stat(path.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
       now.st_ino == written.st_ino) {
     written = now;
   }
-
-  flush_folder(folder);
   return stamp_of(written);
+}
+
+// What is at `path` now is what `expected` describes (nothing, for nullopt).
+bool still_expected(const fs::path& path, const std::optional<FileStamp>& expected) {
+  const std::optional<FileStamp> now = file_stamp(path);
+  return now == expected;
+}
+
+}  // namespace
+
+FileStamp write_file_atomically(const fs::path& requested, std::string_view bytes) {
+  Prepared prepared = prepare_replacement(requested, bytes);
+  if (prepared.in_place) return write_in_place(prepared.path, bytes);
+  if (::rename(prepared.temporary.c_str(), prepared.path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(prepared.temporary.c_str());
+    fail("cannot write", prepared.path, err);
+  }
+  const FileStamp stamp = stamp_in_place(prepared.path, prepared.written);
+  flush_folder(prepared.folder);
+  return stamp;
+}
+
+bool same_version(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified_ns == b.modified_ns;
+}
+
+GuardedReplace replace_file_if_unchanged(const fs::path& requested, std::string_view bytes,
+                                         const std::optional<FileStamp>& expected,
+                                         const ReplaceOptions& options) {
+  Prepared prepared = prepare_replacement(requested, bytes);
+  const fs::path& path = prepared.path;
+  GuardedReplace out;
+  if (options.before_replace) options.before_replace();
+
+  auto abandon = [&](int err) {
+    if (!prepared.temporary.empty()) ::unlink(prepared.temporary.c_str());
+    fail("cannot write", path, err);
+  };
+  if (prepared.in_place) {
+    // No atomic step is to be had in place: the file is looked at once more
+    // right before it is written.
+    if (!still_expected(path, expected)) return out;
+    out.outcome = GuardedReplace::Outcome::written;
+    out.stamp = write_in_place(path, bytes);
+    return out;
+  }
+
+  if (!expected) {
+    switch (rename_without_replacing(prepared.temporary, path)) {
+      case SwapResult::done:
+        break;
+      case SwapResult::exists:
+        ::unlink(prepared.temporary.c_str());
+        return out;
+      default:
+        abandon(errno);
+    }
+    out.outcome = GuardedReplace::Outcome::written;
+    out.stamp = stamp_in_place(path, prepared.written);
+    flush_folder(prepared.folder);
+    return out;
+  }
+
+  switch (swap_files(prepared.temporary, path)) {
+    case SwapResult::done: {
+      // The temporary name now holds what stood at the target a moment ago.
+      out.stamp = stamp_in_place(path, prepared.written);
+      flush_folder(prepared.folder);
+      const std::optional<FileStamp> displaced = file_stamp(prepared.temporary);
+      const bool as_expected = displaced && same_version(*displaced, *expected);
+      out.outcome =
+          as_expected ? GuardedReplace::Outcome::written : GuardedReplace::Outcome::displaced;
+      if (as_expected && !options.keep_displaced) {
+        ::unlink(prepared.temporary.c_str());
+      } else {
+        out.displaced = prepared.temporary;
+      }
+      return out;
+    }
+    case SwapResult::missing:
+      ::unlink(prepared.temporary.c_str());
+      return out;
+    case SwapResult::unsupported:
+      break;
+    default:
+      abandon(errno);
+  }
+  // Without an exchange, the target is looked at again just before the
+  // rename: a writer can still land in that moment, but not in the whole of
+  // the write and flush before it.
+  if (!still_expected(path, expected)) {
+    ::unlink(prepared.temporary.c_str());
+    return out;
+  }
+  if (options.keep_displaced) {
+    out.displaced = prepared.folder / temporary_file_name();
+    if (::link(path.c_str(), out.displaced->c_str()) != 0) out.displaced.reset();
+  }
+  if (::rename(prepared.temporary.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    if (out.displaced) ::unlink(out.displaced->c_str());
+    abandon(err);
+  }
+  out.outcome = GuardedReplace::Outcome::written;
+  out.stamp = stamp_in_place(path, prepared.written);
+  flush_folder(prepared.folder);
+  return out;
 }
 
 std::string write_problem(const fs::path& path) {

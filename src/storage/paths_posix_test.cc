@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 #include "storage/paths.h"
 #include "storage/test_support.h"
@@ -163,6 +164,86 @@ TEST(WriteFileAtomically, CreatesAndReplacesLeavingNoTemporaryFile) {
   write_file_atomically(target, "");
   EXPECT_EQ("", file_text(target));
   EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(target.parent_path()));
+}
+
+// Another writer lands after the new content is flushed and before it
+// replaces the file, in each of the ways programs write: what it wrote is
+// never lost, and the new content goes in only over the version expected.
+TEST(ReplaceFileIfUnchanged, NeverReplacesAVersionItWasNotGiven) {
+  using Outcome = GuardedReplace::Outcome;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> writer;  // nullptr: nobody else writes
+    Outcome want;
+    const char* displaced;  // what is handed back, for Outcome::displaced
+  };
+  const Case cases[] = {
+      {"nobody", nullptr, Outcome::written, ""},
+      {"in place", [](const fs::path& p) { put_file(p, "theirs, same inode"); }, Outcome::displaced,
+       "theirs, same inode"},
+      {"write and rename", [](const fs::path& p) { write_file_atomically(p, "theirs, renamed"); },
+       Outcome::displaced, "theirs, renamed"},
+      {"delete and recreate",
+       [](const fs::path& p) {
+         fs::remove(p);
+         put_file(p, "theirs, new file");
+       },
+       Outcome::displaced, "theirs, new file"},
+      {"delete", [](const fs::path& p) { fs::remove(p); }, Outcome::changed, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp;
+    const fs::path target = tmp.path() / "list.tkwl";
+    put_file(target, "seen");
+    const std::optional<FileStamp> seen = file_stamp(target);
+    ReplaceOptions options;
+    if (c.writer) options.before_replace = [&] { c.writer(target); };
+    const GuardedReplace replaced = replace_file_if_unchanged(target, "mine", seen, options);
+    EXPECT_EQ(c.want, replaced.outcome);
+    switch (c.want) {
+      case Outcome::written:
+        EXPECT_EQ("mine", file_text(target));
+        EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(tmp.path()));
+        EXPECT_EQ(file_stamp(target), replaced.stamp);
+        break;
+      case Outcome::displaced:
+        EXPECT_EQ("mine", file_text(target));
+        ASSERT_TRUE(replaced.displaced);
+        EXPECT_EQ(c.displaced, file_text(*replaced.displaced));
+        EXPECT_EQ(2u, entries_of(tmp.path()).size());
+        break;
+      case Outcome::changed:
+        EXPECT_FALSE(fs::exists(target));  // nothing written where the file went
+        EXPECT_TRUE(fs::is_empty(tmp.path()));
+        break;
+    }
+  }
+}
+
+TEST(ReplaceFileIfUnchanged, ExpectingNothingNeverReplacesANewFile) {
+  TempDir tmp;
+  const fs::path target = tmp.path() / "list.tkwl";
+  ReplaceOptions options;
+  options.before_replace = [&] { put_file(target, "theirs"); };
+  EXPECT_EQ(GuardedReplace::Outcome::changed,
+            replace_file_if_unchanged(target, "mine", std::nullopt, options).outcome);
+  EXPECT_EQ("theirs", file_text(target));
+  EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(tmp.path()));
+
+  const fs::path fresh = tmp.path() / "fresh.tkwl";
+  EXPECT_EQ(GuardedReplace::Outcome::written,
+            replace_file_if_unchanged(fresh, "mine", std::nullopt).outcome);
+  EXPECT_EQ("mine", file_text(fresh));
+
+  // The version expected can be kept rather than removed.
+  options = {};
+  options.keep_displaced = true;
+  const GuardedReplace kept = replace_file_if_unchanged(fresh, "new", file_stamp(fresh), options);
+  EXPECT_EQ(GuardedReplace::Outcome::written, kept.outcome);
+  ASSERT_TRUE(kept.displaced);
+  EXPECT_EQ("mine", file_text(*kept.displaced));
+  EXPECT_EQ("new", file_text(fresh));
 }
 
 TEST(WriteFileAtomically, KeepsPermissionsAndLinks) {

@@ -1,0 +1,222 @@
+// Soak of saves against another writer: one or two windows (checklist
+// services, as the page drives them) add a task per save while an outside
+// writer rewrites the same file at random moments, in place, by write and
+// rename, by delete and recreate, or by writing back a copy it read earlier.
+// At the end it counts, for each side, the tasks it wrote that the file no
+// longer holds.
+//
+//   save_race_soak [--rounds N] [--windows 1|2] [--ways in-place,rename,recreate,stale]
+//
+// Runs in a fresh temporary HOME and XDG_DATA_HOME. A stale copy written
+// back is a real change (it removes what was added since it was read), so
+// losses it causes are counted apart from the others.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "records/checklist.h"
+#include "records/client_state.h"
+#include "records/settings.h"
+#include "service/checklist_api.h"
+#include "storage/locations.h"
+#include "storage/paths.h"
+
+namespace fs = std::filesystem;
+using namespace tickwell;
+
+namespace {
+
+enum class Way { in_place, rename, recreate, stale };
+
+std::vector<Way> parse_ways(const std::string& text) {
+  std::vector<Way> ways;
+  std::stringstream in(text);
+  for (std::string word; std::getline(in, word, ',');) {
+    if (word == "in-place") ways.push_back(Way::in_place);
+    if (word == "rename") ways.push_back(Way::rename);
+    if (word == "recreate") ways.push_back(Way::recreate);
+    if (word == "stale") ways.push_back(Way::stale);
+  }
+  return ways;
+}
+
+Task task_named(const std::string& text) {
+  return Task{"id-" + text, text, false, 0, 1, false, {}};
+}
+
+std::set<std::string> texts_in(const fs::path& path) {
+  std::set<std::string> texts;
+  if (std::optional<Document> document = load_document_if_available(path)) {
+    for (const Task& task : document->tasks) texts.insert(task.text);
+  }
+  return texts;
+}
+
+// Writes `bytes` over `path` slowly, in pieces, through the file itself.
+void write_in_place(const fs::path& path, const std::string& bytes, std::mt19937& random) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return;
+  const std::size_t pieces = 1 + random() % 4;
+  for (std::size_t i = 0; i < pieces; ++i) {
+    const std::size_t from = bytes.size() * i / pieces;
+    const std::size_t to = bytes.size() * (i + 1) / pieces;
+    if (::write(fd, bytes.data() + from, to - from) < 0) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+  }
+  ::close(fd);
+}
+
+struct Side {
+  std::vector<std::string> written;
+  int failures = 0;
+};
+
+// A window typing: each save adds one task; a merged answer is taken, as a
+// page does when it has nothing unsaved.
+void type_in_window(ChecklistApi& api, const std::string& prefix, int rounds, Side& side) {
+  Json page = client_state_to_json(api.load_state());
+  for (int i = 0; i < rounds; ++i) {
+    const std::string text = prefix + std::to_string(i);
+    page["tasks"].push_back(task_to_json(task_named(text)));
+    try {
+      const Json reply = api.save_state(page);
+      side.written.push_back(text);
+      if (reply.contains("state")) {
+        page = reply["state"];
+        page["baseRevision"] = reply["revision"];
+      } else {
+        page.erase("baseRevision");
+      }
+    } catch (const std::exception&) {
+      ++side.failures;
+      page["tasks"].erase(page["tasks"].size() - 1);
+    }
+    if (api.check_outside_change().is_object()) {
+      const Json fresh = api.refresh_state();
+      page = fresh["state"];
+      page["baseRevision"] = fresh["revision"];
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rounds = 300;
+  int windows = 1;
+  std::vector<Way> ways = parse_ways("in-place,rename,recreate,stale");
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--rounds") rounds = std::atoi(argv[i + 1]);
+    if (flag == "--windows") windows = std::atoi(argv[i + 1]);
+    if (flag == "--ways") ways = parse_ways(argv[i + 1]);
+  }
+  if (ways.empty() || rounds <= 0 || windows < 1 || windows > 2) {
+    std::fprintf(stderr, "usage: save_race_soak [--rounds N] [--windows 1|2] [--ways LIST]\n");
+    return 2;
+  }
+
+  char folder_template[] = "/tmp/tickwell-soak-XXXXXX";
+  const fs::path root = ::mkdtemp(folder_template);
+  ::setenv("HOME", (root / "home").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  const fs::path settings_path = app_data_dir() / "settings.json";
+  Settings settings = default_settings();
+  settings.migration_complete = true;
+  save_settings_file(settings_path, settings);
+  const fs::path plan = checklist_documents_dir() / "Soak.tkwl";
+  Document start;
+  start.name = "Soak";
+  start.created_at = start.updated_at = 1'700'000'000'000;
+  write_document_file(plan, start);
+
+  std::vector<std::unique_ptr<ChecklistApi>> apis;
+  for (int w = 0; w < windows; ++w) {
+    apis.push_back(std::make_unique<ChecklistApi>(settings_path, plan, false));
+  }
+  std::vector<Side> window_sides(windows);
+  Side outside;
+  int stale_writes = 0;
+  std::atomic<bool> typing{true};
+
+  std::thread writer([&] {
+    std::mt19937 random(12345);
+    std::optional<Document> remembered;
+    for (int i = 0; typing; ++i) {
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      std::optional<Document> document = load_document_if_available(plan);
+      if (!document) continue;
+      const Way way = ways[random() % ways.size()];
+      if (way == Way::stale) {
+        if (!remembered || random() % 3 == 0) {
+          remembered = document;
+          continue;
+        }
+        document = remembered;
+        ++stale_writes;
+      }
+      const std::string text = "outside " + std::to_string(i);
+      document->tasks.push_back(task_named(text));
+      const std::string bytes = format_document(*document);
+      switch (way) {
+        case Way::in_place:
+          write_in_place(plan, bytes, random);
+          break;
+        case Way::recreate: {
+          fs::remove(plan);
+          std::ofstream(plan, std::ios::binary) << bytes;
+          break;
+        }
+        case Way::rename:
+        case Way::stale:
+          write_file_atomically(plan, bytes);
+          break;
+      }
+      outside.written.push_back(text);
+    }
+  });
+
+  std::vector<std::thread> typists;
+  for (int w = 0; w < windows; ++w) {
+    typists.emplace_back([&, w] {
+      type_in_window(*apis[w], "window " + std::to_string(w + 1) + " task ", rounds,
+                     window_sides[w]);
+    });
+  }
+  for (std::thread& typist : typists) typist.join();
+  typing = false;
+  writer.join();
+  // A last save after the writer stopped, as the next keystroke would make.
+  for (auto& api : apis) {
+    api->save_state(api->refresh_state()["state"]);
+  }
+
+  const std::set<std::string> held = texts_in(plan);
+  auto lost = [&](const Side& side) {
+    int count = 0;
+    for (const std::string& text : side.written) count += held.count(text) == 0 ? 1 : 0;
+    return count;
+  };
+  for (int w = 0; w < windows; ++w) {
+    std::printf("window %d: %zu edits written, %d lost, %d saves failed\n", w + 1,
+                window_sides[w].written.size(), lost(window_sides[w]), window_sides[w].failures);
+  }
+  std::printf("outside writer: %zu edits written, %d lost (%d of its writes were stale copies)\n",
+              outside.written.size(), lost(outside), stale_writes);
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  return 0;
+}

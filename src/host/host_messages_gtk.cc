@@ -1,4 +1,4 @@
-// The window's own messages as GTK widgets: the message in place of a failing
+// The window's own messages as GTK widgets: the messages in place of a failing
 // page, and the question before closing with unsaved changes.
 #include "host/host_messages_gtk.h"
 
@@ -32,19 +32,19 @@ void on_unsaved_answer(GtkDialog* dialog, gint response, gpointer) {
 
 }  // namespace
 
-GtkWidget* new_page_failed_message() {
+GtkWidget* new_page_failed_message(const char* title_text, const char* text) {
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
   gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
   gtk_container_set_border_width(GTK_CONTAINER(box), 32);
-  GtkWidget* title = wrapped_label(PAGE_FAILED_TITLE);
+  GtkWidget* title = wrapped_label(title_text);
   PangoAttrList* bold = pango_attr_list_new();
   pango_attr_list_insert(bold, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
   pango_attr_list_insert(bold, pango_attr_scale_new(1.2));
   gtk_label_set_attributes(GTK_LABEL(title), bold);
   pango_attr_list_unref(bold);
   gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
-  gtk_box_pack_start(GTK_BOX(box), wrapped_label(PAGE_FAILED_TEXT), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), wrapped_label(text), FALSE, FALSE, 0);
   gtk_widget_show_all(box);
   return box;
 }

@@ -9,9 +9,9 @@
 
 namespace tickwell {
 
-// A new widget that says the page stopped working, to take the page's place
-// in the window.
-GtkWidget* new_page_failed_message();
+// A new widget that says what became of the page (`title`, then `text`), to
+// take the page's place in the window.
+GtkWidget* new_page_failed_message(const char* title, const char* text);
 
 // Asks, over `parent`, whether to close although the latest changes could
 // not be saved (`reason`: why). Returns at once; `answer` is called later

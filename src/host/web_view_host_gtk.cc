@@ -18,8 +18,10 @@
 
 #include "host/bridge_script.h"
 #include "host/call_worker.h"
+#include "host/host_messages.h"
 #include "host/host_messages_gtk.h"
 #include "host/origin.h"
+#include "host/page_load_retry.h"
 #include "host/web_engine_switches.h"
 #include "host/web_view_host.h"
 
@@ -257,6 +259,8 @@ class GtkHostWindow : public HostWindow {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "notify::title", G_CALLBACK(on_title_changed), this);
     if (!params_.zoomable) {
       g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
@@ -486,19 +490,74 @@ class GtkHostWindow : public HostWindow {
       webkit_web_view_load_uri(view, self->params_.url.c_str());
       return;
     }
-    // The view goes once its signal has returned.
-    if (self->page_failed_ == 0) self->page_failed_ = g_idle_add(on_page_failed, self);
+    self->show_failure(PAGE_FAILED_TITLE, PAGE_FAILED_TEXT);
   }
 
-  // The page's process failed after every reload: a plain message takes the
-  // page's place, so that the window does not stay blank.
+  // A load of the page's own address that failed; the engine's own error
+  // page is not shown. A load the window itself stopped or turned away
+  // (another load begun, a navigation refused) is no failure.
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR,
+                        WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+        uri == nullptr || !same_origin(uri, self->params_.url)) {
+      return FALSE;
+    }
+    self->load_failed_ = true;
+    return TRUE;
+  }
+
+  // A finished load is a failure when it failed to arrive (on_load_failed)
+  // or the server answered with an error status.
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (event == WEBKIT_LOAD_STARTED) self->load_failed_ = false;
+    if (event != WEBKIT_LOAD_FINISHED || self->closed_) return;
+    WebKitWebResource* page = webkit_web_view_get_main_resource(view);
+    WebKitURIResponse* response =
+        page != nullptr ? webkit_web_resource_get_response(page) : nullptr;
+    const guint status = response != nullptr ? webkit_uri_response_get_status_code(response) : 0;
+    if (!self->load_failed_ && status < 400) {
+      self->load_retry_.on_loaded();
+      return;
+    }
+    self->load_failed_ = false;
+    const PageLoadStep step = self->load_retry_.on_failed();
+    if (step.kind == PageLoadStep::give_up) {
+      self->show_failure(PAGE_LOAD_FAILED_TITLE, PAGE_LOAD_FAILED_TEXT);
+      return;
+    }
+    if (self->load_again_ != 0) g_source_remove(self->load_again_);
+    self->load_again_ = g_timeout_add(static_cast<guint>(step.delay.count()), on_load_again, self);
+  }
+
+  static gboolean on_load_again(gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    self->load_again_ = 0;
+    if (self->view_ != nullptr) webkit_web_view_load_uri(self->view_, self->params_.url.c_str());
+    return G_SOURCE_REMOVE;
+  }
+
+  // A plain message (`title`, `text`) takes the page's place, so that the
+  // window does not stay blank. The view goes once the signal that called
+  // this has returned.
+  void show_failure(const char* title, const char* text) {
+    failure_title_ = title;
+    failure_text_ = text;
+    if (page_failed_ == 0) page_failed_ = g_idle_add(on_page_failed, this);
+  }
+
   static gboolean on_page_failed(gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     self->page_failed_ = 0;
     if (self->window_ == nullptr || self->view_ == nullptr) return G_SOURCE_REMOVE;
+    if (self->load_again_ != 0) g_source_remove(std::exchange(self->load_again_, 0));
     gtk_container_remove(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
     self->view_ = nullptr;
-    gtk_container_add(GTK_CONTAINER(self->window_), new_page_failed_message());
+    gtk_container_add(GTK_CONTAINER(self->window_),
+                      new_page_failed_message(self->failure_title_, self->failure_text_));
     return G_SOURCE_REMOVE;
   }
 
@@ -629,6 +688,7 @@ class GtkHostWindow : public HostWindow {
     g_cancellable_cancel(self->closing_);
     if (self->close_timeout_ != 0) g_source_remove(std::exchange(self->close_timeout_, 0));
     if (self->page_failed_ != 0) g_source_remove(std::exchange(self->page_failed_, 0));
+    if (self->load_again_ != 0) g_source_remove(std::exchange(self->load_again_, 0));
     self->window_ = nullptr;
     self->view_ = nullptr;
     self->closed_ = true;
@@ -645,6 +705,13 @@ class GtkHostWindow : public HostWindow {
   bool close_requested_ = false;
   int crash_reloads_ = 0;
   guint page_failed_ = 0;
+  // What takes the page's place once it has failed.
+  const char* failure_title_ = PAGE_FAILED_TITLE;
+  const char* failure_text_ = PAGE_FAILED_TEXT;
+  // Loads of the page that failed, and the next attempt's timer.
+  PageLoadRetry load_retry_;
+  bool load_failed_ = false;
+  guint load_again_ = 0;
   // The window asks whether to close with unsaved changes.
   bool asking_ = false;
   // Only the top frame's bridge script holds it (see bridge.js).

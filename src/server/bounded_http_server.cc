@@ -36,13 +36,6 @@ class RunAtOnce : public httplib::TaskQueue {
   void shutdown() override {}
 };
 
-// Request bodies are never read, so what follows one on the connection
-// cannot be taken for the next request.
-bool announces_body(const httplib::Request& request) {
-  if (request.has_header("Transfer-Encoding")) return true;
-  return request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0";
-}
-
 void answer_then_close(httplib::Request& request) {
   // The library writes "Connection: close" on the answer when the request
   // asked for it.
@@ -123,7 +116,7 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
       close_connection_socket(static_cast<NativeSocket>(sock));
       return false;
     }
-    open_.emplace(sock, OpenConnection{true, std::chrono::steady_clock::now(), false});
+    open_.emplace(sock, OpenConnection{Phase::waiting, std::chrono::steady_clock::now(), false});
   }
   try {
     std::thread([this, sock] {
@@ -143,12 +136,18 @@ bool BoundedHttpServer::process_and_close_socket(socket_t sock) {
 }
 
 bool BoundedHttpServer::make_room() {
+  using TimePoint = std::chrono::steady_clock::time_point;
   std::size_t live = 0;
-  std::vector<std::pair<std::chrono::steady_clock::time_point, socket_t>> waiting;
+  std::vector<std::pair<TimePoint, socket_t>> waiting;
+  std::vector<std::pair<TimePoint, socket_t>> slow_heads;
+  const TimePoint slow_since = std::chrono::steady_clock::now() - limits_.slow_head_time;
   for (const auto& [sock, connection] : open_) {
     if (connection.cut) continue;
     ++live;
-    if (connection.waiting) waiting.emplace_back(connection.waiting_since, sock);
+    if (connection.phase == Phase::waiting) waiting.emplace_back(connection.since, sock);
+    if (connection.phase == Phase::reading_head && connection.since <= slow_since) {
+      slow_heads.emplace_back(connection.since, sock);
+    }
   }
   if (live < limits_.max_connections) return true;
   // Cut connections hold their descriptors until their threads let go;
@@ -162,18 +161,33 @@ bool BoundedHttpServer::make_room() {
     if (has_unread_input(static_cast<NativeSocket>(sock))) continue;
     // A connection between requests may be closed at any time; its client
     // opens another when it has one more.
-    cut_connection(static_cast<NativeSocket>(sock));
-    open_.at(sock).cut = true;
+    cut_to_make_way(sock);
     return true;
   }
-  return false;
+  // A head still arriving after so long is not a browser's: the request it
+  // has begun is lost, as it would be at its deadline.
+  if (slow_heads.empty()) return false;
+  cut_to_make_way(std::min_element(slow_heads.begin(), slow_heads.end())->second);
+  return true;
 }
 
-void BoundedHttpServer::set_waiting(socket_t sock, bool waiting) {
+void BoundedHttpServer::cut_to_make_way(socket_t sock) {
+  cut_connection(static_cast<NativeSocket>(sock));
+  open_.at(sock).cut = true;
+}
+
+void BoundedHttpServer::set_phase(socket_t sock, Phase phase) {
   std::lock_guard<std::mutex> lock(mutex_);
   OpenConnection& connection = open_.at(sock);
-  connection.waiting = waiting;
-  if (waiting) connection.waiting_since = std::chrono::steady_clock::now();
+  connection.phase = phase;
+  connection.since = std::chrono::steady_clock::now();
+}
+
+std::size_t BoundedHttpServer::connections_reading_heads() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<std::size_t>(std::count_if(open_.begin(), open_.end(), [](const auto& entry) {
+    return !entry.second.cut && entry.second.phase == Phase::reading_head;
+  }));
 }
 
 void BoundedHttpServer::serve_connection(socket_t sock) {
@@ -184,9 +198,9 @@ void BoundedHttpServer::serve_connection(socket_t sock) {
   for (std::size_t served = 0; served < limits_.max_requests_per_connection; ++served) {
     // A request already read with the one before it has begun: the
     // connection is not waiting.
-    if (served > 0 && !stream.has_buffered_input()) set_waiting(sock, true);
+    if (served > 0 && !stream.has_buffered_input()) set_phase(sock, Phase::waiting);
     if (!stream.wait_for_request(Clock::now() + limits_.idle_timeout)) return;
-    set_waiting(sock, false);
+    set_phase(sock, Phase::reading_head);
     stream.begin_request(Clock::now() + limits_.request_deadline);
     bool body_left = false;
     bool client_closes = false;
@@ -194,7 +208,11 @@ void BoundedHttpServer::serve_connection(socket_t sock) {
     const bool answered =
         process_request(stream, last, client_closes, [&](httplib::Request& request) {
           stream.end_head();
-          if (announces_body(request)) {
+          set_phase(sock, Phase::answering);
+          // Request bodies are never read, so what follows one on the
+          // connection cannot be taken for the next request. A head that
+          // gets here is soundly framed: no Transfer-Encoding, one length.
+          if (stream.framing().announces_body()) {
             body_left = true;
             answer_then_close(request);
           }

@@ -19,9 +19,17 @@ struct ConnectionLimits {
   // Connections served at once, well below the process's usual limit of
   // 1024 descriptors. When a new one comes, the connection that has waited
   // longest for its next request makes way (one whose request has begun to
-  // arrive waits no more, read or not); when none is waiting, the new one
-  // is closed as soon as it is accepted.
+  // arrive waits no more, read or not); when none is waiting, the one whose
+  // head (request line and headers) has been arriving longest, for at least
+  // `slow_head_time`; when there is none either, the new one is closed as
+  // soon as it is accepted.
   std::size_t max_connections = 128;
+  // A browser on this machine sends a request's head in one piece, read a
+  // moment after it began to arrive; 2 s leaves room for a thread starved on
+  // a busy machine many times over. A client that takes longer holds its
+  // place only while no new connection needs it: clients that trickle their
+  // heads cannot keep the page's own requests out.
+  std::chrono::milliseconds slow_head_time{2000};
   // How long a connection may wait before its next request begins.
   std::chrono::milliseconds idle_timeout{5000};
   // From a request's first byte to the last byte of its answer.
@@ -58,12 +66,19 @@ class BoundedHttpServer : public httplib::Server {
 
   // Connections being served now.
   std::size_t open_connections() const;
+  // Those of them whose request's head is being read.
+  std::size_t connections_reading_heads() const;
 
  private:
+  enum class Phase {
+    waiting,       // for its next request (or its first)
+    reading_head,  // of a request that has begun to arrive
+    answering,     // a request whose head has been read
+  };
   struct OpenConnection {
-    // Whether it waits for its next request, and since when.
-    bool waiting = true;
-    std::chrono::steady_clock::time_point waiting_since;
+    Phase phase = Phase::waiting;
+    // When it entered its phase.
+    std::chrono::steady_clock::time_point since;
     // Cut to make way for a newer one; its thread has yet to let go.
     bool cut = false;
   };
@@ -73,11 +88,13 @@ class BoundedHttpServer : public httplib::Server {
   // or shutting down.
   bool process_and_close_socket(socket_t sock) override;
   // Whether there is room for one more connection, once the one waiting
-  // longest for a request has been cut if need be. Called with the lock held.
+  // longest for a request, or else the one slowest to send a head, has been
+  // cut if need be. Called with the lock held.
   bool make_room();
+  // Cuts a connection to make way for a new one. Called with the lock held.
+  void cut_to_make_way(socket_t sock);
   void serve_connection(socket_t sock);
-  // Marks a connection as waiting for its next request, or not.
-  void set_waiting(socket_t sock, bool waiting);
+  void set_phase(socket_t sock, Phase phase);
   // Forgets and closes a connection's socket.
   void release(socket_t sock);
 

@@ -47,6 +47,8 @@ void DeadlineStream::begin_request(Clock::time_point deadline) {
   head_lines_ = 0;
   line_end_sent_ = 0;
   head_ended_ = false;
+  line_.clear();
+  framing_ = HeadFraming();
 }
 
 bool DeadlineStream::fill() {
@@ -74,20 +76,29 @@ void DeadlineStream::finish(Clock::time_point until, std::size_t max_bytes) {
 
 ssize_t DeadlineStream::read(char* ptr, std::size_t size) {
   if (size == 0) return 0;
-  if (head_ended_ || head_lines_ >= max_head_lines_) return -1;
+  if (head_ended_ || head_lines_ >= max_head_lines_ || !framing_.sound()) return -1;
   if (head_bytes_ >= max_head_bytes_) {
     if (head_lines_ > 0 || line_end_sent_ == 2) return -1;
     *ptr = "\r\n"[line_end_sent_++];
     return 1;
   }
   if (!fill()) return -1;
-  const std::size_t count =
-      std::min({size, buffer_end_ - buffer_start_, max_head_bytes_ - head_bytes_});
   const char* start = buffer_.data() + buffer_start_;
+  const char* available_end = buffer_.data() + buffer_end_;
+  const char* line_end = std::find(start, available_end, '\n');
+  const bool ends_line = line_end != available_end;
+  const std::size_t count =
+      std::min({size, static_cast<std::size_t>(line_end - start) + (ends_line ? 1 : 0),
+                max_head_bytes_ - head_bytes_});
   std::memcpy(ptr, start, count);
-  head_lines_ += static_cast<std::size_t>(std::count(start, start + count, '\n'));
+  line_.append(start, count);
   head_bytes_ += count;
   buffer_start_ += count;
+  if (line_.back() == '\n') {
+    ++head_lines_;
+    framing_.take_line(line_);
+    line_.clear();
+  }
   return static_cast<ssize_t>(count);
 }
 

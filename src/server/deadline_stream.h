@@ -1,6 +1,7 @@
 // One connection of the page server as the HTTP library's stream: every
 // request must arrive and be answered by a deadline, its head (request line
-// and headers) is read up to a budget, and a body is never read.
+// and headers) is read up to a budget and only while its framing is sound,
+// and a body is never read.
 #pragma once
 
 #include <httplib.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "server/connection_socket.h"
+#include "server/head_framing.h"
 
 namespace tickwell {
 
@@ -35,6 +37,8 @@ class DeadlineStream : public httplib::Stream {
   // The head is complete: no more bytes are read for this request.
   void end_head() { head_ended_ = true; }
   bool head_ended() const { return head_ended_; }
+  // The framing of the head read so far.
+  const HeadFraming& framing() const { return framing_; }
 
   // Ends a connection whose peer may still be sending (a body, the rest of
   // a refused head): sends the end, then reads and drops what arrives until
@@ -43,9 +47,12 @@ class DeadlineStream : public httplib::Stream {
   // just before.
   void finish(Clock::time_point until, std::size_t max_bytes);
 
-  // Reads of the head, within its budget. Once the budget is spent, a read
-  // fails; when the request line alone spent it, the line is ended first
-  // ("\r\n"), so that the library answers it as too long (414).
+  // Reads of the head, within its budget, a line at most at a time. Once the
+  // budget is spent, a read fails; when the request line alone spent it, the
+  // line is ended first ("\r\n"), so that the library answers it as too
+  // long (414). Once a line is found malformed (head_framing.h), a read
+  // fails too, so that the library answers the head as malformed (400)
+  // before it reads another line.
   ssize_t read(char* ptr, std::size_t size) override;
   // Sends all of `ptr` before the deadline; -1 when it cannot.
   ssize_t write(const char* ptr, std::size_t size) override;
@@ -76,6 +83,9 @@ class DeadlineStream : public httplib::Stream {
   std::size_t head_lines_ = 0;
   std::size_t line_end_sent_ = 0;
   bool head_ended_ = false;
+  // The line being read, and the framing of those before it.
+  std::string line_;
+  HeadFraming framing_;
 };
 
 }  // namespace tickwell

@@ -182,7 +182,7 @@ TEST_F(HostileClients, OversizedRequestsAreRefusedWithoutReadingTheRest) {
       {"DELETE", "DELETE /index.html HTTP/1.1\r\n" + host + "\r\n", 405, false},
       {"OPTIONS", "OPTIONS * HTTP/1.1\r\n" + host + "\r\n", 405, false},
       {"GET announcing a chunked body",
-       "GET /index.html HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 200, true},
+       "GET /index.html HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n", 400, true},
       {"a hundred headers, Host included",
        "GET /index.html HTTP/1.1\r\n" + host + hundred_headers + "\r\n", 200, false},
       {"two thousand headers", "GET /index.html HTTP/1.1\r\n" + host + many_headers + "\r\n", 400,
@@ -211,6 +211,60 @@ TEST_F(HostileClients, OversizedRequestsAreRefusedWithoutReadingTheRest) {
     } else {
       client.send(testing::get_head(port, "/index.html"));
       EXPECT_EQ(200, client.receive_answer().status) << "the connection serves on";
+    }
+  }
+}
+
+TEST_F(HostileClients, AmbiguousFramingIsRefusedAndWhatFollowsIsNeverServed) {
+  LocalUiServer server(ui_, "127.0.0.1", free_port());
+  server.start();
+  const int port = server.port();
+  const std::string host = host_line(port);
+  // Sent where a body would be: served, it would be a second answer.
+  const std::string smuggled = "GET /app.mjs HTTP/1.1\r\n" + host + "Connection: close\r\n\r\n";
+  const std::string length = std::to_string(smuggled.size());
+  struct Case {
+    const char* name;
+    std::string head;  // the smuggled request follows it
+    int status;
+  };
+  const Case cases[] = {
+      {"two lengths, the first zero", "Content-Length: 0\r\nContent-Length: " + length + "\r\n",
+       400},
+      {"two lengths, the second zero", "Content-Length: " + length + "\r\nContent-Length: 0\r\n",
+       400},
+      {"a length with a sign", "Content-Length: +" + length + "\r\n", 400},
+      {"a length with a unit", "Content-Length: " + length + "b\r\n", 400},
+      {"a list of lengths", "Content-Length: " + length + ", " + length + "\r\n", 400},
+      {"an empty length", "Content-Length: \r\n", 400},
+      {"a length on a GET", "Content-Length: " + length + "\r\n", 400},
+      {"chunked", "Transfer-Encoding: chunked\r\n", 400},
+      {"chunked, space before the colon", "Transfer-Encoding : chunked\r\n", 400},
+      {"chunked, in other letter case", "transfer-encoding: Chunked\r\n", 400},
+      {"space before the colon", "Content-Length : " + length + "\r\n", 400},
+      {"a folded length", "X-A: a\r\n Content-Length: " + length + "\r\n", 400},
+      {"a folded line after a tab", "X-A: a\r\n\tmore\r\n", 400},
+      {"a line without a colon", "X-A a\r\n", 400},
+      {"a length ended by a bare LF", "Content-Length: " + length + "\n", 400},
+      {"a bare CR in a value", "X-A: a\rContent-Length: " + length + "\r\n", 400},
+      {"a length of zero, twice", "Content-Length: 0\r\nContent-Length: 0\r\n", 200},
+      {"headers that only look alike", "X-Transfer-Encoding: chunked\r\nContent-Lengths: 9\r\n",
+       200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection client(port);
+    client.send("GET /index.html HTTP/1.1\r\n" + host + c.head + "\r\n" + smuggled);
+    const std::string raw = client.receive_all();
+    EXPECT_EQ(c.status, testing::parse_answer(raw).status);
+    EXPECT_EQ("no-store", testing::parse_answer(raw).header("Cache-Control"));
+    const bool refused = c.status == 400;
+    // A refused head ends the connection, and the rest is dropped; a sound
+    // one is answered, and so is the request after it.
+    EXPECT_EQ(refused ? std::string::npos : raw.find("HTTP/1.1 200", 1), raw.find("HTTP/1.1 ", 1));
+    EXPECT_EQ(refused, raw.find("export {};") == std::string::npos);
+    if (refused) {
+      EXPECT_TRUE(client.closed_by_server());
     }
   }
 }
@@ -309,6 +363,7 @@ TEST_F(HostileClients, AFullServerDropsTheLongestWaitingConnectionOrTheNewOne) {
   // busy machine takes over the checks (the deadlines have a test above).
   limits.idle_timeout = std::chrono::minutes(10);
   limits.request_deadline = std::chrono::minutes(10);
+  limits.slow_head_time = std::chrono::minutes(10);
   LocalUiServer server(ui_, "127.0.0.1", free_port(), limits);
   server.start();
   const int port = server.port();
@@ -330,8 +385,8 @@ TEST_F(HostileClients, AFullServerDropsTheLongestWaitingConnectionOrTheNewOne) {
   }
   ASSERT_TRUE(wait_for([&] { return server.open_connections() == 0; }, milliseconds(5000)));
 
-  // Full of connections in the middle of their requests: new ones are
-  // closed at once, and the server holds no more descriptors than its limit.
+  // Full of connections in the middle of their requests, none of them slow
+  // yet: new ones are closed at once, and the server holds no more descriptors than its limit.
   // The new ones come at once, so on a busy machine they may be accepted
   // before the threads of the first have read a byte: a request sent is
   // what makes a connection busy.
@@ -353,6 +408,40 @@ TEST_F(HostileClients, AFullServerDropsTheLongestWaitingConnectionOrTheNewOne) {
   EXPECT_TRUE(
       wait_for([&] { return testing::get(port, "/index.html").status == 200; }, milliseconds(5000)))
       << "a freed place serves the next client";
+}
+
+TEST_F(HostileClients, AFullServerDropsTheSlowestHeadForANewRequest) {
+  ConnectionLimits limits;
+  limits.max_connections = 8;
+  // Every head still arriving counts as slow at once: which connection
+  // makes way depends on no clock. The deadlines stay out of the way.
+  limits.slow_head_time = milliseconds(0);
+  limits.idle_timeout = std::chrono::minutes(10);
+  limits.request_deadline = std::chrono::minutes(10);
+  LocalUiServer server(ui_, "127.0.0.1", free_port(), limits);
+  server.start();
+  const int port = server.port();
+  ASSERT_TRUE(wait_for([&] { return server.open_connections() == 0; }, milliseconds(5000)));
+  // One after another, so that the first has been sending its head longest.
+  Connections slow;
+  auto add_slow = [&](size_t reading_heads) {
+    slow.push_back(std::make_unique<Connection>(port));
+    slow.back()->send("GET /index.html HTTP/1.1\r\nX-Slow: ");
+    return wait_for([&] { return server.connections_reading_heads() == reading_heads; },
+                    milliseconds(5000));
+  };
+  for (size_t i = 0; i < 8; ++i) ASSERT_TRUE(add_slow(i + 1));
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Connection newcomer(port);
+    newcomer.send(testing::get_head(port, "/index.html"));
+    EXPECT_EQ(200, newcomer.receive_answer().status);
+    EXPECT_TRUE(wait_for([&] { return slow[i]->closed_by_server(); }, milliseconds(5000)));
+    for (size_t j = i + 1; j < slow.size(); ++j) EXPECT_FALSE(slow[j]->closed_by_server()) << j;
+    // The newcomer's place goes to one more slow client, the newest.
+    ASSERT_TRUE(wait_for([&] { return server.open_connections() < 8; }, milliseconds(5000)));
+    ASSERT_TRUE(add_slow(8));
+  }
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ class LocalUiServer {
   bool serving() const { return httpd_ != nullptr; }
   // Connections being served now; 0 when not serving.
   std::size_t open_connections() const { return httpd_ ? httpd_->open_connections() : 0; }
+  std::size_t connections_reading_heads() const {
+    return httpd_ ? httpd_->connections_reading_heads() : 0;
+  }
 
  private:
   std::filesystem::path directory_;

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -49,6 +51,12 @@ class PageServer {
       std::lock_guard<std::mutex> lock(mutex_);
       ++requests_[request.path];
       auto page = pages_.find(request.path);
+      auto failing = failures_left_.find(request.path);
+      if (failing != failures_left_.end() && failing->second > 0) {
+        --failing->second;
+        response.status = 503;
+        return;
+      }
       if (page == pages_.end()) {
         response.status = 404;
         return;
@@ -65,6 +73,11 @@ class PageServer {
   void add(const std::string& path, const std::string& type, const std::string& body) {
     std::lock_guard<std::mutex> lock(mutex_);
     pages_[path] = {type, body};
+  }
+  // The next `count` requests for `path` are answered 503.
+  void fail_next(const std::string& path, int count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    failures_left_[path] = count;
   }
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
   int requests(const std::string& path) {
@@ -85,6 +98,7 @@ class PageServer {
   std::mutex mutex_;
   std::map<std::string, std::pair<std::string, std::string>> pages_;
   std::map<std::string, int> requests_;
+  std::map<std::string, int> failures_left_;
 };
 
 struct Call {
@@ -807,6 +821,67 @@ TEST_F(HostWindowTest, PageThatKeepsFailingLeavesAMessage) {
   EXPECT_EQ(4u, watch.killed.size()) << "three reloads, then the message";
   EXPECT_NE(std::string::npos, watch.message.find("stopped working")) << watch.message;
   EXPECT_NE(std::string::npos, watch.message.find("on disk is safe")) << watch.message;
+}
+
+// A page that does not load is loaded again a few times, so that a page
+// server refusing connections for a moment does not leave the window broken;
+// a page that never comes leaves a message saying so, not the engine's error.
+TEST_F(HostWindowTest, PageThatDoesNotLoadIsLoadedAgainThenReported) {
+  {
+    PageServer server;
+    server.add("/index.html", "text/html",
+               "<!doctype html><p>page</p><script>window.tickwell.load_state();</script>");
+    server.fail_next("/index.html", 3);
+    std::unique_ptr<WebViewHost> host = make_web_view_host();
+    host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380,
+                                     560, "#f3f4f6", true, false,
+                                     [](std::string_view, std::string_view) {
+                                       std::raise(SIGTERM);
+                                       return std::string("null");
+                                     }});
+    EXPECT_TRUE(run_within_time_limit(*host)) << "the page never called";
+    EXPECT_EQ(4, server.requests("/index.html")) << "three errors, then the page";
+  }
+  // Every connection is accepted and closed at once, before any answer.
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, ::listen(listener, 16));
+  ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
+  std::atomic<int> accepted = 0;
+  std::thread closer([&] {
+    for (int client; (client = ::accept(listener, nullptr, nullptr)) >= 0;) {
+      ++accepted;
+      ::close(client);
+    }
+  });
+  std::string message;
+  std::unique_ptr<WebViewHost> host = make_web_view_host();
+  host->create_window(WindowParams{
+      "Tickwell", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/index.html",
+      540, 920, 380, 560, "#f3f4f6", true, false,
+      [](std::string_view, std::string_view) { return std::string("null"); }});
+  const guint poll = g_timeout_add(
+      50,
+      [](gpointer data) -> gboolean {
+        const auto [content, text] = main_window_content();
+        if (content == nullptr || !GTK_IS_BOX(content)) return G_SOURCE_CONTINUE;
+        *static_cast<std::string*>(data) = text;
+        std::raise(SIGTERM);
+        return G_SOURCE_REMOVE;
+      },
+      &message);
+  const bool ended = run_within_time_limit(*host);
+  if (!ended) g_source_remove(poll);
+  ::shutdown(listener, SHUT_RDWR);
+  closer.join();
+  ::close(listener);
+  EXPECT_TRUE(ended) << "no message after " << accepted << " connections";
+  EXPECT_GE(accepted, 5) << "the first load and four more";
+  EXPECT_NE(std::string::npos, message.find("could not load its page")) << message;
 }
 
 // Closing while the latest save failed asks first, "Keep open" by default;

@@ -17,6 +17,7 @@
 #include "records/values.h"
 #include "service/checklist_files.h"
 #include "storage/paths.h"
+#include "storage/temporary_files.h"
 
 namespace tickwell {
 
@@ -119,6 +120,11 @@ void ChecklistApi::load_state_cache() {
   _move_legacy_checklists_to_portable_storage();
   _restore_last_resort_legacy_document();
   fs::path path = _resolve_launch_document();
+  // A run killed while writing a checklist outside the checklists folder left
+  // its temporary file beside it; this run may only read that checklist.
+  // Swept here whether or not this run has written in that folder before.
+  remove_leftover_temporary_files(path.parent_path(), fs::file_time_type::clock::now(),
+                                  native_writer_processes());
   // The same reading as _load_document_if_available, remembered as what the file holds.
   std::shared_ptr<const Document> document = path_exists(path) ? sync_.open(path) : nullptr;
   if (!document) {

@@ -42,6 +42,8 @@ class ChecklistApi {
   // Page operations. nullptr stands for an argument the page left out. Each
   // throws std::runtime_error naming the path when a folder cannot be created
   // or a file cannot be written; the service stays usable for the next call.
+  // The first load also removes the temporary files that a killed run's
+  // writes left beside the launch document (see temporary_files.h).
   ClientState load_state();
   // load_state's work, leaving the state in initial_state_cache (with the
   // tasks of cached_state()) without copying it out.

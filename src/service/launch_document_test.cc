@@ -5,6 +5,7 @@
 #include "service/checklist_api.h"
 #include "service/service_test_support.h"
 #include "storage/locations.h"
+#include "storage/temporary_files.h"
 
 namespace tickwell {
 namespace {
@@ -194,6 +195,21 @@ TEST_F(LaunchDocumentTest, UnreadableDocumentIsKeptAndANewOneOpens) {
   EXPECT_EQ(garbage, testing::read_text(at("other/broken.tkwl")));
   const std::vector<std::string> want = {state.document_path, at("other/broken.tkwl").string()};
   EXPECT_EQ(want, stored_settings().recent_files);
+}
+
+// A run killed while saving a checklist outside the checklists folder left
+// its temporary file beside it; a start that only reads it removes it.
+TEST_F(LaunchDocumentTest, RemovesTemporaryFilesOfEndedWritersBesideTheLaunchDocument) {
+  const std::string dead = ".tkwl-" + std::to_string(testing::ended_process_id()) + "-" +
+                           scope_tag(process_id_scope()) + "-aaaaaa.tmp";
+  const std::string own = temporary_file_name();
+  write_text(at("other") / dead, "partial");
+  write_text(at("other") / own, "partial");
+  FileWriteCounter writes(at("other/req.tkwl"));
+  start(at("other/req.tkwl"));
+  EXPECT_EQ(0, writes.take());
+  EXPECT_FALSE(fs::exists(at("other") / dead));
+  EXPECT_TRUE(fs::exists(at("other") / own));
 }
 
 TEST_F(LaunchDocumentTest, LaterLoadsReturnTheCacheAndTouchNothing) {

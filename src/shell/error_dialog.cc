@@ -23,6 +23,11 @@ std::string applescript_dialog_line(std::string_view message) {
          std::string(APP_NAME) + "\" buttons {\"OK\"} default button \"OK\"";
 }
 
+bool wants_desktop_dialog(Platform platform, const MessageSetting& setting) {
+  return platform == Platform::other && setting.display && !setting.stdin_is_terminal &&
+         !setting.stderr_is_terminal;
+}
+
 void show_error_dialog(Platform platform, std::string_view message, DialogSystem& system) noexcept {
   try {
     if (platform == Platform::windows) {
@@ -42,7 +47,9 @@ void show_error_dialog(Platform platform, std::string_view message, DialogSystem
   }
   if (platform != Platform::other) return;
   try {
-    system.desktop_dialog(APP_NAME, message);
+    if (wants_desktop_dialog(platform, system.message_setting())) {
+      system.desktop_dialog(APP_NAME, message);
+    }
   } catch (...) {
     // Standard error has the message already.
   }

@@ -15,6 +15,21 @@ namespace tickwell {
 // MessageBoxW style: the error icon and a single OK button.
 inline constexpr unsigned ERROR_DIALOG_STYLE = 0x10;
 
+// Where the program was started, as far as showing the message goes.
+struct MessageSetting {
+  bool stdin_is_terminal = false;
+  bool stderr_is_terminal = false;
+  bool display = false;  // a display is named (DISPLAY or WAYLAND_DISPLAY)
+};
+
+// Whether the message, written to standard error, also goes to a desktop
+// dialog: only on other systems (Windows and macOS have a dialog of their
+// own), only with a display, and only when neither standard input nor
+// standard error is a terminal. A start from a desktop menu has neither;
+// from a terminal the message is seen there, and a dialog would hold a
+// script, a test or a terminal session until someone pressed OK.
+bool wants_desktop_dialog(Platform platform, const MessageSetting& setting);
+
 // What showing the message needs of the system.
 class DialogSystem {
  public:
@@ -35,6 +50,9 @@ class DialogSystem {
     (void)text;
     return false;
   }
+  // Where the program was started; where there is no desktop dialog, nothing
+  // needs it.
+  virtual MessageSetting message_setting() { return {}; }
 };
 
 // The GTK message dialog behind DialogSystem::desktop_dialog; defined where
@@ -53,9 +71,9 @@ std::string applescript_dialog_line(std::string_view message);
 // Shows `message` as `platform` does it, through `system`; on other systems,
 // and when the message box cannot be called or osascript cannot run or ends
 // with a non-zero status, writes the message and one line break to standard
-// error instead. On other systems, started from a desktop menu with no
-// terminal to read standard error, the message also goes to a desktop
-// dialog titled "Tickwell" when a display can be opened. Never throws.
+// error instead. On other systems the message also goes to a desktop dialog
+// titled "Tickwell" when wants_desktop_dialog says so and a display can be
+// opened; SIGINT and SIGTERM close that dialog. Never throws.
 void show_error_dialog(Platform platform, std::string_view message, DialogSystem& system) noexcept;
 // The same for this system.
 void show_error_dialog(std::string_view message) noexcept;

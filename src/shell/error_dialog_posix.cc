@@ -1,12 +1,13 @@
 // The dialog's system calls on Linux and macOS: running a command found on
-// the search path, standard error, and the desktop dialog where there is
-// one. There is no message box here.
+// the search path, standard error, where the program was started, and the
+// desktop dialog where there is one. There is no message box here.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "shell/error_dialog.h"
 
@@ -42,6 +43,15 @@ class PosixDialogSystem final : public DialogSystem {
 
   bool desktop_dialog(std::string_view title, std::string_view text) override {
     return show_desktop_dialog(title, text);
+  }
+
+  MessageSetting message_setting() override {
+    auto named = [](const char* variable) {
+      const char* value = std::getenv(variable);
+      return value != nullptr && value[0] != '\0';
+    };
+    return {::isatty(STDIN_FILENO) == 1, ::isatty(STDERR_FILENO) == 1,
+            named("DISPLAY") || named("WAYLAND_DISPLAY")};
   }
 };
 

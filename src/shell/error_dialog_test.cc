@@ -43,8 +43,10 @@ class FakeDialogSystem : public DialogSystem {
     dialog_text = text;
     return desktop_dialog_works;
   }
+  MessageSetting message_setting() override { return setting; }
   bool desktop_dialog_works = true;
   std::string dialog_title, dialog_text;
+  MessageSetting setting{false, false, true};  // started from a desktop menu
 };
 
 TEST(AppleScript, EscapesBackslashesThenQuotes) {
@@ -113,6 +115,40 @@ TEST(ShowErrorDialog, FallsBackToStandardError) {
     show_error_dialog(c.platform, "line one\nline two", system);
     EXPECT_EQ("line one\nline two\n", system.written);
     EXPECT_EQ("write_error", system.calls.back());
+  }
+}
+
+TEST(WantsDesktopDialog, OnlyAwayFromATerminalWithADisplay) {
+  struct Case {
+    const char* name;
+    Platform platform;
+    MessageSetting setting;
+    bool want;
+  };
+  const Case cases[] = {
+      {"desktop menu", Platform::other, {false, false, true}, true},
+      {"terminal", Platform::other, {true, true, true}, false},
+      {"terminal, standard error to a file", Platform::other, {true, false, true}, false},
+      {"terminal, input from a file", Platform::other, {false, true, true}, false},
+      {"no display", Platform::other, {false, false, false}, false},
+      {"terminal without a display", Platform::other, {true, true, false}, false},
+      // These show a dialog of their own, whatever the setting.
+      {"Windows", Platform::windows, {false, false, true}, false},
+      {"macOS", Platform::macos, {false, false, true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.want, wants_desktop_dialog(c.platform, c.setting));
+  }
+}
+
+TEST(ShowErrorDialog, OtherSystemsFromATerminalWriteStandardErrorOnly) {
+  for (MessageSetting setting : {MessageSetting{true, true, true}, MessageSetting{}}) {
+    FakeDialogSystem system;
+    system.setting = setting;
+    show_error_dialog(Platform::other, "Tickwell could not start.\n\nx", system);
+    EXPECT_EQ(std::vector<std::string>{"write_error"}, system.calls);
+    EXPECT_EQ("Tickwell could not start.\n\nx\n", system.written);
   }
 }
 

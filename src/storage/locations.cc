@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "storage/paths.h"
+#include "storage/temporary_files.h"
 #include "storage/tree_removal.h"
 
 namespace tickwell {
@@ -40,6 +41,11 @@ void ensure_storage(bool reset_data) {
   }
   create_folders(profile);
   create_folders(checklists);
+  // A run killed while writing left its temporary files here; a run that
+  // only reads would otherwise keep them.
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  remove_leftover_temporary_files(app, now);
+  remove_leftover_temporary_files(checklists, now);
 }
 
 }  // namespace tickwell

@@ -40,7 +40,9 @@ bool is_packaged_run();
 // Creates the browser profile folder and the checklists folder (with their
 // parents); with reset_data first removes everything in the application data
 // directory except the checklists folder, never following a link out of it.
-// Throws std::runtime_error naming the folder that cannot be created.
+// Then removes, from the application data directory and the checklists
+// folder, the temporary files of writes whose process is gone (see
+// temporary_files.h). Throws std::runtime_error naming the folder that cannot be created.
 void ensure_storage(bool reset_data);
 
 // The rules behind the native functions above, as plain functions of the

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <set>
 
+#include "storage/temporary_files.h"
 #include "storage/test_support.h"
 
 namespace tickwell {
 namespace {
 
+using testing::ended_process_id;
 using testing::file_text;
 using testing::put_file;
 using testing::ScopedEnv;
@@ -266,6 +268,26 @@ TEST_F(EnsureStorage, ResetKeepsChecklistsAndNeverLeavesTheFolder) {
   EXPECT_EQ("{\"name\": \"Groceries\"}", file_text(app_ / "Tickwells" / "Groceries.tkwl"));
   EXPECT_EQ("x", file_text(app_ / "Tickwells" / "sub" / "x.tkwl"));
   EXPECT_EQ("keep me", file_text(outside / "precious.txt"));
+}
+
+// A run killed while writing left temporary files: the next start removes
+// those whose writer is gone, though it may write nothing there.
+TEST_F(EnsureStorage, RemovesTemporaryFilesOfEndedWriters) {
+  const std::string scope = scope_tag(process_id_scope());
+  const std::string dead =
+      ".tkwl-" + std::to_string(ended_process_id()) + "-" + scope + "-aaaaaa.tmp";
+  const std::string own = temporary_file_name();
+  const fs::path folders[] = {app_, app_ / "Tickwells", tmp_.path() / "home" / "Checklists"};
+  for (const fs::path& folder : folders) {
+    put_file(folder / dead, "partial");
+    put_file(folder / own, "partial");
+  }
+  ensure_storage(false);
+  EXPECT_FALSE(fs::exists(app_ / dead));
+  EXPECT_FALSE(fs::exists(app_ / "Tickwells" / dead));
+  // Not a folder the program writes in.
+  EXPECT_TRUE(fs::exists(tmp_.path() / "home" / "Checklists" / dead));
+  for (const fs::path& folder : folders) EXPECT_TRUE(fs::exists(folder / own)) << folder;
 }
 
 TEST_F(EnsureStorage, FileInPlaceOfAFolderFailsNamingIt) {

@@ -9,6 +9,7 @@ import glob
 import json
 import os
 import pathlib
+import pty
 import re
 import resource
 import socket
@@ -55,10 +56,12 @@ class App:
         self.settings = self.app_dir / "settings.json"
         self.process = None
 
-    def start(self, args=(), file_limit=None, bound_by_permissions=False):
+    def start(self, args=(), file_limit=None, bound_by_permissions=False, terminal=False):
         """`bound_by_permissions`: the program runs without the power to pass
         over files' permissions, which root otherwise has (util-linux's
-        setpriv drops it, as the program starts, from what root may hold)."""
+        setpriv drops it, as the program starts, from what root may hold).
+        `terminal`: its standard input, output and error are a terminal (a
+        pseudo-terminal; read_terminal gives what it wrote there)."""
         def before_exec():
             if file_limit:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
@@ -72,11 +75,31 @@ class App:
         command = [EXE] + list(args)
         if bound_by_permissions and os.geteuid() == 0:
             command = ["setpriv", "--bounding-set=-dac_override,-dac_read_search"] + command
+        if terminal:
+            self.terminal, device = pty.openpty()
+            stdio = {"stdin": device, "stdout": device, "stderr": device}
+        else:
+            stdio = {"stdin": subprocess.DEVNULL, "stdout": subprocess.PIPE,
+                     "stderr": subprocess.PIPE, "text": True}
         self.process = subprocess.Popen(command, env=env, cwd=self.home,
-                                        stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True,
-                                        preexec_fn=before_exec if file_limit else None)
+                                        preexec_fn=before_exec if file_limit else None, **stdio)
+        if terminal:
+            os.close(device)
         return self.process
+
+    def read_terminal(self):
+        """What the program wrote to its terminal, once it has closed it."""
+        chunks = []
+        while True:
+            try:
+                chunk = os.read(self.terminal, 4096)
+            except OSError:  # EIO: the program's side is closed
+                break
+            if not chunk:
+                break
+            chunks.append(chunk)
+        os.close(self.terminal)
+        return b"".join(chunks).decode("utf-8", "replace")
 
     def window(self):
         window = self.display.wait_for_window(None, self.process, pattern=WINDOW_NAME, owned=True)
@@ -583,6 +606,52 @@ def case_settings_unwritable(app):
     check(not app.display.visible_windows_matching(WINDOW_NAME), "a window stayed")
 
 
+def failing_start(app):
+    """Makes the start fail: a file where the application data folder belongs."""
+    app.data.mkdir(parents=True, exist_ok=True)
+    app.app_dir.write_text("not a folder")
+
+
+def check_failure_message(app, status):
+    check(status == 1, "exit status %s, stderr: %r" % (status, app.stderr))
+    check(app.stderr.startswith(FAILURE_HEAD) and app.stderr.endswith(FAILURE_TAIL + "\n"),
+          "stderr: %r" % app.stderr)
+    check(str(app.app_dir) in app.stderr, "the message does not name %s: %r" %
+          (app.app_dir, app.stderr))
+
+
+def case_failure_interrupted(app):
+    """A start that fails away from a terminal shows its dialog; SIGINT or
+    SIGTERM ends it as its OK button would: the message stays on standard
+    error and the status is the start-up failure's."""
+    failing_start(app)
+    for sig in (signal.SIGINT, signal.SIGTERM):
+        app.start()
+        dialog = app.display.wait_for_window("Tickwell", app.process)
+        check(dialog is not None, "no dialog appeared; status %s" % app.process.poll())
+        app.process.send_signal(sig)
+        check_failure_message(app, app.wait())
+        check(not app.display.visible_windows("Tickwell"), "the dialog stayed after %s" % sig)
+
+
+def case_failure_in_terminal(app):
+    """From a terminal, a failed start shows no dialog: the message goes to
+    the terminal and the program ends by itself."""
+    failing_start(app)
+    app.start(terminal=True)
+    output = []
+    reader = threading.Thread(target=lambda: output.append(app.read_terminal()), daemon=True)
+    reader.start()
+    deadline = time.monotonic() + 60
+    while app.process.poll() is None and time.monotonic() < deadline:
+        check(not app.display.visible_windows("Tickwell"), "a dialog showed in a terminal run")
+        time.sleep(0.05)
+    check(app.process.poll() is not None, "the program did not end within 60 s")
+    reader.join(30)
+    app.stderr = "".join(output).replace("\r\n", "\n")
+    check_failure_message(app, app.process.returncode)
+
+
 def case_read_only(app):
     """A checklist the program may not write opens read-only: keys that would
     edit it change nothing, a display setting is still saved, and the window
@@ -630,6 +699,8 @@ CASES = {
     "hostile_clients": case_hostile_clients,
     "settings_unwritable": case_settings_unwritable,
     "read_only": case_read_only,
+    "failure_interrupted": case_failure_interrupted,
+    "failure_in_terminal": case_failure_in_terminal,
 }
 
 

@@ -21,7 +21,7 @@ bool is_task_member(std::string_view key) {
          key == "created_at" || key == "collapsed" || key == "children";
 }
 
-std::string quoted(std::string_view text) { return Json(std::string(text)).dump(); }
+std::string json_string(std::string_view text) { return Json(std::string(text)).dump(); }
 
 std::string json_type_name(char first) {
   switch (first) {
@@ -116,14 +116,14 @@ DocumentKind document_kind(std::string_view text) {
   }
   if (tasks_array) {
     if (foreign_element) {
-      return {DocumentKind::not_a_checklist,
-              "its \"tasks\" hold " + quoted(*foreign_element) + ", which no checklist task has"};
+      return {DocumentKind::not_a_checklist, "its \"tasks\" hold " + json_string(*foreign_element) +
+                                                 ", which no checklist task has"};
     }
     return {};
   }
   if (foreign_member) {
     return {DocumentKind::not_a_checklist,
-            "it holds " + quoted(*foreign_member) + ", which no checklist has"};
+            "it holds " + json_string(*foreign_member) + ", which no checklist has"};
   }
   return {};
 }

@@ -126,7 +126,7 @@ void ChecklistApi::load_state_cache() {
   remove_leftover_temporary_files(path.parent_path(), fs::file_time_type::clock::now(),
                                   native_writer_processes());
   // The same reading as _load_document_if_available, remembered as what the file holds.
-  std::shared_ptr<const Document> document = path_exists(path) ? sync_.open(path) : nullptr;
+  std::shared_ptr<const Document> document = path_exists(path) ? open_file(path) : nullptr;
   if (!document) {
     const std::string problem = record_file_problem(path);
     const fs::path unopened = path;
@@ -192,6 +192,8 @@ ClientState ChecklistApi::rename_checklist(const Json* name, const Json* state) 
     open_document(path, std::move(document));
     return cached_state();
   }
+  // A rename writes the file anew and deletes the old one.
+  refuse_foreign_file(*current);
 
   std::optional<Document> stored = _load_document_if_available(*current);
   if (!stored) stored = sanitize_document(Json::object());
@@ -281,11 +283,17 @@ void ChecklistApi::_notify_recent_document(const fs::path& document_path) {
 }
 
 std::pair<fs::path, Document> ChecklistApi::_create_document(const Json* name) {
+  return create_document_file(name, {});
+}
+
+std::pair<fs::path, Document> ChecklistApi::create_document_file(const Json* name,
+                                                                 std::vector<Task> tasks) {
   const std::string normalized = normalize_checklist_name(name);
   fs::path path = unique_checklist_path(normalized);
   const std::int64_t now = now_ms();
   const Json file_name(name_for_file_stem(normalized, stem_of(path)));
-  Document document = sanitize_document_parts(&file_name, nullptr, nullptr, nullptr, {}, now);
+  Document document =
+      sanitize_document_parts(&file_name, nullptr, nullptr, nullptr, std::move(tasks), now);
   _write_document_file(path, document);
   return {std::move(path), std::move(document)};
 }
@@ -329,8 +337,8 @@ Json ChecklistApi::cached_state_json() const {
 }
 
 std::pair<fs::path, std::shared_ptr<const Document>> ChecklistApi::create_known_document(
-    const Json* name) {
-  auto [path, created] = _create_document(name);
+    const Json* name, std::vector<Task> tasks) {
+  auto [path, created] = create_document_file(name, std::move(tasks));
   auto document = std::make_shared<const Document>(std::move(created));
   // The file is new under a name nobody else had; its stamp now is the one written.
   sync_.wrote(path, document, file_stamp(path).value_or(FileStamp{}));

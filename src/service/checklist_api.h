@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "desktop/recent_documents.h"
 #include "host/host_window.h"
@@ -60,10 +61,16 @@ class ChecklistApi {
   // Throws what the window's resize throws.
   Json sync_window_layout(const Json* show_shortcuts);  // {"ok": true|false}
   // What the page should tell about the current checklist, beside the client
-  // state: {"readOnly": whether its file cannot be written, "message": why it
-  // is read-only, or that the launch document could not be opened and a new
+  // state: {"readOnly": whether its file cannot be written, or is not a
+  // checklist this program may write (document_kind), "message": why it is
+  // read-only, or that the launch document could not be opened and a new
   // checklist was made instead; "" when there is nothing to tell}.
   Json document_status() const;
+  // Makes a new numbered checklist in the checklists folder, named after the
+  // current one, holding the current checklist's tasks as last read, and
+  // switches to it as create_checklist does; the current file is not
+  // touched. For a checklist shown read-only. Throws as create_checklist does.
+  ClientState save_as_new_checklist();
   // Stores the display settings of `state` (a client state, or any value:
   // a non-object gives the defaults) without writing the checklist, for a
   // page showing a read-only checklist. Throws std::runtime_error naming the
@@ -210,9 +217,21 @@ class ChecklistApi {
   std::string format_cached_state() const;
   // The cached state as the "state" member of a result, copying no tree.
   Json cached_state_json() const;
-  // A checklist _create_document just wrote becomes the known file.
+  // A checklist _create_document just wrote (holding `tasks`) becomes the known file.
   std::pair<std::filesystem::path, std::shared_ptr<const Document>> create_known_document(
-      const Json* name);
+      const Json* name, std::vector<Task> tasks = {});
+  // _create_document, with `tasks` in the new checklist.
+  std::pair<std::filesystem::path, Document> create_document_file(const Json* name,
+                                                                  std::vector<Task> tasks);
+  // Reads the checklist at `path` as DocumentSync::open does, and notes
+  // whether the file is one this program may write.
+  std::shared_ptr<const Document> open_file(const std::filesystem::path& path);
+  // Notes whether the file at `path` holds a checklist this program may write.
+  void note_document_kind(const std::filesystem::path& path);
+  // Throws std::runtime_error naming `path` when the file there is not a
+  // checklist this program may write (another program's JSON, a newer
+  // format). Reads the file unless it is the one last read or written here.
+  void refuse_foreign_file(const std::filesystem::path& path) const;
   void reload_settings();
   // The checklist files list_checklists summarises, each file once.
   std::vector<std::filesystem::path> library_paths() const;
@@ -222,6 +241,9 @@ class ChecklistApi {
   // The checklist made at the initial load in place of a launch document
   // that could not be opened, and the message that says so.
   std::optional<std::pair<std::filesystem::path, std::string>> open_failure_;
+  // The file last opened when it is not a checklist this program may write,
+  // and why (document_kind's reason): it is shown read-only and never written.
+  std::optional<std::pair<std::filesystem::path, std::string>> foreign_file_;
   // The document whose tasks complete initial_state_cache; the tree is held
   // once, here (and by sync_ and page_bases_, which share it).
   std::shared_ptr<const Document> cached_document_;

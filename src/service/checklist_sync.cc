@@ -9,6 +9,7 @@ namespace fs = std::filesystem;
 Json ChecklistApi::_store_document(const fs::path& path, Document document,
                                    std::optional<std::int64_t> base_revision,
                                    bool page_path_stale) {
+  refuse_foreign_file(path);
   auto ours = std::make_shared<const Document>(std::move(document));
   DocumentSync::Written written = sync_.write(path, ours, page_bases_.base_for(base_revision));
   // The page's state is what its next save rests on, unless it takes the
@@ -46,10 +47,12 @@ Json ChecklistApi::check_outside_change() {
   switch (checked.change) {
     case DocumentSync::Change::changed:
       notice["change"] = "changed";
+      note_document_kind(*sync_.known_path());
       cache_document(*sync_.known_path(), sync_.known_document());
       break;
     case DocumentSync::Change::moved:
       notice["change"] = "moved";
+      note_document_kind(*sync_.known_path());
       // The new name goes into the recent list, as for a rename here.
       open_document(*sync_.known_path(), sync_.known_document());
       break;

@@ -10,14 +10,19 @@ Json ChecklistApi::document_status() const {
   std::string message;
   std::string problem;
   if (current_document_path) problem = write_problem(*current_document_path);
-  if (!problem.empty()) {
+  const bool foreign =
+      current_document_path && foreign_file_ && foreign_file_->first == *current_document_path;
+  if (foreign) {
+    message = "Opened read-only: Tickwell will not write " + path_text(*current_document_path) +
+              ", since " + foreign_file_->second + ".";
+  } else if (!problem.empty()) {
     message = "This checklist is read-only: " + path_text(*current_document_path) +
               " cannot be written (" + problem + ").";
   } else if (open_failure_ && current_document_path == open_failure_->first) {
     message = open_failure_->second;
   }
   Json status = Json::object();
-  status["readOnly"] = !problem.empty();
+  status["readOnly"] = foreign || !problem.empty();
   status["message"] = message;
   return status;
 }

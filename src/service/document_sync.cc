@@ -357,6 +357,10 @@ bool DocumentSync::followed_from(const fs::path& path) const {
   return std::find(followed_from_.begin(), followed_from_.end(), path) != followed_from_.end();
 }
 
+bool DocumentSync::unchanged(const fs::path& path) const {
+  return known_ && known_->path == path && known_->stamp && file_stamp(path) == known_->stamp;
+}
+
 void PageBases::set(std::shared_ptr<const Document> document) { current_ = std::move(document); }
 
 std::int64_t PageBases::hand_out(std::shared_ptr<const Document> document) {

@@ -110,6 +110,9 @@ class DocumentSync {
   // Whether the known file was followed away from `path` (a page may still
   // name the old path).
   bool followed_from(const std::filesystem::path& path) const;
+  // Whether `path` is the known file and its stamp is still the one last
+  // read or written here (one stat): what it holds is the known document.
+  bool unchanged(const std::filesystem::path& path) const;
 
  private:
   struct Known {

@@ -96,7 +96,7 @@ ClientState ChecklistApi::open_checklist(const Json* path_value) {
   }
   const fs::path path = resolved_path(requested);
   // Read as _load_document_if_available reads it, and remembered as what the file holds.
-  std::shared_ptr<const Document> document = sync_.open(path);
+  std::shared_ptr<const Document> document = open_file(path);
   if (!document) {
     throw std::runtime_error("cannot open " + path_text(requested) + ": " +
                              record_file_problem(path));
@@ -137,7 +137,7 @@ ClientState ChecklistApi::delete_checklist(const Json* path_value) {
   for (const ChecklistSummary& next : list_checklists()) {
     if (next.unreadable) continue;
     const fs::path next_path = resolved_path(next.path);
-    if (std::shared_ptr<const Document> document = sync_.open(next_path)) {
+    if (std::shared_ptr<const Document> document = open_file(next_path)) {
       page_bases_.set(document);
       open_document(next_path, std::move(document));
       return cached_state();

@@ -99,6 +99,11 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     return format_client_state_compact(*chosen);
   }
   if (operation == "document_status") return document_status().dump();
+  if (operation == "save_as_new_checklist") {
+    const ClientState state = save_as_new_checklist();
+    page_took_cache();
+    return format_client_state_compact(state);
+  }
   if (operation == "save_settings") {
     static const Json absent;
     return save_settings(argument(0) != nullptr ? *argument(0) : absent).dump();

@@ -195,6 +195,8 @@ export class App {
     const note = this.$('document-note');
     note.textContent = this.read_only ? message || 'This checklist is read-only.' : '';
     note.hidden = !this.read_only;
+    this.$('save-as-new').hidden = !this.read_only;
+    this.$('document-bar').hidden = !this.read_only;
     if (this.read_only && this.draft_key !== null) {
       this.roots = this.roots.filter((t) => t[KEY] !== this.draft_key);
       this.draft_key = null;
@@ -286,6 +288,15 @@ export class App {
       this.name_form.show_name();
       this.focus_cursor(null);
     }
+  }
+
+  // Keeps the tasks of the read-only checklist shown in a new checklist of
+  // the checklists folder, which then opens; the file shown stays as it is.
+  async save_as_new() {
+    if (!this.read_only || typeof this.bridge.save_as_new_checklist !== 'function') return;
+    const state = await this.change_checklist(() => this.bridge.save_as_new_checklist(),
+      'The new checklist could not be made');
+    if (state) this.flash(`Saved as the new checklist "${state.checklistName}"`);
   }
 
   // Selects the task with `id` and brings it into view: out of a zoom or a
@@ -820,5 +831,6 @@ export class App {
     this.$('add-task').addEventListener('click', () => new_task_below(this, null));
     this.$('open-checklist').addEventListener('click', () => this.run('switcher'));
     this.$('fatal-retry').addEventListener('click', () => this.start_again());
+    this.$('save-as-new').addEventListener('click', () => this.save_as_new());
   }
 }

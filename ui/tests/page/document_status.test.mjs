@@ -1,6 +1,6 @@
 // The page in headless Chromium against the fake bridge: what the program
-// says about the open checklist (read-only, or made in place of one that
-// could not be opened), and messages with long paths.
+// says about the open checklist (read-only, not a checklist it may write, or
+// made in place of one that could not be opened), and messages with long paths.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { page_session } from '../support/session.mjs';
@@ -69,6 +69,38 @@ test('an empty read-only checklist offers no task to type into; the next writabl
   await page.waitForFunction(() => window.__fake.state.tasks.length === 1 &&
     document.getElementById('save-state').textContent === 'Saved');
   assert.equal(await page.evaluate(() => window.__fake.state.tasks[0].text), 'Tickets');
+  await clean(o);
+});
+
+test('a file that is not a checklist: the reason shown, and "Save as a new checklist" keeps its tasks', async () => {
+  const message = 'Opened read-only: Tickwell will not write /home/user/Checklists/Trip.tkwl, since it is a checklist ' +
+    'of format version 2, newer than the version 1 this Tickwell writes.';
+  const o = await open({
+    state: { checklistName: 'Trip', documentPath: '/home/user/Checklists/Trip.tkwl', tasks: [T('a', 'Pack', {}, [T('b', 'Socks')])] },
+    document_status: { readOnly: true, message },
+  });
+  const { page } = o;
+  assert.equal(await page.textContent('#document-note'), message);
+  assert.equal(await page.isVisible('#save-as-new'), true);
+  await page.keyboard.type('x');
+  assert.deepEqual(await rows(page), ['Pack@1', 'Socks@2']);
+
+  await page.click('#save-as-new');
+  await page.waitForFunction(() => document.getElementById('name').textContent === 'Trip 1');
+  assert.equal(await page.isVisible('#document-note'), false);
+  assert.equal(await page.isVisible('#save-as-new'), false);
+  assert.deepEqual(await rows(page), ['Pack@1', 'Socks@2']);
+  const made = await page.evaluate(() => window.__fake.state.documentPath);
+  assert.notEqual(made, '/home/user/Checklists/Trip.tkwl');
+  assert.deepEqual(await page.evaluate(() => window.__fake.files.get('/home/user/Checklists/Trip.tkwl').tasks.map((t) => t.text)),
+    ['Pack'], 'the file shown before is left as it was');
+
+  // The new checklist takes edits, saved to it.
+  await page.keyboard.press('End');
+  await page.keyboard.type('!');
+  await page.waitForFunction(() => window.__fake.state.tasks[0].text === 'Pack!' &&
+    document.getElementById('save-state').textContent === 'Saved');
+  assert.equal(await page.evaluate(() => window.__fake.saves.at(-1).documentPath), made);
   await clean(o);
 });
 

@@ -256,6 +256,16 @@ function installFakeBridge(config) {
         return open(path_of(n));
       });
     },
+    // A new checklist holding the open one's tasks, which the program writes.
+    save_as_new_checklist() {
+      fake.calls.push(['save_as_new_checklist']);
+      return later(5, () => {
+        const n = unique(fake.state.checklistName);
+        files.set(path_of(n), { name: n, tasks: copy(fake.state.tasks), updatedAt: now(), unreadable: false, listed: true });
+        fake.status = { readOnly: false, message: '' };
+        return open(path_of(n));
+      });
+    },
     rename_checklist(name, state) {
       fake.calls.push(['rename_checklist', name, copy(state)]);
       return later(5, () => {

@@ -42,7 +42,7 @@ Json ChecklistApi::check_outside_change() {
   if (!initial_state_cache) return nullptr;
   const DocumentSync::Checked checked = sync_.check();
   std::string merged;
-  if (checked.change != DocumentSync::Change::deleted) {
+  if (checked.change != DocumentSync::Change::deleted && sync_.known_path() != nullptr) {
     const std::shared_ptr<const Document> known = sync_.known_document();
     std::shared_ptr<const Document> document =
         merge_open_conflict_copies(*sync_.known_path(), known, merged);

@@ -33,9 +33,10 @@ Task task(std::string text, std::vector<Task> children = {}) {
   return t;
 }
 
-Document checklist(std::int64_t updated_at, std::vector<Task> tasks,
+// A checklist named "Plan", updated `updated` ms after its creation.
+Document checklist(std::int64_t updated, std::vector<Task> tasks,
                    std::int64_t created_at = CREATED) {
-  return Document{"Plan", created_at, updated_at, std::move(tasks)};
+  return Document{"Plan", created_at, created_at + updated, std::move(tasks)};
 }
 
 // "text" or "+text" for each task in tree order, children after "/".
@@ -63,7 +64,7 @@ TEST(MergeConflictCopy, KeepsEverythingOfBothAndTheLaterChanges) {
       outline(merged.tasks));
   EXPECT_EQ("Plan", merged.name);
   EXPECT_EQ(CREATED, merged.created_at);
-  EXPECT_EQ(9'000, merged.updated_at);
+  EXPECT_EQ(CREATED + 1 + 9'000, merged.updated_at);
 
   // When the checklist was updated after the copy, its done state wins.
   const Document later = checklist(12'000, {task("a"), task("+c")});
@@ -90,9 +91,9 @@ class ConflictCopiesTest : public testing::ServiceTest {
     store_migrated_settings();
   }
 
-  static void write(const fs::path& path, std::int64_t updated_at, std::vector<Task> tasks,
+  static void write(const fs::path& path, std::int64_t updated, std::vector<Task> tasks,
                     std::int64_t created_at = CREATED) {
-    Document document = checklist(updated_at, std::move(tasks), created_at);
+    Document document = checklist(updated, std::move(tasks), created_at);
     document.name = path.stem().string();
     write_document_file(path, document);
   }
@@ -138,9 +139,9 @@ TEST_F(ConflictCopiesTest, CopiesOfTheChecklistOpenedAtStartAreMergedKeptAndTras
   const std::string syncthing = "Plan.sync-conflict-20240311-174502-7QJ3KXM.tkwl";
   const std::string dropbox = "Plan (Anna's conflicted copy 2024-03-11).tkwl";
   write(plan, 5'000, {task("a"), task("b")});
-  write(at("C") / syncthing, 6'000, {task("a", {task("a1")}), task("+b")});
-  write(at("C") / dropbox, 4'000, {task("c")}, CREATED + 7);
-  const std::string syncthing_bytes = read_text(at("C") / syncthing);
+  write(checklists() / syncthing, 6'000, {task("a", {task("a1")}), task("+b")});
+  write(checklists() / dropbox, 4'000, {task("c")}, CREATED + 7);
+  const std::string syncthing_bytes = read_text(checklists() / syncthing);
 
   auto api = opened(plan);
   const std::vector<std::string> want = {"a", "a/a1", "+b", "c"};

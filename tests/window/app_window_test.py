@@ -618,12 +618,13 @@ def case_read_only(app):
         folder.chmod(0o755)
 
 
-# The alert banner's background in the light theme (--danger-soft).
-ALERT_BACKGROUND = bytes([0xfd, 0xec, 0xea])
+# The alert banner's background in the light theme (--danger-soft, #fdecea),
+# as a frame holds it: 16 bits a channel.
+ALERT_BACKGROUND = bytes([0xfd, 0xfd, 0xec, 0xec, 0xea, 0xea])
 
 
 def shows_alert(app, window):
-    """Whether the window shows the alert banner: a run of its background."""
+    """Whether the window shows the alert banner: a row of its background."""
     frame = app.display.frame(window)
     return frame.count(ALERT_BACKGROUND * 40) > 0
 
@@ -659,7 +660,10 @@ def case_conflict_copy(app):
     check(before, "the window kept changing")
     second = folder / "Plan (conflicted copy 2024-03-12).tkwl"
     os.rename(plan, second)
-    replace_file(plan, checklist_text("Plan", ["first", "from the desktop"], 3000))
+    # The other computer added its task under an id of its own.
+    other = json.loads(checklist_text("Plan", ["first", "from the desktop"], 3000))
+    other["tasks"][1]["id"] = "desktop-1"
+    replace_file(plan, json.dumps(other))
     check(poll(lambda: not second.exists()), "the second conflict copy is still in the folder")
     check(poll(lambda: sorted(task_texts(plan) or []) ==
                ["first", "from the desktop", "from the laptop!"]),

@@ -127,6 +127,7 @@ void ChecklistApi::load_state_cache() {
                                   native_writer_processes());
   // The same reading as _load_document_if_available, remembered as what the file holds.
   std::shared_ptr<const Document> document = path_exists(path) ? open_file(path) : nullptr;
+  if (document) document = merge_copies_on_opening(path, std::move(document));
   if (!document) {
     const std::string problem = record_file_problem(path);
     const fs::path unopened = path;

@@ -21,6 +21,7 @@
 #include "records/save_payload.h"
 #include "records/settings.h"
 #include "service/checklist_library.h"
+#include "service/conflict_copies.h"
 #include "service/document_sync.h"
 #include "storage/platform.h"
 
@@ -79,7 +80,9 @@ class ChecklistApi {
 
   // The checklists within reach: every checklist file directly in the
   // checklists folder and every recent document outside it that is still a
-  // checklist file, newest update first, the current one marked. Never fails.
+  // checklist file, newest update first, the current one marked. Conflict
+  // copies beside them are merged into them first and not listed (see
+  // take_pending_change). Never fails.
   std::vector<ChecklistSummary> list_checklists();
   // Makes the checklist file at `path` (a string, home-expanded) current as a
   // start that asked for it would: resolved, first in the recent documents,
@@ -116,8 +119,14 @@ class ChecklistApi {
   // Looks at the current checklist's file while the page is idle (one stat
   // when nothing changed). Returns what the page should hear of, as
   // {"change": "changed" | "moved" | "deleted", "notice": text?}, or null.
-  // A changed or renamed file becomes the cached state; never fails.
+  // A changed or renamed file becomes the cached state; conflict copies of
+  // it that a sync tool left beside it are merged in (a look at the folder),
+  // which also counts as "changed", with a notice. Never fails.
   Json check_outside_change();
+  // What the page should hear after an operation, as check_outside_change
+  // answers, when the operation merged conflict copies it cannot report in
+  // its own answer (list_checklists); null when nothing. Taking it clears it.
+  Json take_pending_change();
 
   // Runs the page operation `operation` with `arguments_json`, the text of a
   // JSON array of its arguments (missing trailing ones are absent), and returns
@@ -237,6 +246,33 @@ class ChecklistApi {
   std::vector<std::filesystem::path> library_paths() const;
   // list_checklists, with the task texts kept for a search when `for_search`.
   std::vector<ChecklistSummary> list_library(bool for_search);
+
+  // Conflict copies (conflict_merging.cc). What became of one copy.
+  enum class CopyOutcome { left, merged };
+  // Merges `copy` into its checklist, which `sync` knows at `checklist_path`
+  // as `checklist` (replaced by what was written), keeps the copy in the
+  // data folder and moves it to the trash, adding what the user should hear
+  // to `notice`. A copy that is the current document, cannot be read or, in
+  // the host name form, is no copy by its content, is left. Throws
+  // std::runtime_error naming the path when a write fails; the copy stays.
+  CopyOutcome take_in_copy(DocumentSync& sync, const ConflictCopy& copy,
+                           const std::filesystem::path& checklist_path,
+                           std::shared_ptr<const Document>& checklist, std::string& notice);
+  // The open checklist at `path`, which sync_ knows as `document`, with the
+  // conflict copies beside it merged in; never fails.
+  std::shared_ptr<const Document> merge_open_conflict_copies(
+      const std::filesystem::path& path, std::shared_ptr<const Document> document,
+      std::string& notice);
+  // The same for a checklist being opened, whose notice document_status gives.
+  std::shared_ptr<const Document> merge_copies_on_opening(const std::filesystem::path& path,
+                                                          std::shared_ptr<const Document> document);
+  // Merges the conflict copies of the checklists `paths` and takes the
+  // merged copies out of `paths`; never fails.
+  void merge_listed_conflict_copies(std::vector<std::filesystem::path>& paths);
+  // What the page hears after the call that merged copies it could not tell of.
+  Json pending_change_;
+  // Copies merged as a checklist opened: told by document_status, once.
+  mutable std::optional<std::pair<std::filesystem::path, std::string>> merge_notice_;
 
   // The checklist made at the initial load in place of a launch document
   // that could not be opened, and the message that says so.

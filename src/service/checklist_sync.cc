@@ -42,7 +42,25 @@ Json ChecklistApi::refresh_state() {
 Json ChecklistApi::check_outside_change() {
   if (!initial_state_cache) return nullptr;
   const DocumentSync::Checked checked = sync_.check();
-  if (checked.change == DocumentSync::Change::none) return nullptr;
+  std::string merged;
+  if (checked.change != DocumentSync::Change::deleted && sync_.known_path() != nullptr) {
+    const std::shared_ptr<const Document> known = sync_.known_document();
+    std::shared_ptr<const Document> document =
+        merge_open_conflict_copies(*sync_.known_path(), known, merged);
+    if (document != known && checked.change == DocumentSync::Change::none) {
+      cache_document(*sync_.known_path(), std::move(document));
+      Json notice = Json::object();
+      notice["change"] = "changed";
+      notice["notice"] = merged;
+      return notice;
+    }
+  }
+  if (checked.change == DocumentSync::Change::none) {
+    if (merged.empty()) return nullptr;
+    Json notice = Json::object();
+    notice["notice"] = merged;
+    return notice;
+  }
   Json notice = Json::object();
   switch (checked.change) {
     case DocumentSync::Change::changed:
@@ -61,7 +79,9 @@ Json ChecklistApi::check_outside_change() {
       notice["change"] = "deleted";
       break;
   }
-  if (!checked.notice.empty()) notice["notice"] = checked.notice;
+  std::string told = checked.notice;
+  if (!merged.empty()) told += (told.empty() ? "" : " ") + merged;
+  if (!told.empty()) notice["notice"] = told;
   return notice;
 }
 

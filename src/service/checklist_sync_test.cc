@@ -313,7 +313,7 @@ TEST_F(ChecklistSyncTest, ARenameElsewhereIsFollowed) {
     fs::remove_all(checklists());
     write_checklist(plan(), {"a"});
     auto api = window();
-    fs::copy_file(plan(), at("C/Plan (conflicted copy).tkwl"));
+    fs::copy_file(plan(), at("C/Plan (copy).tkwl"));
     write_checklist(at("C/Plan 2.tkwl"), {"a"});
     fs::remove(plan());
     EXPECT_EQ("deleted", api->check_outside_change()["change"]);

@@ -21,6 +21,11 @@ Json ChecklistApi::document_status() const {
   } else if (open_failure_ && current_document_path == open_failure_->first) {
     message = open_failure_->second;
   }
+  // Said once, as the checklist the copies went into is first shown.
+  if (merge_notice_ && current_document_path == merge_notice_->first) {
+    message += (message.empty() ? "" : " ") + merge_notice_->second;
+  }
+  merge_notice_.reset();
   Json status = Json::object();
   status["readOnly"] = foreign || !problem.empty();
   status["message"] = message;

@@ -12,6 +12,7 @@
 #include "records/checklist_merge.h"
 #include "service/checklist_files.h"
 #include "storage/file_swap.h"
+#include "service/conflict_copy_names.h"
 
 namespace tickwell {
 
@@ -129,6 +130,16 @@ void DocumentSync::wrote(const fs::path& path, std::shared_ptr<const Document> d
   known_ = Known{path, stamp, std::move(document)};
 }
 
+// Whether `candidate` is named as a sync tool names a conflict copy of the
+// known file: a sync tool that finds a conflict renames the file to that
+// name and writes the other version under the file's name, so the file is
+// not followed there (the copy is merged back instead).
+bool DocumentSync::is_sync_tool_copy(const fs::path& candidate) const {
+  const std::optional<ConflictCopyName> copy = conflict_copy_name(
+      native_platform(), path_text(candidate.filename()), {path_text(known_->path.filename())});
+  return copy && copy->form != ConflictForm::host_name;
+}
+
 // The known file under another name in its folder: the same file (a rename),
 // else the one checklist written since that has the same creation time and
 // shares a task with it (another Tickwell's rename writes a new file). Two
@@ -142,7 +153,7 @@ std::optional<std::pair<fs::path, DocumentSync::Read>> DocumentSync::find_moved(
   int matches = 0;
   for (const fs::path& candidate : list_checklist_files(folder)) {
     const std::optional<FileStamp> stamp = file_stamp(candidate);
-    if (!stamp || candidate == known_->path) continue;
+    if (!stamp || candidate == known_->path || is_sync_tool_copy(candidate)) continue;
     const bool same_file = stamp->device == was.device && stamp->inode == was.inode;
     if (!same_file && stamp->changed_ns < was.changed_ns) continue;
     Read now = read(candidate);

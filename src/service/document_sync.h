@@ -130,6 +130,7 @@ class DocumentSync {
   static Read read(const std::filesystem::path& path);
   Read read_patiently(const std::filesystem::path& path);
   std::optional<std::pair<std::filesystem::path, Read>> find_moved() const;
+  bool is_sync_tool_copy(const std::filesystem::path& candidate) const;
   void follow(const std::filesystem::path& to);
   // Keeps the file at `held` as NAME.unreadable (or -2, -3, ...) beside
   // `path`; returns where it is kept.

@@ -70,7 +70,9 @@ std::vector<fs::path> ChecklistApi::library_paths() const {
 std::vector<ChecklistSummary> ChecklistApi::list_checklists() { return list_library(false); }
 
 std::vector<ChecklistSummary> ChecklistApi::list_library(bool for_search) {
-  std::vector<ChecklistSummary> summaries = library_.summarize(library_paths(), for_search);
+  std::vector<fs::path> paths = library_paths();
+  merge_listed_conflict_copies(paths);
+  std::vector<ChecklistSummary> summaries = library_.summarize(paths, for_search);
   if (!current_document_path) return summaries;
   // The spelling usually matches; the file's identity decides otherwise.
   const std::string current = path_text(*current_document_path);
@@ -101,6 +103,7 @@ ClientState ChecklistApi::open_checklist(const Json* path_value) {
     throw std::runtime_error("cannot open " + path_text(requested) + ": " +
                              record_file_problem(path));
   }
+  document = merge_copies_on_opening(path, std::move(document));
   reload_settings();
   page_bases_.set(document);
   open_document(path, std::move(document));

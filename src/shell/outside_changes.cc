@@ -36,6 +36,10 @@ std::function<void()> OutsideChanges::guarded(std::shared_ptr<Link> link,
 void OutsideChanges::bind_window(HostWindow* window) { window_ = window; }
 
 void OutsideChanges::follow() {
+  // An operation that merged a conflict copy tells the page as a change
+  // made elsewhere would.
+  const Json pending = api_.take_pending_change();
+  if (!pending.is_null() && window_ != nullptr) window_->send_to_page(pending.dump(-1, ' ', true));
   const std::optional<std::filesystem::path>& current = api_.current_document_path;
   if (current == asked_) return;
   asked_ = current;

@@ -687,6 +687,64 @@ def case_read_only(app):
         folder.chmod(0o755)
 
 
+# The alert banner's background in the light theme (--danger-soft, #fdecea),
+# as a frame holds it: 16 bits a channel.
+ALERT_BACKGROUND = bytes([0xfd, 0xfd, 0xec, 0xec, 0xea, 0xea])
+
+
+def shows_alert(app, window):
+    """Whether the window shows the alert banner: a row of its background."""
+    frame = app.display.frame(window)
+    return frame.count(ALERT_BACKGROUND * 40) > 0
+
+
+def case_conflict_copy(app):
+    """A sync tool's conflict copy beside the open checklist is merged into
+    it at start: the window shows the copy's task and a notice, and the copy
+    leaves the folder for the trash. One made while the window is open, as a
+    sync tool makes it (the file renamed to the copy's name, the other
+    version put in its place), is merged the same way."""
+    folder = app.app_dir / "Tickwells"
+    plan = folder / "Plan.tkwl"
+    copy = folder / "Plan.sync-conflict-20240311-174502-7QJ3KXM.tkwl"
+    write_checklist(plan, "Plan", ["first"], 1000)
+    write_checklist(copy, "Plan", ["first", "from the laptop"], 2000)
+    app.start([str(plan)])
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+
+    check(poll(lambda: not copy.exists()), "the conflict copy is still in the folder")
+    check(task_texts(plan) == ["first", "from the laptop"], "Plan holds %r" % task_texts(plan))
+    kept = app.app_dir / "Merged copies" / copy.name
+    check(task_texts(kept) == ["first", "from the laptop"], "kept copy: %r" % task_texts(kept))
+    check(poll(lambda: shows_alert(app, window)), "no notice shows")
+    # The cursor is in "first": the row below is the copy's task only when shown.
+    app.display.keys(window, "Down", "End")
+    app.display.type(window, "!")
+    check(poll(lambda: task_texts(plan) == ["first", "from the laptop!"]),
+          "Plan holds %r" % task_texts(plan))
+
+    before = app.display.wait_for_still(window)
+    check(before, "the window kept changing")
+    second = folder / "Plan (conflicted copy 2024-03-12).tkwl"
+    os.rename(plan, second)
+    # The other computer added its task under an id of its own.
+    other = json.loads(checklist_text("Plan", ["first", "from the desktop"], 3000))
+    other["tasks"][1]["id"] = "desktop-1"
+    replace_file(plan, json.dumps(other))
+    check(poll(lambda: not second.exists()), "the second conflict copy is still in the folder")
+    check(poll(lambda: sorted(task_texts(plan) or []) ==
+               ["first", "from the desktop", "from the laptop!"]),
+          "Plan holds %r" % task_texts(plan))
+    check(app.display.wait_for_change(window, before), "the window did not change")
+    check(sorted(p.name for p in folder.iterdir()) == ["Plan.tkwl"],
+          "the folder holds %s" % sorted(p.name for p in folder.iterdir()))
+
+    app.display.request_close(window)
+    app.ends_cleanly(port)
+
+
 CASES = {
     "window_size": case_window_size,
     "expanded_size": case_expanded_size,
@@ -701,6 +759,7 @@ CASES = {
     "read_only": case_read_only,
     "failure_interrupted": case_failure_interrupted,
     "failure_in_terminal": case_failure_in_terminal,
+    "conflict_copy": case_conflict_copy,
 }
 
 

@@ -19,6 +19,7 @@
 #include "records/record_file.h"
 #include "records/save_payload.h"
 #include "records/settings.h"
+#include "service/checklist_history.h"
 #include "service/checklist_library.h"
 #include "service/document_sync.h"
 #include "storage/platform.h"
@@ -109,6 +110,15 @@ class ChecklistApi {
   // {"change": "changed" | "moved" | "deleted", "notice": text?}, or null.
   // A changed or renamed file becomes the cached state; never fails.
   Json check_outside_change();
+  // The current checklist's history, newest first (ChecklistHistory::list):
+  // a JSON array of history_entry_to_json; empty without a current
+  // checklist. Never fails.
+  Json list_history();
+  // The checklist of the history entry `id` (a string list_history gave) as
+  // {"name", "created_at", "updated_at", "tasks"}, for the page to apply as
+  // an edit and save; writes nothing. Throws std::runtime_error saying why
+  // when `id` is no string, names no entry kept, or cannot be read.
+  Json restore_version(const Json* id);
 
   // Runs the page operation `operation` with `arguments_json`, the text of a
   // JSON array of its arguments (missing trailing ones are absent), and returns
@@ -174,6 +184,8 @@ class ChecklistApi {
   // How a write waits before reading an unreadable file again (by default it
   // sleeps), so that tests can change the file meanwhile.
   void set_pause(DocumentSync::Pause pause);
+  // The clock the history stamps and ages versions with (by default now_ms).
+  void set_history_clock(ChecklistHistory::Clock clock);
 
   // The state of the run's checklist work, in the order the constructor sets
   // it. The program changes it only through the operations above; tests read
@@ -240,6 +252,7 @@ class ChecklistApi {
   ChecklistLibrary library_;
   DocumentSync sync_;
   PageBases page_bases_;
+  ChecklistHistory history_;
   // The settings as the file held them when last read or written here;
   // none before this service read the file (a test that sets `settings`).
   std::optional<Settings> settings_on_disk_;

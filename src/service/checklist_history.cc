@@ -231,9 +231,12 @@ void ChecklistHistory::record(const std::shared_ptr<const Document>& document) {
       }
     }
     if (newest_->document && same_checklist(*document, *newest_->document)) return;
-    const bool replace = newest_->run_start != 0 && now - newest_->run_start < HISTORY_RUN_MS &&
-                         newest_->document &&
-                         checklist_changes(newest_->document->tasks, document->tasks).removed == 0;
+    bool replace = newest_->run_start != 0 && now - newest_->run_start < HISTORY_RUN_MS &&
+                   newest_->document != nullptr;
+    if (replace) {
+      const ChecklistChanges changes = checklist_changes(newest_->document->tasks, document->tasks);
+      replace = changes.added == 0 && changes.removed == 0;
+    }
     write_version(*newest_, document, now, replace ? Write::replacing : Write::starting_run);
     thin_out(folder, now);
   } catch (const std::exception&) {

@@ -29,11 +29,11 @@ inline constexpr std::int64_t HISTORY_HOUR_MS = 60 * 60 * 1000;
 inline constexpr std::int64_t HISTORY_DAY_MS = 24 * HISTORY_HOUR_MS;
 inline constexpr std::int64_t HISTORY_KEPT_MS = 30 * HISTORY_DAY_MS;
 inline constexpr std::uint64_t HISTORY_SIZE_LIMIT = 50ull * 1024 * 1024;  // per checklist
-// A save that removes no task, within this time of the first save of a run
-// of such saves, takes the place of the version before it: an hour of
-// typing keeps a version a minute rather than one per keystroke. A save that
-// removes tasks always starts a version of its own, so what stood before a
-// deletion is kept.
+// A save that adds or removes no task (typing in tasks, ticking them),
+// within this time of the first save of a run of such saves, takes the place
+// of the version before it: an hour of typing keeps a version a minute
+// rather than one a keystroke. A save that adds or removes tasks always
+// makes a version of its own, so what stood before it is kept.
 inline constexpr std::int64_t HISTORY_RUN_MS = 60 * 1000;
 
 struct StoredVersion {

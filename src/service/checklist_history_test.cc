@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "records/client_state.h"
 #include "service/checklist_api.h"
 #include "service/service_test_support.h"
@@ -96,12 +98,14 @@ class ChecklistHistoryTest : public testing::ServiceTest {
   fs::path plan() const { return at("C/Plan.tkwl"); }
   fs::path versions() const { return app_data_dir() / "History" / "1700000000000"; }
 
-  // The page saves its tasks as `texts`, `after` ms later.
+  // The page saves its tasks as `texts`, `after` ms later. A task's id is
+  // its text's first letter in lower case: "b", "B" and "Bb" are one task.
   void save(const std::vector<std::string>& texts, std::int64_t after = MINUTE + 1) {
     now += after;
     page["tasks"] = Json::array();
     for (const std::string& text : texts) {
-      page["tasks"].push_back(task_to_json(Task{"id-" + text, text, false, 0, 1, false, {}}));
+      const std::string id(1, static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))));
+      page["tasks"].push_back(task_to_json(Task{"id-" + id, text, false, 0, 1, false, {}}));
     }
     api->save_state(page);
   }
@@ -172,25 +176,21 @@ TEST_F(ChecklistHistoryTest, ASaveThatChangesNothingMakesNoVersion) {
   EXPECT_EQ((std::vector<std::string>{"version: a b (+1 -0 ~0)", "version: a"}), history());
 }
 
-TEST_F(ChecklistHistoryTest, QuickSavesShareAVersionUntilOneRemovesATask) {
+TEST_F(ChecklistHistoryTest, QuickSavesShareAVersionUntilOneAddsOrRemovesATask) {
   save({"a", "b"});
-  save({"a", "b", "c"}, 1000);  // typing on: the same run
-  save({"a", "b", "c", "d"}, 1000);
-  EXPECT_EQ((std::vector<std::string>{"version: a b c d (+3 -0 ~0)", "version: a"}), history());
+  save({"a", "B"}, 1000);  // typing on in the same task: the same version
+  save({"a", "Bb"}, 1000);
+  EXPECT_EQ((std::vector<std::string>{"version: a Bb (+1 -0 ~0)", "version: a"}), history());
 
-  save({"a"}, 1000);  // a deletion: what stood before it stays
-  save({"a", "x"}, 1000);
-  EXPECT_EQ((std::vector<std::string>{"version: a x (+1 -3 ~0)", "version: a b c d (+3 -0 ~0)",
-                                      "version: a"}),
+  save({"a", "Bb", "c"}, 1000);  // a task added: what stood before it stays
+  save({"a", "Bb"}, 1000);       // and removed
+  EXPECT_EQ((std::vector<std::string>{"version: a Bb (+0 -1 ~0)", "version: a Bb c (+1 -0 ~0)",
+                                      "version: a Bb (+1 -0 ~0)", "version: a"}),
             history());
 
   // A run lasts a minute at most: typing on for 70 s more makes one more version.
-  std::vector<std::string> texts = {"a", "x"};
-  for (int i = 0; i < 70; ++i) {
-    texts.push_back("y" + std::to_string(i));
-    save(texts, 1000);
-  }
-  EXPECT_EQ(4u, history().size());
+  for (int i = 0; i < 70; ++i) save({"a", "Bb" + std::to_string(i)}, 1000);
+  EXPECT_EQ(5u, history().size());
 }
 
 TEST_F(ChecklistHistoryTest, OldVersionsAreThinnedOutAtTheNextSave) {

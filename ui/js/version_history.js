@@ -52,16 +52,34 @@ export function version_summary(entry) {
   return parts.join(' · ');
 }
 
+// The history's list: keys typed before the versions have come (Ctrl+Shift+H,
+// Down, Enter typed quickly) act on them once they show, as typed.
+class HistoryPicker extends Picker {
+  constructor(app, id, handlers) {
+    super(app, id, handlers);
+    this.waiting = false;  // the versions are on their way
+    this.moves = 0;        // Up and Down typed meanwhile
+  }
+
+  move(delta) {
+    if (this.waiting) this.moves += delta;
+    else super.move(delta);
+  }
+}
+
 export class VersionHistory {
   constructor(app) {
     this.app = app;
-    this.picker = new Picker(app, 'history', {
+    this.picker = new HistoryPicker(app, 'history', {
       on_input: () => {},
       on_action: (name, option) => {
-        if (name === 'pick_open' && option) this.restore(option);
+        if (name !== 'pick_open') return;
+        if (this.picker.waiting) this.restore_when_listed = true;
+        else if (option) this.restore(option);
       },
     });
     this.asked = 0;  // the latest listing asked for
+    this.restore_when_listed = false;  // Enter came before the versions
   }
 
   bind() {
@@ -72,6 +90,9 @@ export class VersionHistory {
     const app = this.app;
     if (app.busy || !app.client) return;
     this.picker.input.placeholder = `History of ${app.client.checklistName}`;
+    this.picker.waiting = true;
+    this.picker.moves = 0;
+    this.restore_when_listed = false;
     this.picker.open('');
     const asked = ++this.asked;
     let entries;
@@ -80,11 +101,18 @@ export class VersionHistory {
       await app.queue.settle().catch(() => {});
       entries = await app.bridge.list_history();
     } catch (e) {
-      if (asked === this.asked) this.picker.show([{ heading: `The history could not be read: ${message_of(e)}` }]);
+      if (asked !== this.asked) return;
+      this.picker.waiting = false;
+      this.picker.show([{ heading: `The history could not be read: ${message_of(e)}` }]);
       return;
     }
     if (asked !== this.asked || !this.picker.is_open()) return;
+    this.picker.waiting = false;
     this.show(Array.isArray(entries) ? entries : []);
+    if (this.picker.moves) this.picker.move(this.picker.moves);
+    const chosen = this.picker.current();
+    if (this.restore_when_listed && chosen) this.restore(chosen);
+    this.restore_when_listed = false;
   }
 
   show(entries) {

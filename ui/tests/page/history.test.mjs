@@ -75,3 +75,21 @@ test('the history: a copy restores too, one that cannot be read stays listed, Es
   assert.equal(outline((await saved(page)).tasks), 'alpha,kept elsewhere');
   await clean(o);
 });
+
+test('the history: Down and Enter typed before the versions come restore the one they chose', async () => {
+  const o = await open({ state: { tasks: [T('a', 'alpha')] }, list_delay_ms: 400 });
+  const { page } = o;
+  await page.keyboard.press('Control+Enter');
+  await saved(page);
+  await page.keyboard.press('Alt+5');
+  await saved(page);
+  await page.keyboard.press('Control+Shift+H');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => window.__fake.calls.some((c) => c[0] === 'restore_version'));
+  assert.deepEqual(await page.evaluate(() => window.__fake.calls.filter((c) => c[0] === 'restore_version')),
+    [['restore_version', 'version/0']]);
+  await page.waitForFunction(() => window.__fake.state.tasks[0].progress === 0);
+  assert.equal(outline((await saved(page)).tasks), '+alpha');
+  await clean(o);
+});

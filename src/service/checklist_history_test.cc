@@ -46,8 +46,9 @@ TEST(VersionsToKeep, EverySaveForAnHourHourlyForADayDailyForAMonthWithinTheSize)
        {1, 1, 1},
        100,
        {true, false, true}},
+      // 9:45 is within the last hour and the newest of 9:00 to 10:00: 9:29 goes.
       {"an hour whose newest is within the last hour",
-       {20 * MINUTE, 61 * MINUTE},
+       {45 * MINUTE, 61 * MINUTE},
        {1, 1},
        100,
        {true, false}},
@@ -105,7 +106,7 @@ class ChecklistHistoryTest : public testing::ServiceTest {
     page["tasks"] = Json::array();
     for (const std::string& text : texts) {
       const std::string id(1, static_cast<char>(std::tolower(static_cast<unsigned char>(text[0]))));
-      page["tasks"].push_back(task_to_json(Task{"id-" + id, text, false, 0, 1, false, {}}));
+      page["tasks"].push_back(task_to_json(Task{"id-" + id, text, false, 0, 0, false, {}}));
     }
     api->save_state(page);
   }

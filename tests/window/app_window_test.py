@@ -452,7 +452,7 @@ def case_history(app):
     port = app.server_port()
     app.display.type(window, "first")
     check(poll(lambda: checklist_with_task(app, "first")), "the first task never reached the file")
-    path = checklist_with_task(app, "first")
+    path = pathlib.Path(checklist_with_task(app, "first"))
     app.display.keys(window, "Return")
     app.display.type(window, "second")
     check(poll(lambda: task_texts(path) == ["first", "second"]),

@@ -112,7 +112,8 @@
   var api = {};
   ['load_state', 'load_preview', 'save_state', 'save_changes', 'create_checklist', 'rename_checklist', 'sync_window_layout',
     'list_checklists', 'open_checklist', 'delete_checklist', 'search_checklists',
-    'choose_checklist_file', 'document_status', 'save_settings', 'save_as_new_checklist', 'refresh_state']
+    'choose_checklist_file', 'document_status', 'save_settings', 'save_as_new_checklist',
+    'refresh_state', 'list_history', 'restore_version']
     .forEach(function (operation) {
       api[operation] = function () {
         return call(operation, arguments);

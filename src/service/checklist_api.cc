@@ -310,6 +310,7 @@ void ChecklistApi::cache_document(const fs::path& path, std::shared_ptr<const Do
   // The client state is built without the task tree, which stays the document's.
   const Document heading{document->name, document->created_at, document->updated_at, {}};
   initial_state_cache = build_client_state(settings, path, heading);
+  history_.held(document);
   cached_document_ = std::move(document);
   changes_base_.reset();
   page_holds_cache_ = false;

@@ -20,6 +20,7 @@
 #include "records/record_file.h"
 #include "records/save_payload.h"
 #include "records/settings.h"
+#include "service/checklist_history.h"
 #include "service/checklist_library.h"
 #include "service/conflict_copies.h"
 #include "service/document_sync.h"
@@ -127,6 +128,15 @@ class ChecklistApi {
   // answers, when the operation merged conflict copies it cannot report in
   // its own answer (list_checklists); null when nothing. Taking it clears it.
   Json take_pending_change();
+  // The current checklist's history, newest first (ChecklistHistory::list):
+  // a JSON array of history_entry_to_json; empty without a current
+  // checklist. Never fails.
+  Json list_history();
+  // The checklist of the history entry `id` (a string list_history gave) as
+  // {"name", "created_at", "updated_at", "tasks"}, for the page to apply as
+  // an edit and save; writes nothing. Throws std::runtime_error saying why
+  // when `id` is no string, names no entry kept, or cannot be read.
+  Json restore_version(const Json* id);
 
   // Runs the page operation `operation` with `arguments_json`, the text of a
   // JSON array of its arguments (missing trailing ones are absent), and returns
@@ -196,6 +206,8 @@ class ChecklistApi {
   // the file (see DocumentSync::set_before_replace), so that tests can let
   // another writer land at that moment.
   void set_before_replace(std::function<void()> before_replace);
+  // The clock the history stamps and ages versions with (by default now_ms).
+  void set_history_clock(ChecklistHistory::Clock clock);
 
   // The state of the run's checklist work, in the order the constructor sets
   // it. The program changes it only through the operations above; tests read
@@ -304,6 +316,7 @@ class ChecklistApi {
   ChecklistLibrary library_;
   DocumentSync sync_;
   PageBases page_bases_;
+  ChecklistHistory history_;
   // The settings as the file held them when last read or written here;
   // none before this service read the file (a test that sets `settings`).
   std::optional<Settings> settings_on_disk_;

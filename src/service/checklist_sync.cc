@@ -12,6 +12,7 @@ Json ChecklistApi::_store_document(const fs::path& path, Document document,
   refuse_foreign_file(path);
   auto ours = std::make_shared<const Document>(std::move(document));
   DocumentSync::Written written = sync_.write(path, ours, page_bases_.base_for(base_revision));
+  history_.record(written.document);
   // The page's state is what its next save rests on, unless it takes the
   // state sent back below and names that state's revision.
   page_bases_.set(std::move(ours));

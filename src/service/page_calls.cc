@@ -119,6 +119,8 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     return text;
   }
   if (operation == "refresh_state") return refresh_state().dump();
+  if (operation == "list_history") return list_history().dump();
+  if (operation == "restore_version") return restore_version(argument(0)).dump();
   throw std::runtime_error("unknown operation " + std::string(operation));
 }
 

@@ -465,6 +465,38 @@ def case_switch(app):
     app.ends_cleanly(port)
 
 
+def case_history(app):
+    """Two tasks typed; Ctrl+Shift+H, Down, Enter: the file holds the older
+    version, with one task, and Ctrl+Z brings back the newer one. The
+    versions are kept in the data folder, none beside the checklist."""
+    app.start()
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+    app.display.type(window, "first")
+    check(poll(lambda: checklist_with_task(app, "first")), "the first task never reached the file")
+    path = pathlib.Path(checklist_with_task(app, "first"))
+    app.display.keys(window, "Return")
+    app.display.type(window, "second")
+    check(poll(lambda: task_texts(path) == ["first", "second"]),
+          "the file holds %r, not the two tasks typed" % task_texts(path))
+
+    # Newest first: both tasks, then "first" alone, then the empty checklist.
+    app.display.keys(window, "ctrl+shift+h", "Down", "Return")
+    check(poll(lambda: task_texts(path) == ["first"]),
+          "after Ctrl+Shift+H, Down, Enter the file holds %r" % task_texts(path))
+    app.display.keys(window, "ctrl+z")
+    check(poll(lambda: task_texts(path) == ["first", "second"]),
+          "after Ctrl+Z the file holds %r" % task_texts(path))
+
+    versions = list((app.app_dir / "History").glob("*/*.tkwl"))
+    check(len(versions) >= 3, "versions kept: %s" % versions)
+    beside = os.listdir(os.path.dirname(path))
+    check(beside == [os.path.basename(path)], "beside the checklist: %s" % beside)
+    app.display.request_close(window)
+    app.ends_cleanly(port)
+
+
 def case_large_checklist(app):
     """A checklist whose state is too large for the bridge comes whole through
     the page server, at the start and when switched to: typed text lands at
@@ -760,6 +792,7 @@ CASES = {
     "failure_interrupted": case_failure_interrupted,
     "failure_in_terminal": case_failure_in_terminal,
     "conflict_copy": case_conflict_copy,
+    "history": case_history,
 }
 
 

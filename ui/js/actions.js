@@ -271,7 +271,8 @@ export const ACTIONS = {
   new_checklist(app) { app.name_form.open('create'); return true; },
   switcher(app) { app.switcher.open(); return true; },
   search_all(app) { app.search.open(); return true; },
-  // The keys of an open switcher or search (picker.js).
+  version_history(app) { app.versions.open(); return true; },
+  // The keys of an open switcher, search or history (picker.js).
   pick_next: (app) => with_picker(app, (p) => p.move(1)),
   pick_previous: (app) => with_picker(app, (p) => p.move(-1)),
   pick_open: (app) => with_picker(app, (p) => p.act('pick_open')),

@@ -19,6 +19,7 @@ import { NameForm } from './name_form.js';
 import { Choice } from './choice.js';
 import { Switcher } from './switcher.js';
 import { SearchAll } from './search_all.js';
+import { VersionHistory } from './version_history.js';
 import { FilterBar, read_hide_done } from './filter_bar.js';
 import { Clipboard } from './clipboard.js';
 import { ContextMenu } from './context_menu.js';
@@ -79,6 +80,7 @@ export class App {
     this.choice = new Choice(this);
     this.switcher = new Switcher(this);
     this.search = new SearchAll(this);
+    this.versions = new VersionHistory(this);
     this.filter_bar = new FilterBar(this);
     this.clipboard = new Clipboard(this);
     this.breadcrumb = new Breadcrumb(this);
@@ -334,10 +336,11 @@ export class App {
     return true;
   }
 
-  // The switcher or the search when one is open, else null.
+  // The switcher, the search or the history when one is open, else null.
   open_picker() {
-    if (this.switcher.picker.is_open()) return this.switcher.picker;
-    if (this.search.picker.is_open()) return this.search.picker;
+    for (const p of [this.switcher.picker, this.search.picker, this.versions.picker]) {
+      if (p.is_open()) return p;
+    }
     return null;
   }
 
@@ -814,6 +817,7 @@ export class App {
     this.choice.bind();
     this.switcher.bind();
     this.search.bind();
+    this.versions.bind();
     this.filter_bar.bind();
     this.breadcrumb.bind((key, cursor) => this.zoom_to(key, cursor));
     this.outside.bind();

@@ -11,6 +11,10 @@
 // chooser gives, null for a cancelled chooser. `document_status` is what the
 // program says of the open checklist; a `readOnly` one refuses every save of
 // the checklist, as the program's file would, and takes save_settings.
+// Every save of the open checklist is kept as a version of it (`versions`),
+// which list_history lists newest first, with `history_copies` (config:
+// entries as list_history gives them, without `tasks`, with `holds`: the
+// tasks it holds) after them, and restore_version gives back.
 /* global window */
 
 // Applies the page's task edits (ui/js/tree_edits.js) to plain task records
@@ -103,6 +107,8 @@ function installFakeBridge(config) {
     chosen_file: config.chosen_file || null, // what the file chooser gives: a path of `files`, or null
     status: config.document_status || { readOnly: false, message: '' },
     settings_saves: [], // every state passed to save_settings, as sent
+    versions: [],       // { id, time, tasks } of the open checklist, oldest first
+    history_copies: config.history_copies || [],
   };
   for (const name of config.existing_names || []) {
     files.set(path_of(name), { name, tasks: [], updatedAt: 1600000000000, unreadable: false, listed: true });
@@ -121,6 +127,7 @@ function installFakeBridge(config) {
   // The state of the checklist at `path`, now the open one.
   const open = (path) => {
     fake.serial = null;
+    fake.versions = [];
     const file = files.get(path);
     file.listed = true;
     fake.state = Object.assign({}, fake.state, {
@@ -182,6 +189,7 @@ function installFakeBridge(config) {
       const merged = fake.merge_on_save ? fake.merge_on_save(copy(fake.state)) : null;
       if (merged) fake.state = merged;
       keep_open_one();
+      fake.versions.push({ id: `version/${fake.versions.length}`, time: now(), tasks: copy(fake.state.tasks) });
       if (!merged) return answer();
       return { ok: true, revision: ++fake.revision, serial: hold(), state: copy(merged) };
     }));
@@ -366,6 +374,40 @@ function installFakeBridge(config) {
     refresh_state() {
       fake.calls.push(['refresh_state']);
       return later(5, () => ({ ok: true, revision: ++fake.revision, serial: hold(), state: copy(fake.state) }));
+    },
+    list_history() {
+      fake.calls.push(['list_history']);
+      return later(fake.list_delay_ms, () => {
+        const ids = (tasks, out = new Map()) => {
+          for (const t of tasks) { out.set(t.id, t); ids(t.children || [], out); }
+          return out;
+        };
+        const entries = fake.versions.map((v, i) => {
+          const entry = { id: v.id, time: v.time, kind: 'version', name: fake.state.checklistName,
+                          tasks: ids(v.tasks).size, readable: true };
+          if (i === 0) return entry;
+          const before = ids(fake.versions[i - 1].tasks);
+          const after = ids(v.tasks);
+          const changed = [...after].filter(([id, t]) => before.has(id) &&
+            ['text', 'done', 'progress'].some((k) => before.get(id)[k] !== t[k])).length;
+          return { ...entry, added: [...after.keys()].filter((id) => !before.has(id)).length,
+                   removed: [...before.keys()].filter((id) => !after.has(id)).length, changed,
+                   rearranged: false };
+        }).reverse();
+        return [...entries, ...fake.history_copies.map(({ holds, ...entry }) => ({
+          ...entry, tasks: ids(holds || []).size }))];
+      });
+    },
+    restore_version(id) {
+      fake.calls.push(['restore_version', id]);
+      return later(5, () => {
+        const version = fake.versions.find((v) => v.id === id);
+        const kept = fake.history_copies.find((v) => v.id === id);
+        if (!version && !kept) throw new Error(`no version ${id} of ${fake.state.documentPath} is kept any more`);
+        if (kept && !kept.readable) throw new Error(`cannot restore ${id}: it cannot be read as a checklist`);
+        return { name: fake.state.checklistName, created_at: fake.state.documentCreatedAt,
+                 updated_at: (version || kept).time, tasks: copy(version ? version.tasks : kept.holds) };
+      });
     },
     on_notice(handler) {
       fake.notice = handler;

@@ -442,6 +442,26 @@ def case_switch(app):
     app.ends_cleanly(port)
 
 
+def case_typing_then_close(app):
+    """Keys typed fast and a close right after the last one: the window waits
+    until the page has taken every key and its saves are on disk, then ends
+    with status 0 without asking anything; the file holds every key."""
+    plan = app.app_dir / "Tickwells" / "Plan.tkwl"
+    write_checklist(plan, "Plan", ["start"], 1000)
+    app.start([str(plan)])
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+    app.display.keys(window, "End")
+    typed = "".join(" " if i % 10 == 0 else "abcdefghij"[i % 10] for i in range(300))
+    app.display.type(window, typed, delay_ms=10)
+    app.display.request_close(window)
+    # A question would keep the window open, and the run from ending.
+    app.ends_cleanly(port)
+    texts = task_texts(plan)
+    check(texts == ["start" + typed], "Plan holds %r" % texts)
+
+
 def case_large_checklist(app):
     """A checklist whose state is too large for the bridge comes whole through
     the page server, at the start and when switched to: typed text lands at
@@ -630,6 +650,7 @@ CASES = {
     "hostile_clients": case_hostile_clients,
     "settings_unwritable": case_settings_unwritable,
     "read_only": case_read_only,
+    "typing_then_close": case_typing_then_close,
 }
 
 

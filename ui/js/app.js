@@ -96,9 +96,10 @@ export class App {
       this.show_fatal('The page is not connected to Tickwell.');
       return;
     }
-    // A closing window waits (within its own time limit) for the last save.
-    if (typeof this.bridge.wait_before_close === 'function') {
-      this.bridge.wait_before_close(() => this.queue.idle());
+    // A closing window waits until the last save is on disk, and asks
+    // whether to close when saves fail.
+    if (typeof this.bridge.report_saves === 'function') {
+      this.bridge.report_saves(() => ({ status: this.queue.status(), error: this.queue.error }));
     }
     try {
       // The first screenful comes first, and shows while the whole checklist

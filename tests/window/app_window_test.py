@@ -443,23 +443,26 @@ def case_switch(app):
 
 
 def case_typing_then_close(app):
-    """Keys typed fast and a close right after the last one: the window waits
-    until the page has taken every key and its saves are on disk, then ends
-    with status 0 without asking anything; the file holds every key."""
+    """600 keys typed 10 ms apart into a large checklist, and a close right
+    after the last one: the window waits until the page has taken every key
+    and its saves are on disk, then ends with status 0 without asking
+    anything; the file holds every key."""
     plan = app.app_dir / "Tickwells" / "Plan.tkwl"
-    write_checklist(plan, "Plan", ["start"], 1000)
+    # A checklist large enough that each save takes a while, as on a slow disk.
+    write_checklist(plan, "Plan", ["start"] + ["task %d" % i for i in range(1, 20000)], 1000)
     app.start([str(plan)])
     window = app.window()
     app.ready(window)
     port = app.server_port()
     app.display.keys(window, "End")
-    typed = "".join(" " if i % 10 == 0 else "abcdefghij"[i % 10] for i in range(300))
+    typed = "".join(" " if i % 10 == 0 else "abcdefghij"[i % 10] for i in range(600))
     app.display.type(window, typed, delay_ms=10)
     app.display.request_close(window)
     # A question would keep the window open, and the run from ending.
     app.ends_cleanly(port)
     texts = task_texts(plan)
-    check(texts == ["start" + typed], "Plan holds %r" % texts)
+    check(texts[0] == "start" + typed, "the first task holds %r" % texts[0])
+    check(len(texts) == 20000, "Plan holds %d tasks" % len(texts))
 
 
 def case_large_checklist(app):

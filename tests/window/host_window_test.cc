@@ -807,18 +807,14 @@ TEST_F(HostWindowTest, CloseWaitsForThePagesSavesAndNotForADeadPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PageServer server;
-    server.add("/index.html", "text/html",
-               "<!doctype html><script>
-"
-               "let saving = true;
-"
-               "window.tickwell.report_saves(() => ({status: saving ? 'saving' : 'saved'}));
-"
-               "window.tickwell.save_state('first');
-"
-               "setTimeout(() => window.tickwell.save_state('late').then(() => { saving = false; }), " +
-                   std::to_string(c.late_ms) + ");
-</script>");
+    server.add(
+        "/index.html", "text/html",
+        "<!doctype html><script>\n"
+        "let saving = true;\n"
+        "window.tickwell.report_saves(() => ({status: saving ? 'saving' : 'saved'}));\n"
+        "window.tickwell.save_state('first');\n"
+        "setTimeout(() => window.tickwell.save_state('late').then(() => { saving = false; }), " +
+            std::to_string(c.late_ms) + ");\n</script>");
     struct Watch {
       std::vector<std::string> saved;  // on the bridge's thread, before the close ends
       std::atomic<bool> closing = false;
@@ -830,23 +826,23 @@ TEST_F(HostWindowTest, CloseWaitsForThePagesSavesAndNotForADeadPage) {
     host->create_window(
         WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6",
                      true, false, [&](std::string_view, std::string_view arguments) -> std::string {
-      watch.saved.emplace_back(arguments);
-      if (arguments == R"(["first"])") {
-        watch.closing = true;
-        std::raise(SIGTERM);
-      }
-      return R"({"ok":true})";
+                       watch.saved.emplace_back(arguments);
+                       if (arguments == R"(["first"])") {
+                         watch.closing = true;
+                         std::raise(SIGTERM);
+                       }
+                       return R"({"ok":true})";
                      }});
     const guint poll = g_timeout_add(
         50,
         [](gpointer data) -> gboolean {
-      auto* watch = static_cast<Watch*>(data);
-      if (!watch->closing || !note_shown("Saving…")) return G_SOURCE_CONTINUE;
-      watch->note = true;
-      if (watch->kill_page) {
-        for (pid_t process : web_processes()) ::kill(process, SIGKILL);
-      }
-      return G_SOURCE_REMOVE;
+          auto* watch = static_cast<Watch*>(data);
+          if (!watch->closing || !note_shown("Saving…")) return G_SOURCE_CONTINUE;
+          watch->note = true;
+          if (watch->kill_page) {
+            for (pid_t process : web_processes()) ::kill(process, SIGKILL);
+          }
+          return G_SOURCE_REMOVE;
         },
         &watch);
     const bool ended = run_within_time_limit(*host);

@@ -619,7 +619,7 @@ class GtkHostWindow : public HostWindow {
     JSCValue* keys = jsc_value_object_get_property(value, "keys");
     std::optional<CloseWait::PageAnswer> answer;
     if (keys != nullptr && jsc_value_is_number(keys)) {
-      answer = CloseWait::PageAnswer{jsc_value_to_double(keys)};
+      answer = CloseWait::PageAnswer{jsc_value_to_double(keys), CloseWait::Saves::done, ""};
       const std::optional<std::string> saves = string_property(value, "saves");
       if (saves == "saving") answer->saves = CloseWait::Saves::saving;
       if (saves == "failed") answer->saves = CloseWait::Saves::failed;

@@ -598,11 +598,13 @@ std::pair<GtkWindow*, GtkWindow*> main_window_and_chooser() {
     GtkWindow* window = GTK_WINDOW(item->data);
     if (GTK_IS_FILE_CHOOSER_DIALOG(window)) {
       if (gtk_widget_get_visible(GTK_WIDGET(window))) chooser = window;
-    } else if (gtk_window_get_transient_for(window) == nullptr && GTK_IS_BIN(window) &&
-               gtk_bin_get_child(GTK_BIN(window)) != nullptr &&
-               std::string(G_OBJECT_TYPE_NAME(gtk_bin_get_child(GTK_BIN(window)))) ==
-                   "WebKitWebView") {
-      main = window;
+    } else if (gtk_window_get_transient_for(window) == nullptr && GTK_IS_BIN(window)) {
+      // The page lies under the window's notes.
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+      if (child != nullptr && GTK_IS_OVERLAY(child)) child = gtk_bin_get_child(GTK_BIN(child));
+      if (child != nullptr && std::string(G_OBJECT_TYPE_NAME(child)) == "WebKitWebView") {
+        main = window;
+      }
     }
   }
   g_list_free(toplevels);

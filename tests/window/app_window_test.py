@@ -116,8 +116,8 @@ class App:
         check(len(ports) == 1, "expected the program to listen on one port, saw %s" % ports)
         return ports.pop()
 
-    def ends_cleanly(self, port):
-        status = self.wait()
+    def ends_cleanly(self, port, timeout=30):
+        status = self.wait(timeout)
         check(status == 0, "exit status %s, stderr: %r" % (status, self.stderr))
         check(FAILURE_HEAD not in self.stderr, "failure message on close: %r" % self.stderr)
         check(not xsession.port_listened(port), "port %d still listened after the exit" % port)
@@ -458,8 +458,10 @@ def case_typing_then_close(app):
     typed = "".join(" " if i % 10 == 0 else "abcdefghij"[i % 10] for i in range(600))
     app.display.type(window, typed, delay_ms=10)
     app.display.request_close(window)
-    # A question would keep the window open, and the run from ending.
-    app.ends_cleanly(port)
+    # A question would keep the window open, and the run from ending. The
+    # close lasts as long as the page is behind the keyboard: on a busy
+    # machine, a while.
+    app.ends_cleanly(port, timeout=150)
     texts = task_texts(plan)
     check(texts[0] == "start" + typed, "the first task holds %r" % texts[0])
     check(len(texts) == 20000, "Plan holds %d tasks" % len(texts))

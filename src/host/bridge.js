@@ -8,13 +8,14 @@
 // own server holds its JSON text for one fetch, which this script fetches.
 //
 // A closing window asks window.tickwellCloseCheck() until the page has
-// nothing left to send. The web view hands the page one key event at a time,
-// so the window's own script can reach the page before keys typed just ahead
-// of the close: the check counts every key event the page has received from
-// the web view (not those a script dispatched), and the window goes only when
-// two checks in a row see the same count. The page names what else to wait
-// for through window.tickwell.wait_before_close(wait), where wait() returns a
-// Promise that resolves once its changes are saved.
+// nothing left to send (src/host/close_wait.h). The web view hands the page
+// one key event at a time, so the window's own script can reach the page
+// before keys typed just ahead of the close: the check counts every key event
+// the page has received from the web view (not those a script dispatched),
+// and the window goes only when two checks in a row see the same count and
+// the saves done. The page tells the state of its saves through
+// window.tickwell.report_saves(status), where status() returns
+// {status: 'saved' | 'saving' | 'failed', error}.
 //
 // The program tells the page of a change made elsewhere by calling
 // window.tickwellNotice(text) with the JSON text of the message.
@@ -87,7 +88,11 @@
   }
 
   var key_events = 0;
-  var wait_for_page = null;
+  var save_status = null;
+  // How long a check waits at most for saves on their way before it answers
+  // that they still are: the window asks again.
+  var CHECK_WAIT_MS = 200;
+  var CHECK_STEP_MS = 20;
   function count_key_event(event) {
     if (event.isTrusted) key_events++;
   }
@@ -97,16 +102,38 @@
     window.addEventListener(type, count_key_event, true);
   });
 
-  // Resolves with the count of key events seen, once the page's wait has
-  // ended. A wait that fails has nothing more to wait for.
-  function close_check() {
-    var waited;
+  // The page's saves as the page tells them; done when it tells nothing.
+  function saves_now() {
+    var told = null;
     try {
-      waited = Promise.resolve(wait_for_page ? wait_for_page() : undefined);
+      told = save_status ? save_status() : null;
     } catch (error) {
-      waited = Promise.resolve();
+      return {saves: 'failed', error: failure(error).message};
     }
-    return waited.then(function () { return key_events; }, function () { return key_events; });
+    var status = told && told.status;
+    if (status === 'saving' || status === 'failed') {
+      return {saves: status, error: typeof told.error === 'string' ? told.error : ''};
+    }
+    return {saves: 'done', error: ''};
+  }
+
+  // Resolves with {keys, saves, error}: the count of key events seen, and
+  // the saves' state once they are done or failed, or after CHECK_WAIT_MS.
+  // It answers from a task of its own, after the events already queued in
+  // the page.
+  function close_check() {
+    var started = Date.now();
+    return new Promise(function (resolve) {
+      function look() {
+        var now = saves_now();
+        if (now.saves === 'saving' && Date.now() - started < CHECK_WAIT_MS) {
+          setTimeout(look, CHECK_STEP_MS);
+          return;
+        }
+        resolve({keys: key_events, saves: now.saves, error: now.error});
+      }
+      setTimeout(look, 0);
+    });
   }
 
   var api = {};
@@ -120,10 +147,10 @@
       };
     });
   // Not enumerable: the enumerable methods are exactly the page operations.
-  Object.defineProperty(api, 'wait_before_close', {
-    value: function (wait) {
-      if (typeof wait !== 'function') throw new TypeError('wait_before_close needs a function');
-      wait_for_page = wait;
+  Object.defineProperty(api, 'report_saves', {
+    value: function (status) {
+      if (typeof status !== 'function') throw new TypeError('report_saves needs a function');
+      save_status = status;
     },
     enumerable: false
   });

@@ -18,6 +18,7 @@
 
 #include "host/bridge_script.h"
 #include "host/call_worker.h"
+#include "host/close_wait.h"
 #include "host/host_messages.h"
 #include "host/host_messages_gtk.h"
 #include "host/origin.h"
@@ -31,11 +32,8 @@ namespace {
 
 // A page whose web process keeps crashing is not reloaded forever.
 constexpr int MAX_CRASH_RELOADS = 3;
-// How long a closing window waits for the page's last calls.
-constexpr guint CLOSE_WAIT_MS = 2000;
-// What a closing window asks the page (see bridge.js): a Promise of the count
-// of key events the page has received, once the page has nothing to save;
-// null on a page without the bridge.
+// What a closing window asks the page (see bridge.js and close_wait.h): a
+// Promise of {keys, saves, error}; null on a page without the bridge.
 constexpr char CLOSE_CHECK[] =
     "return typeof window.tickwellCloseCheck === 'function' ? window.tickwellCloseCheck() : null;";
 
@@ -262,6 +260,8 @@ class GtkHostWindow : public HostWindow {
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "notify::title", G_CALLBACK(on_title_changed), this);
+    g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
+                     this);
     if (!params_.zoomable) {
       g_signal_connect(view_, "notify::zoom-level", G_CALLBACK(on_zoom_changed), this);
       g_signal_connect(view_, "scroll-event", G_CALLBACK(on_scroll), this);
@@ -275,7 +275,13 @@ class GtkHostWindow : public HostWindow {
     geometry.min_width = params_.min_width;
     geometry.min_height = params_.min_height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    // The page fills the window; the note that the window is saving before
+    // it closes lies over it, shown only then.
+    content_ = gtk_overlay_new();
+    gtk_container_add(GTK_CONTAINER(content_), GTK_WIDGET(view_));
+    saving_note_ = new_saving_note();
+    gtk_overlay_add_overlay(GTK_OVERLAY(content_), saving_note_);
+    gtk_container_add(GTK_CONTAINER(window_), content_);
     g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -485,6 +491,11 @@ class GtkHostWindow : public HostWindow {
                                         WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->closed_) return;
+    // A closing window does not bring the page back: what it had not sent is gone.
+    if (self->close_wait_.closing()) {
+      self->take_step(self->close_wait_.page_gone());
+      return;
+    }
     if (self->crash_reloads_ < MAX_CRASH_RELOADS) {
       ++self->crash_reloads_;
       webkit_web_view_load_uri(view, self->params_.url.c_str());
@@ -554,9 +565,9 @@ class GtkHostWindow : public HostWindow {
     self->page_failed_ = 0;
     if (self->window_ == nullptr || self->view_ == nullptr) return G_SOURCE_REMOVE;
     if (self->load_again_ != 0) g_source_remove(std::exchange(self->load_again_, 0));
-    gtk_container_remove(GTK_CONTAINER(self->window_), GTK_WIDGET(self->view_));
+    gtk_container_remove(GTK_CONTAINER(self->content_), GTK_WIDGET(self->view_));
     self->view_ = nullptr;
-    gtk_container_add(GTK_CONTAINER(self->window_),
+    gtk_container_add(GTK_CONTAINER(self->content_),
                       new_page_failed_message(self->failure_title_, self->failure_text_));
     return G_SOURCE_REMOVE;
   }
@@ -595,30 +606,45 @@ class GtkHostWindow : public HostWindow {
     }
   }
 
-  // The window hides at once and goes once the page has nothing left to
-  // send. The page sends each change as it happens, yet keys typed just
-  // before the close may still wait in the web view's own queue, which hands
-  // them to the page one at a time: a script run reaches the page ahead of
-  // them. So the window asks the page again and again (close_check) and goes
-  // after an answer that came with no bridge call since its question, from a
-  // page whose saves are done, and whose count of key events is the one it
-  // gave the time before: had a key been waiting when the question went, the
-  // page would have received it ahead of the question. A page that no
-  // longer answers keeps the window at most CLOSE_WAIT_MS.
+  // The window goes once the page has taken every key and its saves are on
+  // disk (close_wait.h), saying "Saving…" if that takes more than a moment.
+  // It stays shown meanwhile: a hidden page gets no frames, and its timers
+  // slow down.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
-    if (self->asking_ || self->close_timeout_ != 0) return TRUE;  // already closing
-    if (self->view_ == nullptr) {
-      self->finish_close();  // no page left to ask
+    if (self->asking_) return TRUE;
+    // No page left to ask, or one that does not respond.
+    if (self->view_ == nullptr || !webkit_web_view_get_is_web_process_responsive(self->view_)) {
+      self->finish_close();
       return TRUE;
     }
+    const CloseWait::Step step = self->close_wait_.start(CloseWait::Clock::now());
+    if (step == CloseWait::Step::none) return TRUE;  // already closing
     // An open file chooser is cancelled, so that the calls waiting behind it
     // reach the service before the window goes.
     if (self->chooser_ != nullptr) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(self->chooser_));
-    gtk_widget_hide(self->window_);
-    self->close_timeout_ = g_timeout_add(CLOSE_WAIT_MS, on_close_waited, self);
-    self->ask_page();
+    self->saving_timer_ = g_timeout_add(static_cast<guint>(CloseWait::SAVING_NOTE_AFTER.count()),
+                                        on_saving_time, self);
+    self->take_step(step);
     return TRUE;
+  }
+
+  void take_step(CloseWait::Step step) {
+    switch (step) {
+      case CloseWait::Step::none:
+        return;
+      case CloseWait::Step::ask_page:
+        ask_page();
+        return;
+      case CloseWait::Step::close:
+        stop_waiting();
+        finish_close();
+        return;
+      case CloseWait::Step::ask_user:
+        stop_waiting();
+        ask_user(close_wait_.failure());
+        return;
+    }
   }
 
   void ask_page() {
@@ -632,53 +658,103 @@ class GtkHostWindow : public HostWindow {
     JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view),
                                                                             result, &error);
     // Cancelled: the window is gone, and `data` may be too.
-    bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-    std::optional<double> key_events;
-    if (value != nullptr && jsc_value_is_number(value)) key_events = jsc_value_to_double(value);
+    const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    const std::optional<CloseWait::PageAnswer> answer =
+        value != nullptr ? page_answer(value) : std::nullopt;
     if (value != nullptr) g_object_unref(value);
     if (error != nullptr) g_error_free(error);
     if (cancelled) return;
     auto* self = static_cast<GtkHostWindow*>(data);
-    // No count: a page without the bridge (or one that failed to answer),
+    if (self->view_ == nullptr) return;
+    // No answer: a page without the bridge (or one that failed to answer),
     // which has nothing to send.
-    if (!key_events ||
-        (self->calls_when_asked_ == self->bridge_calls_ && self->key_events_seen_ == key_events)) {
-      self->finish_close();
-      return;
-    }
-    self->key_events_seen_ = key_events;
-    self->ask_page();
+    self->take_step(
+        self->close_wait_.answered(answer, self->calls_when_asked_ != self->bridge_calls_));
   }
 
-  static gboolean on_close_waited(gpointer data) {
+  // The close check's answer, {keys, saves, error}; nullopt for anything else.
+  static std::optional<CloseWait::PageAnswer> page_answer(JSCValue* value) {
+    if (!jsc_value_is_object(value)) return std::nullopt;
+    JSCValue* keys = jsc_value_object_get_property(value, "keys");
+    std::optional<CloseWait::PageAnswer> answer;
+    if (keys != nullptr && jsc_value_is_number(keys)) {
+      answer = CloseWait::PageAnswer{jsc_value_to_double(keys), CloseWait::Saves::done, ""};
+      const std::optional<std::string> saves = string_property(value, "saves");
+      if (saves == "saving") answer->saves = CloseWait::Saves::saving;
+      if (saves == "failed") answer->saves = CloseWait::Saves::failed;
+      answer->error = string_property(value, "error").value_or("");
+    }
+    if (keys != nullptr) g_object_unref(keys);
+    return answer;
+  }
+
+  static gboolean on_saving_time(gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
-    self->close_timeout_ = 0;
-    self->finish_close();
+    self->saving_timer_ = 0;
+    if (self->close_wait_.show_saving_note(CloseWait::Clock::now())) {
+      gtk_widget_show(self->saving_note_);
+    }
     return G_SOURCE_REMOVE;
   }
 
-  // Closes the window, unless the page's latest changes could not be saved:
-  // then the window comes back and asks, as desktop editors do, with "Keep
-  // open" as the default. A close with everything saved asks nothing.
+  // A page that stops responding while the window waits for it is asked
+  // nothing more.
+  static void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (!webkit_web_view_get_is_web_process_responsive(view)) {
+      self->take_step(self->close_wait_.page_gone());
+    }
+  }
+
+  void stop_waiting() {
+    if (saving_timer_ != 0) g_source_remove(std::exchange(saving_timer_, 0));
+    if (saving_note_ != nullptr) gtk_widget_hide(saving_note_);
+  }
+
+  static GtkWidget* new_saving_note() {
+    GtkWidget* note = gtk_label_new(CloseWait::SAVING_NOTE);
+    gtk_widget_set_halign(note, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(note, GTK_ALIGN_END);
+    gtk_widget_set_margin_bottom(note, 24);
+    GtkCssProvider* style = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(
+        style,
+        "label { background-color: rgba(17, 24, 39, 0.85); color: #ffffff;"
+        " padding: 8px 16px; border-radius: 6px; }",
+        -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(note), GTK_STYLE_PROVIDER(style),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(style);
+    gtk_widget_set_no_show_all(note, TRUE);
+    return note;
+  }
+
+  // Closes the window, unless the program knows that the page's latest
+  // changes could not be saved: then it asks.
   void finish_close() {
     if (window_ == nullptr || asking_) return;
-    if (close_timeout_ != 0) g_source_remove(std::exchange(close_timeout_, 0));
     const std::optional<std::string> unsaved =
         params_.unsaved_changes ? params_.unsaved_changes() : std::nullopt;
     if (!unsaved) {
       gtk_widget_destroy(window_);
       return;
     }
+    ask_user(*unsaved);
+  }
+
+  // Asks whether to close although the latest changes are not on disk, as
+  // desktop editors do, with "Keep open" as the default.
+  void ask_user(const std::string& reason) {
+    if (window_ == nullptr || asking_) return;
     // A question to the page still under way would close the window later.
     g_cancellable_cancel(closing_);
     g_object_unref(closing_);
     closing_ = g_cancellable_new();
-    key_events_seen_.reset();
     asking_ = true;
-    gtk_widget_show(window_);
     const std::string& title = params_.app_name.empty() ? params_.title : params_.app_name;
-    ask_to_close_unsaved(GTK_WINDOW(window_), title, *unsaved, [this](bool close) {
+    ask_to_close_unsaved(GTK_WINDOW(window_), title, reason, [this](bool close) {
       asking_ = false;
+      close_wait_.give_up();
       if (close && window_ != nullptr) gtk_widget_destroy(window_);
     });
   }
@@ -686,11 +762,13 @@ class GtkHostWindow : public HostWindow {
   static void on_destroy(GtkWidget*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     g_cancellable_cancel(self->closing_);
-    if (self->close_timeout_ != 0) g_source_remove(std::exchange(self->close_timeout_, 0));
+    if (self->saving_timer_ != 0) g_source_remove(std::exchange(self->saving_timer_, 0));
     if (self->page_failed_ != 0) g_source_remove(std::exchange(self->page_failed_, 0));
     if (self->load_again_ != 0) g_source_remove(std::exchange(self->load_again_, 0));
     self->window_ = nullptr;
     self->view_ = nullptr;
+    self->content_ = nullptr;
+    self->saving_note_ = nullptr;
     self->closed_ = true;
     if (gtk_main_level() > 0) gtk_main_quit();
   }
@@ -718,12 +796,14 @@ class GtkHostWindow : public HostWindow {
   const std::string bridge_key_ = new_bridge_key();
   std::exception_ptr failure_;
   GCancellable* closing_ = g_cancellable_new();
-  guint close_timeout_ = 0;
-  // While closing: bridge calls served so far, the count when the page was
-  // last asked, and the page's count of key events in its last answer.
+  // The wait for the page's last keys and saves as the window closes.
+  CloseWait close_wait_;
+  guint saving_timer_ = 0;
+  GtkWidget* content_ = nullptr;      // the page, with the saving note over it
+  GtkWidget* saving_note_ = nullptr;  // "Saving…"
+  // Bridge calls received so far, and the count when the page was last asked.
   unsigned long bridge_calls_ = 0;
   unsigned long calls_when_asked_ = 0;
-  std::optional<double> key_events_seen_;
   // The file chooser a call shows, if any.
   GtkFileChooserNative* chooser_ = nullptr;
   // Calls handed to the worker and not yet answered (main thread only).

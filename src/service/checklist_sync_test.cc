@@ -132,8 +132,10 @@ TEST_F(ChecklistSyncTest, ChangesAfterAnOutsideChangeRestOnTheStateThePageTook) 
 
   // The page took the merged state: its next changes are counted from it.
   EXPECT_EQ(stale, send(first["serial"], R"([{"task": [3], "fields": {"text": "theirs!"}}])"));
-  EXPECT_EQ(true, send(merged["serial"], R"([{"task": [3], "fields": {"text": "theirs!"}}])",
-                       merged["revision"])["ok"]);
+  // Nothing new to merge: the answer is small, without a state.
+  EXPECT_EQ(Json({{"ok", true}, {"serial", merged["serial"].get<int>() + 1}}),
+            send(merged["serial"], R"([{"task": [3], "fields": {"text": "theirs!"}}])",
+                 merged["revision"]));
   EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs!"}), texts(plan()));
 
   // Seen while idle: the tree held is the file's, and only the refreshed

@@ -139,8 +139,8 @@ class App:
         check(len(ports) == 1, "expected the program to listen on one port, saw %s" % ports)
         return ports.pop()
 
-    def ends_cleanly(self, port):
-        status = self.wait()
+    def ends_cleanly(self, port, timeout=30):
+        status = self.wait(timeout)
         check(status == 0, "exit status %s, stderr: %r" % (status, self.stderr))
         check(FAILURE_HEAD not in self.stderr, "failure message on close: %r" % self.stderr)
         check(not xsession.port_listened(port), "port %d still listened after the exit" % port)
@@ -497,6 +497,31 @@ def case_history(app):
     app.ends_cleanly(port)
 
 
+def case_typing_then_close(app):
+    """600 keys typed 10 ms apart into a large checklist, and a close right
+    after the last one: the window waits until the page has taken every key
+    and its saves are on disk, then ends with status 0 without asking
+    anything; the file holds every key."""
+    plan = app.app_dir / "Tickwells" / "Plan.tkwl"
+    # A checklist large enough that each save takes a while, as on a slow disk.
+    write_checklist(plan, "Plan", ["start"] + ["task %d" % i for i in range(1, 20000)], 1000)
+    app.start([str(plan)])
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+    app.display.keys(window, "End")
+    typed = "".join(" " if i % 10 == 0 else "abcdefghij"[i % 10] for i in range(600))
+    app.display.type(window, typed, delay_ms=10)
+    app.display.request_close(window)
+    # A question would keep the window open, and the run from ending. The
+    # close lasts as long as the page is behind the keyboard: on a busy
+    # machine, a while.
+    app.ends_cleanly(port, timeout=150)
+    texts = task_texts(plan)
+    check(texts[0] == "start" + typed, "the first task holds %r" % texts[0])
+    check(len(texts) == 20000, "Plan holds %d tasks" % len(texts))
+
+
 def case_large_checklist(app):
     """A checklist whose state is too large for the bridge comes whole through
     the page server, at the start and when switched to: typed text lands at
@@ -793,6 +818,7 @@ CASES = {
     "failure_in_terminal": case_failure_in_terminal,
     "conflict_copy": case_conflict_copy,
     "history": case_history,
+    "typing_then_close": case_typing_then_close,
 }
 
 

@@ -576,47 +576,6 @@ window.tickwell.save_state("first").then(() => window.tickwell.save_state("secon
   EXPECT_EQ((std::vector<std::string>{R"(["first"])", R"(["second"])"}), saved);
 }
 
-// A close waits for what the page names through wait_before_close, within
-// the window's time limit: a wait that ends after a later save lets that save
-// arrive; one that never ends still lets the window close.
-TEST_F(HostWindowTest, CloseWaitsForThePageWithinItsLimit) {
-  struct Case {
-    const char* name;
-    const char* script;  // runs first
-    const char* wait;    // the body of the page's wait function
-    std::vector<std::string> saved;
-  };
-  const Case cases[] = {
-      {"ends after a later save",
-       "const late = new Promise((resolve) => setTimeout(() =>\n"
-       "  window.tickwell.save_state('late').then(resolve), 300));",
-       "return late;",
-       {R"(["first"])", R"(["late"])"}},
-      {"never ends", "", "return new Promise(() => {});", {R"(["first"])"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PageServer server;
-    server.add("/index.html", "text/html",
-               std::string("<!doctype html><script>\n") + c.script +
-                   "\nwindow.tickwell.wait_before_close(() => { " + c.wait +
-                   " });\n"
-                   "window.tickwell.save_state('first');\n"
-                   "</script>");
-    std::vector<std::string> saved;
-    std::unique_ptr<WebViewHost> host = make_web_view_host();
-    host->create_window(
-        WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6",
-                     true, false, [&](std::string_view, std::string_view arguments) -> std::string {
-                       saved.emplace_back(arguments);
-                       if (arguments == R"(["first"])") std::raise(SIGTERM);
-                       return R"({"ok":true})";
-                     }});
-    EXPECT_TRUE(run_within_time_limit(*host));
-    EXPECT_EQ(c.saved, saved);
-  }
-}
-
 TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {
   PageServer server;
   server.add("/index.html", "text/html", "<!doctype html><p>idle</p>");
@@ -654,11 +613,13 @@ std::pair<GtkWindow*, GtkWindow*> main_window_and_chooser() {
     GtkWindow* window = GTK_WINDOW(item->data);
     if (GTK_IS_FILE_CHOOSER_DIALOG(window)) {
       if (gtk_widget_get_visible(GTK_WIDGET(window))) chooser = window;
-    } else if (gtk_window_get_transient_for(window) == nullptr && GTK_IS_BIN(window) &&
-               gtk_bin_get_child(GTK_BIN(window)) != nullptr &&
-               std::string(G_OBJECT_TYPE_NAME(gtk_bin_get_child(GTK_BIN(window)))) ==
-                   "WebKitWebView") {
-      main = window;
+    } else if (gtk_window_get_transient_for(window) == nullptr && GTK_IS_BIN(window)) {
+      // The page lies under the window's notes.
+      GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+      if (child != nullptr && GTK_IS_OVERLAY(child)) child = gtk_bin_get_child(GTK_BIN(child));
+      if (child != nullptr && std::string(G_OBJECT_TYPE_NAME(child)) == "WebKitWebView") {
+        main = window;
+      }
     }
   }
   g_list_free(toplevels);
@@ -763,6 +724,8 @@ std::pair<GtkWidget*, std::string> main_window_content() {
     GtkWindow* window = GTK_WINDOW(item->data);
     if (gtk_window_get_transient_for(window) != nullptr || GTK_IS_DIALOG(window)) continue;
     GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    // The page (or what took its place) lies under the window's notes.
+    if (child != nullptr && GTK_IS_OVERLAY(child)) child = gtk_bin_get_child(GTK_BIN(child));
     if (child == nullptr) continue;
     content.first = child;
     if (GTK_IS_CONTAINER(child)) {
@@ -883,6 +846,89 @@ TEST_F(HostWindowTest, PageThatDoesNotLoadIsLoadedAgainThenReported) {
   EXPECT_TRUE(ended) << "no message after " << accepted << " connections";
   EXPECT_GE(accepted, 5) << "the first load and four more";
   EXPECT_NE(std::string::npos, message.find("could not load its page")) << message;
+}
+
+// Whether the main window shows a note with `text` over its page.
+bool note_shown(const std::string& text) {
+  bool shown = false;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item != nullptr; item = item->next) {
+    GtkWidget* child = GTK_IS_BIN(item->data) ? gtk_bin_get_child(GTK_BIN(item->data)) : nullptr;
+    if (child == nullptr || !GTK_IS_OVERLAY(child)) continue;
+    GList* parts = gtk_container_get_children(GTK_CONTAINER(child));
+    for (GList* part = parts; part != nullptr; part = part->next) {
+      if (GTK_IS_LABEL(part->data) && gtk_widget_get_visible(GTK_WIDGET(part->data)) &&
+          gtk_label_get_text(GTK_LABEL(part->data)) == text) {
+        shown = true;
+      }
+    }
+    g_list_free(parts);
+  }
+  g_list_free(toplevels);
+  return shown;
+}
+
+// A close waits, with no time limit, while the page says its saves are on
+// their way, saying "Saving…" after a moment; the save the page makes later
+// still arrives. A page whose process dies meanwhile ends the wait.
+TEST_F(HostWindowTest, CloseWaitsForThePagesSavesAndNotForADeadPage) {
+  struct Case {
+    const char* name;
+    int late_ms;     // when the page sends its later save
+    bool kill_page;  // the page's process is killed once "Saving…" shows
+    std::vector<std::string> saved;
+  };
+  const Case cases[] = {
+      {"a save well after the close", 2500, false, {R"(["first"])", R"(["late"])"}},
+      {"a page that dies while saving", 60000, true, {R"(["first"])"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PageServer server;
+    server.add(
+        "/index.html", "text/html",
+        "<!doctype html><script>\n"
+        "let saving = true;\n"
+        "window.tickwell.report_saves(() => ({status: saving ? 'saving' : 'saved'}));\n"
+        "window.tickwell.save_state('first');\n"
+        "setTimeout(() => window.tickwell.save_state('late').then(() => { saving = false; }), " +
+            std::to_string(c.late_ms) + ");\n</script>");
+    struct Watch {
+      std::vector<std::string> saved;  // on the bridge's thread, before the close ends
+      std::atomic<bool> closing = false;
+      bool note = false;
+      bool kill_page = false;
+    } watch;
+    watch.kill_page = c.kill_page;
+    std::unique_ptr<WebViewHost> host = make_web_view_host();
+    host->create_window(
+        WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6",
+                     true, false, [&](std::string_view, std::string_view arguments) -> std::string {
+                       watch.saved.emplace_back(arguments);
+                       if (arguments == R"(["first"])") {
+                         watch.closing = true;
+                         std::raise(SIGTERM);
+                       }
+                       return R"({"ok":true})";
+                     }});
+    const guint poll = g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+          auto* watch = static_cast<Watch*>(data);
+          if (!watch->closing || !note_shown("Saving…")) return G_SOURCE_CONTINUE;
+          watch->note = true;
+          if (watch->kill_page) {
+            for (pid_t process : web_processes()) ::kill(process, SIGKILL);
+          }
+          return G_SOURCE_REMOVE;
+        },
+        &watch);
+    const bool ended = run_within_time_limit(*host);
+    if (!watch.note) g_source_remove(poll);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(watch.note) << "no \"Saving…\" while the close waited";
+    EXPECT_EQ(c.saved, watch.saved);
+  }
 }
 
 // Closing while the latest save failed asks first, "Keep open" by default;

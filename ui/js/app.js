@@ -8,6 +8,7 @@ import { KEY } from './tree.js';
 import { History } from './history.js';
 import { SaveQueue } from './save_queue.js';
 import { Saver } from './saver.js';
+import { rebase } from './rebase.js';
 import { action_for, combo_of } from './keymap.js';
 import { ACTIONS, add_task_to_empty, new_task_below } from './actions.js';
 import { ListView } from './view.js';
@@ -97,9 +98,10 @@ export class App {
       this.show_fatal('The page is not connected to Tickwell.');
       return;
     }
-    // A closing window waits (within its own time limit) for the last save.
-    if (typeof this.bridge.wait_before_close === 'function') {
-      this.bridge.wait_before_close(() => this.queue.idle());
+    // A closing window waits until the last save is on disk, and asks
+    // whether to close when saves fail.
+    if (typeof this.bridge.report_saves === 'function') {
+      this.bridge.report_saves(() => ({ status: this.queue.status(), error: this.queue.error }));
     }
     try {
       // The first screenful comes first, and shows while the whole checklist
@@ -350,7 +352,7 @@ export class App {
   // history goes: undoing would take back the other side's changes as if
   // they were this window's. `serial` names the tree for the next save's
   // changes, when the program gave one with the state.
-  take_state(state, serial = null) {
+  take_state(state, serial = null, rebased = null) {
     const list = this.$('list');
     const scroll = list.scrollTop;
     const had_focus = list.contains(this.doc.activeElement);
@@ -361,9 +363,9 @@ export class App {
     const from = this.client.documentPath;
     this.client = without_tasks(state);
     if (from !== state.documentPath) this.renamed(from, state.documentPath);
-    this.roots = tree.adopt(state.tasks);
+    this.roots = rebased ? rebased.roots : tree.adopt(state.tasks);
     this.row_list.forget();
-    this.saver.reset(this.roots, serial);
+    this.saver.reset(rebased ? rebased.onto : this.roots, serial);
     this.history.clear();
     this.draft_key = null;
     this.add_draft_if_empty();
@@ -374,6 +376,21 @@ export class App {
     list.scrollTop = scroll;
     this.render();
     if (had_focus) this.focus_cursor(caret);
+  }
+
+  // Takes the checklist as merged with changes made elsewhere by a save of
+  // `sent`, while the page has edited it since: the edits are replayed onto
+  // it and saved as changes against it. False, taking nothing, when they
+  // cannot be replayed, or the state is another checklist's (renamed).
+  take_rebased(result, sent) {
+    const state = result.state;
+    if (!sent || this.draft_key !== null || state.documentPath !== this.client.documentPath) return false;
+    const onto = tree.adopt(state.tasks);
+    const roots = rebase(sent, this.roots, onto);
+    if (roots === null) return false;
+    this.take_state(state, result.serial, { onto, roots });
+    this.queue.changed();
+    return true;
   }
 
   // The client state to save: the record received, with the page's changes.

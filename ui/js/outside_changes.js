@@ -26,14 +26,19 @@ export class OutsideChanges {
   }
 
   // A save's result. One that carries a state (a change made elsewhere was
-  // merged in, or the file was renamed elsewhere) is taken unless the page
-  // changed since that save left: its newer state goes next, merges again
-  // and, under a new name, is answered with a state again.
+  // merged in, or the file was renamed elsewhere) is taken. When the page
+  // changed since that save left, its later edits are replayed onto that
+  // state (rebase.js), and go as changes against it; edits that cannot be
+  // replayed leave the state untaken: the page's newer state goes whole,
+  // merges again and is answered with a state again.
   saved(result, version) {
     if (typeof result.notice === 'string') this.app.show_alert(result.notice);
     const app = this.app;
-    if (result.state && app.queue.version === version && !app.busy) {
+    if (result.state && !app.busy && app.queue.version === version) {
       this.take(result, 'Merged with changes made elsewhere.');
+    } else if (result.state && !app.busy && app.take_rebased(result, app.saver.sent)) {
+      this.revision = Number.isInteger(result.revision) ? result.revision : null;
+      app.flash('Merged with changes made elsewhere.');
     } else {
       this.revision = null;
     }

@@ -14,6 +14,7 @@ export class Saver {
     this.base = null;   // the task list the program holds, as the page has it
     this.serial = null; // its serial, from the last save_changes; null after any other call
     this.settings_only = false; // the checklist is read-only
+    this.sent = null;   // the task list of the last save sent
   }
 
   // The program holds `roots` (it just sent them): later saves send changes,
@@ -27,6 +28,7 @@ export class Saver {
   // `roots`; resolves with the program's answer, rejects when the call fails.
   async send({ state, roots }) {
     if (this.settings_only) return this.bridge.save_settings(state);
+    this.sent = roots;
     if (this.base !== null && typeof this.bridge.save_changes === 'function') {
       const result = await this.bridge.save_changes(state, this.serial, task_edits(this.base, roots));
       if (!(result && result.ok === false && result.reason === 'stale')) {
@@ -41,7 +43,8 @@ export class Saver {
 
   // A save of `roots` landed. When the program answers with a state of its
   // own (it merged another writer's change), it holds that state and not
-  // `roots`: the next saves send the whole state until the page takes one.
+  // `roots`: the next saves send the whole state until the page takes one
+  // (outside_changes.js takes it at once, its later edits replayed onto it).
   took(roots, result) {
     const merged = result.state !== null && typeof result.state === 'object';
     this.base = merged ? null : roots;

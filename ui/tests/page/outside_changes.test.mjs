@@ -48,7 +48,7 @@ test('a change made elsewhere shows while idle; the cursor and the caret stay', 
   await clean(o);
 });
 
-test('a save that merged brings the merged checklist, unless the page changed since', async () => {
+test('a save that merged brings the merged checklist, the page\'s later typing replayed onto it', async () => {
   const o = await open({ state: { tasks: [T('a', 'alpha')] } });
   const { page } = o;
   await page.evaluate(() => {
@@ -63,21 +63,29 @@ test('a save that merged brings the merged checklist, unless the page changed si
   assert.deepEqual(await rows(page), ['alpha!@1', 'theirs@1']);
   assert.equal(await focused_text(page), 'alpha!');
 
-  // A merge that comes back while the page has newer typing is not taken:
-  // the newer state goes next, and its own merge brings everything.
+  // A merge that comes back while the page has newer typing is taken with
+  // that typing replayed onto it, which then goes as changes against it:
+  // no whole state goes, and no answer carries one.
   await page.evaluate(() => { window.__fake.hold_saves = true; });
   await page.keyboard.type('1');
   await page.waitForFunction(() => window.__fake.held.length === 1);
   await page.evaluate(() => {
     window.__fake.merge_on_save = (state) => {
+      window.__fake.merge_on_save = null; // once
       state.tasks.push({ id: 'p', text: 'more', done: false, progress: 0, created_at: 1, collapsed: false, children: [] });
       return state;
     };
   });
   await page.keyboard.type('2');
+  const calls = await page.evaluate(() => window.__fake.calls.length);
   await page.evaluate(() => window.__fake.release_saves());
   await wait_for_row(page, 'more');
   assert.equal(await focused_text(page), 'alpha!12', 'nothing typed was thrown away');
+  await page.keyboard.type('3');
+  const state = await saved(page);
+  assert.deepEqual(state.tasks.map((t) => t.text), ['alpha!123', 'theirs', 'more']);
+  const later = await page.evaluate((n) => window.__fake.calls.slice(n).map((c) => c[0]), calls);
+  assert.ok(later.length >= 2 && later.every((c) => c === 'save_changes'), later.join(', '));
   await clean(o);
 });
 

@@ -313,7 +313,10 @@ test('a burst of typing costs one or two saves, the last one holding the final t
   const at_close = await page.evaluate(async () => {
     const f = window.__fake;
     f.release_saves();
-    await f.close_wait();
+    await new Promise((resolve) => {
+      const look = () => (f.save_status().status === 'saved' ? resolve() : setTimeout(look, 10));
+      look();
+    });
     return { in_flight: f.in_flight, text: f.state.tasks[0].text };
   });
   assert.deepEqual(at_close, { in_flight: 0, text: 'the quick brown fox jumps' });

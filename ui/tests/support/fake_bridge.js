@@ -96,7 +96,7 @@ function installFakeBridge(config) {
     held_load: [],
     in_flight: 0,
     max_in_flight: 0,
-    close_wait: null,   // the page's wait_before_close function
+    save_status: null,  // the page's report_saves function
     notice: null,       // the page's on_notice handler
     revision: 0,        // of the last state handed out with one
     // A function of the state a save sends, returning what the file then
@@ -412,9 +412,9 @@ function installFakeBridge(config) {
     on_notice(handler) {
       fake.notice = handler;
     },
-    // What the window waits for before it closes, kept for the test to call.
-    wait_before_close(wait) {
-      fake.close_wait = wait;
+    // What a closing window asks the page about its saves, kept for the test to call.
+    report_saves(status) {
+      fake.save_status = status;
     },
   };
   if (fake.no_changes) delete window.tickwell.save_changes;

@@ -7,9 +7,10 @@
 //
 //   save_race_soak [--rounds N] [--windows 1|2] [--ways in-place,rename,recreate,stale]
 //
-// Runs in a fresh temporary HOME and XDG_DATA_HOME. A stale copy written
-// back is a real change (it removes what was added since it was read), so
-// losses it causes are counted apart from the others.
+// Runs in a fresh temporary HOME and XDG_DATA_HOME. A stale write (a copy
+// read earlier written back, or a write that lands on a version the writer
+// did not read) is a real change that removes what was added since its read,
+// so the window's losses count only in runs without stale writes.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -149,42 +150,66 @@ int main(int argc, char** argv) {
   }
   std::vector<Side> window_sides(windows);
   Side outside;
-  int stale_writes = 0;
+  std::atomic<int> stale_writes{0};
   std::atomic<bool> typing{true};
 
+  // The outside writer reads the file, adds a task and writes it back. A
+  // careful writer looks before it writes; one that finds the file changed
+  // since its read (a window saved in between) still writes, as editors do,
+  // and that write is stale: it takes away what the window added meanwhile,
+  // a real change the window then merges as one. Such writes are counted.
   std::thread writer([&] {
-    std::mt19937 random(12345);
+    std::mt19937 random(std::random_device{}());
     std::optional<Document> remembered;
     for (int i = 0; typing; ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
-      std::optional<Document> document = load_document_if_available(plan);
+      FileStamp read_stamp;
+      std::optional<std::string> read_bytes = read_file_bytes(plan, &read_stamp);
+      std::optional<Document> document =
+          read_bytes ? parse_document_text(*read_bytes) : std::nullopt;
       if (!document) continue;
       const Way way = ways[random() % ways.size()];
+      bool stale = false;
       if (way == Way::stale) {
         if (!remembered || random() % 3 == 0) {
           remembered = document;
           continue;
         }
         document = remembered;
-        ++stale_writes;
+        stale = true;
       }
       const std::string text = "outside " + std::to_string(i);
       document->tasks.push_back(task_named(text));
       const std::string bytes = format_document(*document);
+      auto changed_since_read = [&] { return file_stamp(plan) != read_stamp; };
       switch (way) {
         case Way::in_place:
+          stale = stale || changed_since_read();
           write_in_place(plan, bytes, random);
           break;
         case Way::recreate: {
+          stale = stale || changed_since_read();
           fs::remove(plan);
           std::ofstream(plan, std::ios::binary) << bytes;
           break;
         }
         case Way::rename:
-        case Way::stale:
-          write_file_atomically(plan, bytes);
+        case Way::stale: {
+          ReplaceOptions keep;
+          keep.keep_displaced = true;
+          const GuardedReplace replaced = replace_file_if_unchanged(plan, bytes, read_stamp, keep);
+          if (replaced.outcome == GuardedReplace::Outcome::changed) {
+            stale = true;  // gone since the read: written again below, as a plain writer would
+            write_file_atomically(plan, bytes);
+          }
+          if (replaced.displaced) {
+            stale = stale || replaced.outcome == GuardedReplace::Outcome::displaced;
+            fs::remove(*replaced.displaced);
+          }
           break;
+        }
       }
+      stale_writes += stale ? 1 : 0;
       outside.written.push_back(text);
     }
   });
@@ -214,8 +239,13 @@ int main(int argc, char** argv) {
     std::printf("window %d: %zu edits written, %d lost, %d saves failed\n", w + 1,
                 window_sides[w].written.size(), lost(window_sides[w]), window_sides[w].failures);
   }
-  std::printf("outside writer: %zu edits written, %d lost (%d of its writes were stale copies)\n",
-              outside.written.size(), lost(outside), stale_writes);
+  int unreadable_copies = 0;
+  for (const auto& entry : fs::directory_iterator(plan.parent_path())) {
+    unreadable_copies += entry.path().filename().string().find(".unreadable") != std::string::npos;
+  }
+  std::printf("outside writer: %zu edits written, %d lost; %d of its writes were stale\n",
+              outside.written.size(), lost(outside), stale_writes.load());
+  std::printf("unreadable copies kept: %d\n", unreadable_copies);
   std::error_code ignored;
   fs::remove_all(root, ignored);
   return 0;

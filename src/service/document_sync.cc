@@ -11,8 +11,8 @@
 
 #include "records/checklist_merge.h"
 #include "service/checklist_files.h"
-#include "storage/file_swap.h"
 #include "service/conflict_copy_names.h"
+#include "storage/file_swap.h"
 
 namespace tickwell {
 

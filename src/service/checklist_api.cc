@@ -127,9 +127,11 @@ void ChecklistApi::load_state_cache() {
   _restore_last_resort_legacy_document();
   fs::path path = _resolve_launch_document();
   // The same reading as _load_document_if_available, remembered as what the file holds.
-  std::shared_ptr<const Document> document = path_exists(path) ? sync_.open(path) : nullptr;
+  const std::string too_large = size_problem(path, max_checklist_bytes_);
+  std::shared_ptr<const Document> document =
+      path_exists(path) && too_large.empty() ? sync_.open(path) : nullptr;
   if (!document) {
-    const std::string problem = record_file_problem(path);
+    const std::string problem = too_large.empty() ? record_file_problem(path) : too_large;
     const fs::path unopened = path;
     std::tie(path, document) = create_known_document(nullptr);
     open_failure_.emplace(path, "Could not open " + path_text(unopened) + ": " + problem +

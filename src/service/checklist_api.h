@@ -30,6 +30,11 @@ inline constexpr int EXPANDED_WIDTH = 1080;
 inline constexpr int DEFAULT_HEIGHT = 920;
 inline constexpr int MIN_WIDTH = 380;
 inline constexpr int MIN_HEIGHT = 560;
+// The largest checklist file opened. The program and its window hold about
+// seven times a file's size at the peak of opening it (145 MB: 1.04 GB, the
+// whole checklist shown 13 s after start on an idle machine; bench/huge and
+// bench/figures.md): 160 MB keeps that near 1.1 GB and a wait one sits out.
+inline constexpr std::uintmax_t MAX_CHECKLIST_BYTES = 160'000'000;
 
 class ChecklistApi {
  public:
@@ -174,6 +179,9 @@ class ChecklistApi {
   // How a write waits before reading an unreadable file again (by default it
   // sleeps), so that tests can change the file meanwhile.
   void set_pause(DocumentSync::Pause pause);
+  // The largest checklist file opened (by default MAX_CHECKLIST_BYTES), so
+  // that tests need no huge file. A larger one is not read, and never written.
+  void set_max_checklist_bytes(std::uintmax_t max_bytes) { max_checklist_bytes_ = max_bytes; }
 
   // The state of the run's checklist work, in the order the constructor sets
   // it. The program changes it only through the operations above; tests read
@@ -233,6 +241,7 @@ class ChecklistApi {
   // it rests on that tree. Handed out with that tree only, so that only a page
   // that took it can name it.
   std::uint64_t hold_serial();
+  std::uintmax_t max_checklist_bytes_ = MAX_CHECKLIST_BYTES;
   Platform announce_platform_;
   RecentDocumentsShell* recent_documents_shell_;
   RenameFile rename_file_;

@@ -75,16 +75,50 @@
     return delivered;
   }
 
-  // A large answer is held by the page's own server, once, at `path`.
+  // A large answer is held by the page's own server, once, at `path`. While
+  // it comes, the page's progress handler hears {received, total} in bytes.
   function fetch_answer(path) {
     return fetch(path, {cache: 'no-store', credentials: 'same-origin', redirect: 'error'}).then(
       function (response) {
         if (!response.ok) throw new Error('Tickwell\'s answer could not be fetched (HTTP ' + response.status + ')');
-        return response.text();
+        var total = Number(response.headers.get('Content-Length')) || 0;
+        var body = progress_handler && response.body && response.body.getReader ? read_body(response.body.getReader(), total)
+          : response.text();
+        return body.then(null, function (reason) {
+          throw new Error('Tickwell\'s answer broke off on its way to the page (' + failure(reason).message + ')');
+        });
       },
       function (reason) {
         throw new Error('Tickwell\'s answer could not be fetched: ' + failure(reason).message);
       }).then(parse);
+  }
+
+  var progress_handler = null;
+  function tell_progress(received, total) {
+    try {
+      if (progress_handler) progress_handler({received: received, total: total});
+    } catch (error) {
+      // The page's handler has no say in the answer.
+    }
+  }
+
+  // The body's text, read piece by piece so that the page hears how far it is.
+  function read_body(reader, total) {
+    var decoder = new TextDecoder();
+    var parts = [];
+    var received = 0;
+    tell_progress(0, total);
+    function step(result) {
+      if (result.done) {
+        parts.push(decoder.decode());
+        return parts.join('');
+      }
+      received += result.value.byteLength;
+      parts.push(decoder.decode(result.value, {stream: true}));
+      tell_progress(received, total);
+      return reader.read().then(step);
+    }
+    return reader.read().then(step);
   }
 
   var key_events = 0;
@@ -151,6 +185,15 @@
     value: function (status) {
       if (typeof status !== 'function') throw new TypeError('report_saves needs a function');
       save_status = status;
+    },
+    enumerable: false
+  });
+  // How far a large answer has come: on_progress(handler), where
+  // handler({received, total}) hears the bytes received and the answer's size.
+  Object.defineProperty(api, 'on_progress', {
+    value: function (handler) {
+      if (typeof handler !== 'function') throw new TypeError('on_progress needs a function');
+      progress_handler = handler;
     },
     enumerable: false
   });

@@ -32,7 +32,8 @@ struct ConnectionLimits {
   std::chrono::milliseconds slow_head_time{2000};
   // How long a connection may wait before its next request begins.
   std::chrono::milliseconds idle_timeout{5000};
-  // From a request's first byte to the last byte of its answer.
+  // From a request's first byte to the last byte of its answer; moved on as
+  // a large answer is taken (SLOWEST_READ_PER_SECOND, deadline_stream.h).
   std::chrono::milliseconds request_deadline{10000};
   // The request line and the headers together.
   std::size_t max_head_bytes = 16 * 1024;

@@ -108,6 +108,12 @@ ssize_t DeadlineStream::write(const char* ptr, std::size_t size) {
     const SocketTransfer put = send_now(socket_, ptr + sent, size - sent);
     if (put.outcome == SocketTransfer::moved) {
       sent += put.count;
+      // A large answer (a whole checklist the page fetches) is not cut for
+      // its size: each byte taken gives the rest of the answer more time, at
+      // the slowest pace a busy window reads. A client that stops reading
+      // still meets the deadline.
+      deadline_ += std::chrono::duration_cast<Clock::duration>(
+          std::chrono::duration<double>(static_cast<double>(put.count) / SLOWEST_READ_PER_SECOND));
     } else if (put.outcome != SocketTransfer::not_ready || !wait(true, deadline_)) {
       broken_ = true;
     }

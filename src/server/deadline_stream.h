@@ -16,6 +16,10 @@
 
 namespace tickwell {
 
+// Bytes a second at which an answer is still being taken: each byte sent
+// moves the request's deadline on by its share of a second.
+inline constexpr double SLOWEST_READ_PER_SECOND = 1 << 20;
+
 class DeadlineStream : public httplib::Stream {
  public:
   using Clock = std::chrono::steady_clock;

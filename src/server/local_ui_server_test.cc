@@ -13,6 +13,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/port_probe.h"
@@ -289,6 +290,33 @@ TEST_F(ServedFolder, ParkedAnswerGoesOnceToAGetNamingThisServer) {
       EXPECT_EQ(c.body, got.body);
     }
   }
+}
+
+// A whole large checklist takes the page longer than a request's deadline;
+// read at a steady pace it comes whole.
+TEST_F(ServedFolder, LargeAnswerReadSteadilyOutlastsTheDeadline) {
+  ConnectionLimits limits;
+  limits.request_deadline = std::chrono::milliseconds(300);
+  LocalUiServer server(ui_, "127.0.0.1", free_port(), limits);
+  server.start();
+  const std::string text = "[\"" + std::string(6 << 20, 'x') + "\"]";
+  const std::string path = server.park_answer(text);
+  testing::Connection client(server.port(), 10, 64 * 1024);
+  ASSERT_TRUE(client.send("GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" +
+                          std::to_string(server.port()) + "\r\nConnection: close\r\n\r\n"));
+  std::string raw;
+  char buffer[64 * 1024];
+  const auto start = std::chrono::steady_clock::now();
+  for (ssize_t n; (n = ::recv(client.fd(), buffer, sizeof buffer, 0)) > 0;) {
+    raw.append(buffer, static_cast<size_t>(n));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(std::chrono::steady_clock::now() - start, limits.request_deadline)
+      << "the reading must outlast the deadline for this test to mean anything";
+  const testing::Answer answer = testing::parse_answer(raw);
+  EXPECT_EQ(200, answer.status);
+  ASSERT_GE(raw.size(), text.size());
+  EXPECT_EQ(text, raw.substr(raw.size() - text.size())) << "whole and unchanged";
 }
 
 TEST_F(ServedFolder, StartFailsOnMissingFolderOrBadHost) {

@@ -126,10 +126,12 @@ void ChecklistApi::load_state_cache() {
   remove_leftover_temporary_files(path.parent_path(), fs::file_time_type::clock::now(),
                                   native_writer_processes());
   // The same reading as _load_document_if_available, remembered as what the file holds.
-  std::shared_ptr<const Document> document = path_exists(path) ? open_file(path) : nullptr;
+  const std::string too_large = size_problem(path, max_checklist_bytes_);
+  std::shared_ptr<const Document> document =
+      path_exists(path) && too_large.empty() ? open_file(path) : nullptr;
   if (document) document = merge_copies_on_opening(path, std::move(document));
   if (!document) {
-    const std::string problem = record_file_problem(path);
+    const std::string problem = too_large.empty() ? record_file_problem(path) : too_large;
     const fs::path unopened = path;
     std::tie(path, document) = create_known_document(nullptr);
     open_failure_.emplace(path, "Could not open " + path_text(unopened) + ": " + problem +

@@ -33,6 +33,11 @@ inline constexpr int EXPANDED_WIDTH = 1080;
 inline constexpr int DEFAULT_HEIGHT = 920;
 inline constexpr int MIN_WIDTH = 380;
 inline constexpr int MIN_HEIGHT = 560;
+// The largest checklist file opened. The program and its window hold about
+// seven times a file's size at the peak of opening it (145 MB: 1.04 GB, the
+// whole checklist shown 13 s after start on an idle machine; bench/huge and
+// bench/figures.md): 160 MB keeps that near 1.1 GB and a wait one sits out.
+inline constexpr std::uintmax_t MAX_CHECKLIST_BYTES = 160'000'000;
 
 class ChecklistApi {
  public:
@@ -208,6 +213,9 @@ class ChecklistApi {
   void set_before_replace(std::function<void()> before_replace);
   // The clock the history stamps and ages versions with (by default now_ms).
   void set_history_clock(ChecklistHistory::Clock clock);
+  // The largest checklist file opened (by default MAX_CHECKLIST_BYTES), so
+  // that tests need no huge file. A larger one is not read, and never written.
+  void set_max_checklist_bytes(std::uintmax_t max_bytes) { max_checklist_bytes_ = max_bytes; }
 
   // The state of the run's checklist work, in the order the constructor sets
   // it. The program changes it only through the operations above; tests read
@@ -309,6 +317,7 @@ class ChecklistApi {
   // it rests on that tree. Handed out with that tree only, so that only a page
   // that took it can name it.
   std::uint64_t hold_serial();
+  std::uintmax_t max_checklist_bytes_ = MAX_CHECKLIST_BYTES;
   Platform announce_platform_;
   RecentDocumentsShell* recent_documents_shell_;
   RenameFile rename_file_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -81,6 +82,26 @@ bool file_name_before(Platform platform, std::string_view a, std::string_view b)
   }
   // UTF-8 byte order is code point order.
   return a < b;
+}
+
+std::string size_text(std::uintmax_t bytes) {
+  const auto rounded = [](double value, int digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", digits, value);
+    return std::string(text);
+  };
+  if (bytes < 1000) return std::to_string(bytes) + " bytes";
+  if (bytes < 1000 * 1000) return rounded(bytes / 1e3, 0) + " kB";
+  if (bytes < 1000 * 1000 * 1000) return rounded(bytes / 1e6, 0) + " MB";
+  return rounded(bytes / 1e9, 1) + " GB";
+}
+
+std::string size_problem(const fs::path& path, std::uintmax_t max_bytes) {
+  if (holds_nul(path)) return "";
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size <= max_bytes) return "";
+  return "it is " + size_text(size) + ", more than the " + size_text(max_bytes) + " Tickwell opens";
 }
 
 void copy_file_keeping_time(const fs::path& from, const fs::path& to) {

@@ -40,6 +40,14 @@ void order_newest_first(std::vector<std::filesystem::path>& paths);
 // Windows (then by character code), by character code elsewhere.
 bool file_name_before(Platform platform, std::string_view a, std::string_view b);
 
+// A size in the units a person reads: "512 bytes", "12 kB", "208 MB", "1.5 GB"
+// (decimal units, as file managers show them).
+std::string size_text(std::uintmax_t bytes);
+// Why the file at `path` is too large to open as a checklist: "it is 208 MB,
+// more than the 160 MB Tickwell opens". "" when it is not larger than
+// `max_bytes`, or its size cannot be read (reading it then says why).
+std::string size_problem(const std::filesystem::path& path, std::uintmax_t max_bytes);
+
 // Copies the content of `from` to `to` crash-safely and gives the copy the
 // modification time of `from`. Throws std::runtime_error naming the path
 // that failed.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "service/checklist_api.h"
+#include "service/checklist_files.h"
 #include "service/service_test_support.h"
 #include "storage/locations.h"
 
@@ -54,6 +55,61 @@ TEST_F(DocumentStatusTest, UnopenableLaunchDocumentIsNamedWithItsReason) {
     // Once another checklist is open, there is nothing to tell.
     api.create_checklist();
     EXPECT_EQ(Json({{"readOnly", false}, {"message", ""}}), api.document_status());
+  }
+}
+
+// A checklist larger than the service opens is not read, says how large it
+// is, and is never written: neither at launch nor when the page opens it.
+TEST_F(DocumentStatusTest, TooLargeChecklistIsNamedWithItsSizeAndLeftAlone) {
+  store_migrated_settings();
+  const fs::path large = at("other/Large.tkwl");
+  const fs::path fits = at("other/Fits.tkwl");
+  write_checklist(large, {std::string(3000, 'a')});
+  write_checklist(fits, {"b"});
+  const std::string large_bytes = read_text(large);
+  ASSERT_GT(large_bytes.size(), 3000u);
+  const std::uintmax_t limit = 2000;
+
+  ChecklistApi api(settings_path(), large, false);
+  api.set_max_checklist_bytes(limit);
+  const ClientState state = api.load_state();
+  EXPECT_NE(large.string(), state.document_path);
+  const std::string message = api.document_status()["message"];
+  const std::string size = size_text(fs::file_size(large));
+  EXPECT_EQ("Could not open " + large.string() + ": it is " + size +
+                ", more than the 2 kB Tickwell opens. A new checklist was made instead.",
+            message);
+
+  const Json named_large = Json::array({large.string()});
+  try {
+    api.call("open_checklist", named_large.dump());
+    ADD_FAILURE() << "opened a checklist larger than the limit";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(
+        "cannot open " + large.string() + ": it is " + size + ", more than the 2 kB Tickwell opens",
+        std::string(error.what()));
+  }
+  EXPECT_EQ(state.document_path, api.current_document_path->string());
+  // The page saves what it holds: the new checklist, never the large file.
+  api.save_state(*parse_record_text(api.call("load_state", "[]")));
+  EXPECT_EQ(large_bytes, read_text(large));
+
+  // A file no larger than the limit opens.
+  api.set_max_checklist_bytes(fs::file_size(fits));
+  api.call("open_checklist", Json::array({fits.string()}).dump());
+  EXPECT_EQ(fits, *api.current_document_path);
+}
+
+TEST(SizeText, ReadsAsAPersonWould) {
+  const struct {
+    std::uintmax_t bytes;
+    const char* want;
+  } cases[] = {{0, "0 bytes"},           {999, "999 bytes"},  {1000, "1 kB"},
+               {2600, "3 kB"},           {999'499, "999 kB"}, {207'675'158, "208 MB"},
+               {1'500'000'000, "1.5 GB"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(c.want, size_text(c.bytes));
   }
 }
 

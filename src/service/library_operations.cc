@@ -97,6 +97,9 @@ ClientState ChecklistApi::open_checklist(const Json* path_value) {
     throw std::runtime_error("cannot open " + path_text(requested) + ": " + *problem);
   }
   const fs::path path = resolved_path(requested);
+  if (const std::string problem = size_problem(path, max_checklist_bytes_); !problem.empty()) {
+    throw std::runtime_error("cannot open " + path_text(requested) + ": " + problem);
+  }
   // Read as _load_document_if_available reads it, and remembered as what the file holds.
   std::shared_ptr<const Document> document = open_file(path);
   if (!document) {

@@ -10,8 +10,16 @@ namespace tickwell {
 
 namespace {
 
+std::string preview_text(const std::string& text) {
+  if (text.size() <= PREVIEW_TEXT_BYTES) return text;
+  std::size_t end = PREVIEW_TEXT_BYTES;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
 Task without_children(const Task& task) {
-  return Task{task.id, task.text, task.done, task.progress, task.created_at, false, {}};
+  return Task{task.id, preview_text(task.text), task.done, task.progress, task.created_at, false,
+              {}};
 }
 
 void add_rows(const std::vector<Task>& tasks, std::size_t& left, std::vector<Task>& out) {

@@ -89,6 +89,34 @@ TEST(PreviewTasks, TakesTheTasksOfTheFirstRows) {
   EXPECT_EQ(open, preview_tasks(open, PREVIEW_ROWS));
 }
 
+TEST(PreviewTasks, CutsAHugeTextWhereACharacterBegins) {
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  const struct {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {std::string(PREVIEW_TEXT_BYTES, 'a'), std::string(PREVIEW_TEXT_BYTES, 'a')},
+      {std::string(PREVIEW_TEXT_BYTES + 5, 'a'), std::string(PREVIEW_TEXT_BYTES, 'a')},
+      // The euro sign would cross the limit by one byte: it goes whole.
+      {std::string(PREVIEW_TEXT_BYTES - 2, 'a') + euro + "b",
+       std::string(PREVIEW_TEXT_BYTES - 2, 'a')},
+      {std::string(PREVIEW_TEXT_BYTES - 3, 'a') + euro + "b",
+       std::string(PREVIEW_TEXT_BYTES - 3, 'a') + euro},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.size());
+    Task task;
+    task.text = c.text;
+    Task child;
+    child.text = c.text;
+    task.children.push_back(child);
+    const std::vector<Task> preview = preview_tasks({task}, 1);
+    ASSERT_EQ(1u, preview.size());
+    EXPECT_TRUE(c.want == preview[0].text);
+    EXPECT_TRUE(c.want == preview[0].children.at(0).text);
+  }
+}
+
 using PreviewCallTest = testing::ServiceTest;
 
 TEST_F(PreviewCallTest, GivesTheLoadedStateWithTheFirstRowsOnly) {

@@ -176,6 +176,43 @@ int depth_of(const std::vector<Task>& tasks) {
 
 // Every tree a checklist can hold can be saved through the page's call and
 // opened again; a deeper one is refused with a message that says so.
+// A task text of many megabytes goes to the page and comes back through a
+// save byte for byte: nothing on the way cuts or re-encodes it.
+TEST_F(PageCallTest, HugeTaskTextRoundTripsByteIdentical) {
+  store_migrated_settings();
+  std::string text;
+  const std::string piece = "caf\u00e9 \"line\"\r\n\ttab \xF0\x9F\x9A\x80 back\\slash ";
+  while (text.size() < (8 << 20)) text += piece;
+  const fs::path path = at("C/Long.tkwl");
+  Document document;
+  document.name = "Long";
+  document.created_at = 1'700'000'000'000;
+  document.updated_at = document.created_at;
+  Task task;
+  task.id = "long";
+  task.text = text;
+  document.tasks.push_back(task);
+  task.id = "short";
+  task.text = "after";
+  document.tasks.push_back(task);
+  write_document_file(path, document);
+  const std::string before = testing::read_text(path);
+
+  ChecklistApi api(settings_path(), path, false);
+  const std::string answer = api.call("load_state", "[]");
+  api.call("save_state", "[" + answer + "]");
+  const std::string after = testing::read_text(path);
+  const std::optional<Json> saved = parse_record_text(after);
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE((*saved)["tasks"][0]["text"] == text) << "the text changed on its way";
+  // The whole file is the same but for the time of the save.
+  const auto without_update = [](std::string file) {
+    const std::size_t at = file.find("\"updated_at\": ");
+    return file.erase(at, file.find('\n', at) - at);
+  };
+  EXPECT_TRUE(without_update(before) == without_update(after));
+}
+
 TEST_F(PageCallTest, DeepestTreeSavesAndOpensAgain) {
   store_migrated_settings();
   write_checklist(at("C/Deep.tkwl"));

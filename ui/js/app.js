@@ -13,7 +13,7 @@ import { action_for, combo_of } from './keymap.js';
 import { ACTIONS, add_task_to_empty, new_task_below } from './actions.js';
 import { ListView } from './view.js';
 import { RowList } from './rows.js';
-import { apply_edit, display_text } from './line_breaks.js';
+import { apply_edit, is_cut, shown_text } from './line_breaks.js';
 import { StatusBar } from './status_bar.js';
 import { Notices, message_of } from './notices.js';
 import { NameForm } from './name_form.js';
@@ -33,6 +33,24 @@ import { OutsideChanges } from './outside_changes.js';
 
 // How many rows the first screenful asks for: more than a tall window shows.
 const PREVIEW_ROWS = 80;
+// An answer this large says how far it has come while it comes.
+const LOADING_NOTE_FROM = 4e6;
+
+function megabytes(bytes) {
+  return `${Math.round(bytes / 1e6)} MB`;
+}
+
+// Why a checklist did not load, in words for the person waiting for it,
+// naming it when the first rows named it.
+export function load_failure(error, preview) {
+  let reason = message_of(error);
+  if (error instanceof RangeError || /out of memory/i.test(reason)) {
+    reason = `it is too large for the window to hold (${reason})`;
+  }
+  const named = preview && typeof preview.documentPath === 'string' && preview.documentPath
+    ? `“${preview.checklistName}” (${preview.documentPath})` : 'The checklist';
+  return `${named} could not be loaded: ${reason}. Try again, or open another checklist.`;
+}
 
 // The client state as the page keeps it: without its tasks, which the tree
 // takes over, so that the tree as received does not outlive the edits made
@@ -103,14 +121,17 @@ export class App {
     if (typeof this.bridge.report_saves === 'function') {
       this.bridge.report_saves(() => ({ status: this.queue.status(), error: this.queue.error }));
     }
+    if (typeof this.bridge.on_progress === 'function') this.bridge.on_progress((p) => this.show_loading(p));
+    let first = null;
     try {
       // The first screenful comes first, and shows while the whole checklist
       // (which for a large one takes a while) is on its way.
       const preview = typeof this.bridge.load_preview === 'function' ? this.bridge.load_preview(PREVIEW_ROWS) : null;
       const loading = this.bridge.load_state();
       const status = this.document_status(); // answered right after the load
-      if (preview) this.show_preview(await preview.catch(() => null));
+      if (preview) this.show_preview(first = await preview.catch(() => null));
       const state = await loading;
+      this.end_loading();
       performance.mark('tickwell-loaded');
       this.$('fatal').hidden = true;
       this.$('app').hidden = false;
@@ -120,7 +141,8 @@ export class App {
       this.show_document_status(await status);
       this.show_welcome_hint();
     } catch (e) {
-      this.show_fatal(message_of(e));
+      this.end_loading();
+      this.show_fatal(load_failure(e, first));
     }
     performance.mark('tickwell-rendered');
     this.doc.documentElement.dataset.ready = 'true';
@@ -156,6 +178,19 @@ export class App {
     this.view.clear();
   }
 
+  // How far a large answer has come ({received, total} in bytes), shown
+  // until end_loading.
+  show_loading({ received, total }) {
+    if (!(total >= LOADING_NOTE_FROM)) return;
+    const note = this.$('loading');
+    note.hidden = false;
+    note.textContent = `Loading… ${megabytes(received)} of ${megabytes(total)}`;
+  }
+
+  end_loading() {
+    this.$('loading').hidden = true;
+  }
+
   show_fatal(message) {
     this.end_preview();
     this.$('app').hidden = true;
@@ -163,16 +198,22 @@ export class App {
     this.$('fatal-message').textContent = message;
   }
 
+  leave_fatal() {
+    this.$('fatal').hidden = true;
+    this.$('app').hidden = false;
+    this.view.measure();
+  }
+
   async start_again() {
     try {
       const state = await this.bridge.load_state();
-      this.$('fatal').hidden = true;
-      this.$('app').hidden = false;
-      this.view.measure();
+      this.end_loading();
+      this.leave_fatal();
       this.apply_state(state);
       this.show_document_status(await this.document_status());
     } catch (e) {
-      this.show_fatal(message_of(e));
+      this.end_loading();
+      this.show_fatal(load_failure(e, this.client));
     }
   }
 
@@ -277,13 +318,16 @@ export class App {
         throw new Error(`Your changes are not saved yet (${message_of(e)}), so the checklist was left as it is.`);
       }
       const state = await call();
+      this.end_loading();
       this.$('list').inert = false;
       if (state) {
+        if (!this.$('fatal').hidden) this.leave_fatal();
         this.apply_state(state, same_list);
         this.show_document_status(await this.document_status());
       }
       return state || null;
     } catch (e) {
+      this.end_loading();
       this.show_alert(`${failed}: ${message_of(e)}`);
       return null;
     } finally {
@@ -480,6 +524,8 @@ export class App {
   type_text(key, value) {
     const path = this.path_of(key);
     if (!path || this.busy || !this.editable()) return false;
+    // A field showing part of its text never replaces the whole.
+    if (is_cut(tree.node_at(this.roots, path).text)) return false;
     this.clear_alert();
     this.notices.withdraw_undo();
     const text = apply_edit(tree.node_at(this.roots, path).text, value);
@@ -813,7 +859,7 @@ export class App {
       const key = this.view.key_of(e.target);
       if (key === null || this.type_text(key, e.target.value)) return;
       const path = tree.locate(this.roots, key);
-      e.target.value = path ? display_text(tree.node_at(this.roots, path).text) : '';
+      e.target.value = path ? shown_text(tree.node_at(this.roots, path).text) : '';
     });
     list.addEventListener('focusin', (e) => {
       const key = this.view.key_of(e.target);
@@ -853,5 +899,6 @@ export class App {
     this.$('open-checklist').addEventListener('click', () => this.run('switcher'));
     this.$('fatal-retry').addEventListener('click', () => this.start_again());
     this.$('save-as-new').addEventListener('click', () => this.save_as_new());
+    this.$('fatal-open').addEventListener('click', () => this.run('switcher'));
   }
 }

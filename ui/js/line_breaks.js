@@ -10,6 +10,23 @@ export function display_text(stored) {
   return stored.indexOf('\r') < 0 ? stored : stored.replace(BREAK, '\n');
 }
 
+// A text longer than this many characters is shown in part, and its field
+// takes no typing: a field laid out with megabytes of text would hold the
+// page up for minutes. The task keeps its whole text, and saves it whole.
+export const MAX_SHOWN_TEXT = 20000;
+
+export function is_cut(stored) {
+  return stored.length > MAX_SHOWN_TEXT;
+}
+
+// What a task's field shows: its display text, or for a text too long to
+// show its beginning and a note of how long it is.
+export function shown_text(stored) {
+  if (!is_cut(stored)) return display_text(stored);
+  const count = stored.length.toLocaleString('en-US');
+  return `${display_text(stored.slice(0, MAX_SHOWN_TEXT))}…\n[Shown in part: ${count} characters in all, too long to edit here]`;
+}
+
 // The place in `stored` of place `at` in its display text.
 export function stored_index(stored, at) {
   if (stored.indexOf('\r') < 0) return at;

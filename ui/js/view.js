@@ -5,7 +5,7 @@
 // change size, and the list places every row from those heights.
 
 import { percent_done, subtree_counts } from './tree.js';
-import { display_text } from './line_breaks.js';
+import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
 
 const OVERSCAN = 8;
@@ -254,7 +254,7 @@ export class ListView {
     const expanded = has_children && (!n.collapsed || ctx.filtering);
     if (s.node !== n || s.filtering !== ctx.filtering) {
       if (s.text !== n.text) {
-        const shown = display_text(n.text);
+        const shown = shown_text(n.text);
         if (p.text.value !== shown) p.text.value = shown;
         p.text_box.dataset.value = shown;
         s.text = n.text;
@@ -294,9 +294,10 @@ export class ListView {
       s.node = n;
       s.filtering = ctx.filtering;
     }
-    if (s.read_only !== ctx.read_only) {
-      p.text.readOnly = ctx.read_only === true;
-      s.read_only = ctx.read_only;
+    const read_only = ctx.read_only === true || is_cut(n.text);
+    if (s.read_only !== read_only) {
+      p.text.readOnly = read_only;
+      s.read_only = read_only;
     }
     const is_cursor = row.key === ctx.cursor;
     if (s.cursor !== is_cursor || s.mode !== ctx.mode) {

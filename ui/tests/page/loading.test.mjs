@@ -45,3 +45,59 @@ test('the first rows show before the whole checklist, and no key or click edits 
   assert.equal(outline(state.tasks.slice(0, 3)), 'folded!^(inside,also inside),open%40(+child,second child),task 0');
   await clean(o);
 });
+
+test('a large checklist says how far it has come, and a load that fails says why and what to do', async () => {
+  const tasks = [T('a', 'first'), T('b', 'second')];
+  const o = await open({ state: { tasks, checklistName: 'Big', documentPath: '/home/user/Checklists/Big.tkwl' },
+    hold_load: true, library: [{ name: 'Other', tasks: [T('x', 'elsewhere')] }] }, { ready: false });
+  const { page } = o;
+  await page.waitForSelector('#list .row:not([hidden])');
+  await page.evaluate(() => window.__fake.tell_progress(0, 208e6));
+  await page.waitForSelector('#loading:not([hidden])');
+  await page.evaluate(() => window.__fake.tell_progress(45e6, 208e6));
+  assert.equal(await page.textContent('#loading'), 'Loading… 45 MB of 208 MB');
+  // A small answer is not worth a note.
+  await page.evaluate(() => window.__fake.tell_progress(1e5, 3e6));
+  assert.equal(await page.textContent('#loading'), 'Loading… 45 MB of 208 MB');
+
+  await page.evaluate(() => {
+    window.__fake.fail_load = "Tickwell's answer broke off on its way to the page (Load failed)";
+    window.__fake.release_load();
+  });
+  await page.waitForSelector('#fatal:not([hidden])');
+  assert.equal(await page.isVisible('#loading'), false, 'no progress once it failed');
+  assert.equal(await page.textContent('#fatal-message'),
+    '“Big” (/home/user/Checklists/Big.tkwl) could not be loaded: Tickwell\'s answer broke off on its way ' +
+    'to the page (Load failed). Try again, or open another checklist.');
+  const calls = await page.evaluate(() => window.__fake.calls.map((c) => c[0]));
+  assert.deepEqual(calls.filter((c) => c.startsWith('save')), [], 'nothing written for a checklist that did not load');
+
+  // Another checklist opens from there.
+  await page.click('#fatal-open');
+  await page.waitForSelector('#switcher:not([hidden]) .picker-row');
+  await page.keyboard.type('Other');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#app:not([hidden])');
+  assert.equal(await page.isVisible('#fatal'), false);
+  assert.deepEqual(await rows(page), ['elsewhere@1']);
+  await clean(o);
+});
+
+test('a task text too long to show is shown in part, and saved whole', async () => {
+  const long = 'word '.repeat(60000) + 'end';
+  const o = await open({ state: { tasks: [T('l', long), T('s', 'short')] } });
+  const { page } = o;
+  const shown = await page.evaluate(() => {
+    const field = document.querySelector('#list .row .text');
+    return { value: field.value, read_only: field.readOnly };
+  });
+  assert.ok(shown.value.length < 21000, `shown in part: ${shown.value.length}`);
+  assert.match(shown.value, /\[Shown in part: 300,003 characters in all, too long to edit here\]$/);
+  assert.equal(shown.read_only, true);
+  // Ticking it (an edit of the task, not of its text) saves its whole text.
+  await page.locator('#list .row .check').first().click();
+  const state = await saved(page);
+  assert.equal(state.tasks[0].done, true);
+  assert.ok(state.tasks[0].text === long, 'the whole text, unchanged');
+  await clean(o);
+});

@@ -98,6 +98,7 @@ function installFakeBridge(config) {
     max_in_flight: 0,
     save_status: null,  // the page's report_saves function
     notice: null,       // the page's on_notice handler
+    progress: null,     // the page's on_progress handler
     revision: 0,        // of the last state handed out with one
     // A function of the state a save sends, returning what the file then
     // holds when another writer's change was merged in (null: nothing merged).
@@ -156,6 +157,10 @@ function installFakeBridge(config) {
   fake.release_saves = () => {
     fake.hold_saves = false;
     fake.held.splice(0).forEach((go) => go());
+  };
+  // How far a large answer has come, as the program's bridge tells it.
+  fake.tell_progress = (received, total) => {
+    if (fake.progress) fake.progress({ received, total });
   };
   fake.release_load = () => {
     fake.hold_load = false;
@@ -222,7 +227,11 @@ function installFakeBridge(config) {
       fake.serial = null;
       if (fake.fail_load) return Promise.reject(new Error(fake.fail_load));
       if (fake.hold_load) {
-        return new Promise((resolve) => fake.held_load.push(resolve)).then(() => copy(fake.state));
+        // A held load fails when fail_load was set meanwhile.
+        return new Promise((resolve) => fake.held_load.push(resolve)).then(() => {
+          if (fake.fail_load) throw new Error(fake.fail_load);
+          return copy(fake.state);
+        });
       }
       if (config.state_url) {
         // A large state comes as JSON text over the page's own server, as
@@ -411,6 +420,9 @@ function installFakeBridge(config) {
     },
     on_notice(handler) {
       fake.notice = handler;
+    },
+    on_progress(handler) {
+      fake.progress = handler;
     },
     // What a closing window asks the page about its saves, kept for the test to call.
     report_saves(status) {

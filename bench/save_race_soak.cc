@@ -211,6 +211,11 @@ int main(int argc, char** argv) {
       }
       stale_writes += stale ? 1 : 0;
       outside.written.push_back(text);
+      if (std::getenv("SOAK_TRACE")) {
+        static const char* names[] = {"in-place", "rename", "recreate", "stale"};
+        std::fprintf(stderr, "%s %s%s\n", text.c_str(), names[static_cast<int>(way)],
+                     stale ? " stale" : "");
+      }
     }
   });
 
@@ -238,6 +243,11 @@ int main(int argc, char** argv) {
   for (int w = 0; w < windows; ++w) {
     std::printf("window %d: %zu edits written, %d lost, %d saves failed\n", w + 1,
                 window_sides[w].written.size(), lost(window_sides[w]), window_sides[w].failures);
+  }
+  if (std::getenv("SOAK_TRACE")) {
+    for (const std::string& text : outside.written) {
+      if (held.count(text) == 0) std::fprintf(stderr, "lost: %s\n", text.c_str());
+    }
   }
   int unreadable_copies = 0;
   for (const auto& entry : fs::directory_iterator(plan.parent_path())) {

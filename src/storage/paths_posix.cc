@@ -175,9 +175,13 @@ std::optional<std::string> read_file_bytes(const fs::path& path, FileStamp* stam
     used += static_cast<std::size_t>(n);
   }
   out.resize(used);
-  // The stamp after the read: a writer that changed the file in place while
-  // it was read leaves a later stamp than the one taken before.
-  if (stamp != nullptr) *stamp = ::fstat(fd, &st) == 0 ? stamp_of(st) : FileStamp{};
+  // The stamp from before the read: the bytes read are that version or a
+  // later one. A writer that changes the file in place while (or just after)
+  // it is read leaves the file with another stamp, so the change is seen at
+  // the next look; a stamp taken after the read would name the writer's
+  // version while the bytes held the one before it, and its change would
+  // never be seen.
+  if (stamp != nullptr) *stamp = stamp_of(st);
   ::close(fd);
   return out;
 }
@@ -256,13 +260,13 @@ Prepared prepare_replacement(const fs::path& requested, std::string_view bytes) 
 
 // The stamp of the file just put in place under `path`. A rename changes the
 // file's change time, so the stamp is taken again under the name when the
-// name still leads to the file just written; a writer that replaced it since
-// leaves its own file there, and the stamp from before the rename then tells
-// the two apart.
+// name still leads to the file just written, unchanged but for that time. A
+// writer that replaced it since, or already wrote into it in place, leaves
+// another version there, and the stamp from before the rename then tells the
+// two apart.
 FileStamp stamp_in_place(const fs::path& path, struct stat written) {
   struct stat now {};
-  if (::stat(path.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
-      now.st_ino == written.st_ino) {
+  if (::stat(path.c_str(), &now) == 0 && same_version(stamp_of(now), stamp_of(written))) {
     written = now;
   }
   return stamp_of(written);

@@ -82,7 +82,6 @@ DocumentSync::Read DocumentSync::read(const fs::path& path) {
   std::optional<Document> document = parse_document_text(*bytes);
   if (!document) {
     read.result = Read::unreadable;
-    read.bytes = std::move(*bytes);
     return read;
   }
   document->name = stem_of(path);
@@ -204,12 +203,10 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
         if (auto moved = find_moved()) {
           out.checked = moved->first;
           out.moved = true;
-          expected = moved->second.stamp;
-          theirs = std::make_shared<const Document>(std::move(moved->second.document));
           out.notice = "Renamed elsewhere to " + quoted_name(out.checked) + ".";
           follow(out.checked);
-          known_->stamp = expected;
-          known_->document = theirs;
+          known_->stamp = moved->second.stamp;
+          known_->document = std::make_shared<const Document>(std::move(moved->second.document));
           continue;  // looked at again under its new name
         }
         // Deleted: written again, with what this window last knew of it.

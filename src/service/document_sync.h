@@ -124,7 +124,6 @@ class DocumentSync {
     enum { missing, unopenable, unreadable, readable } result = missing;
     Document document;
     FileStamp stamp;
-    std::string bytes;   // what an unreadable file held
     bool moved = false;  // an unreadable file whose version changed since the read before
   };
   static Read read(const std::filesystem::path& path);

@@ -9,8 +9,10 @@
 //
 // Runs in a fresh temporary HOME and XDG_DATA_HOME. A stale write (a copy
 // read earlier written back, or a write that lands on a version the writer
-// did not read) is a real change that removes what was added since its read,
-// so the window's losses count only in runs without stale writes.
+// did not read) is a real change that removes what was added since its read.
+// Each stale write notes which edits already written its content lacks; a
+// lost edit no stale write took away is a loss of the saves themselves, and
+// those are what the soak is for (the target is none).
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +22,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -85,23 +89,69 @@ struct Side {
   int failures = 0;
 };
 
+// The edits every side has begun and finished writing, in the order they
+// finished, and those a stale write took away. A write's content was read
+// at some point in that order; it can lack, without loss on anyone's part,
+// only an edit that had not finished by then. An edit that had finished and
+// is missing from what a writer read was lost before the read: that counts
+// against the saves.
+class Ledger {
+ public:
+  static constexpr long UNFINISHED = std::numeric_limits<long>::max();
+
+  void begun(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_at_.emplace(text, UNFINISHED);
+  }
+  void finished(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_at_[text] = ++finishes_;
+  }
+  // A point in the order, taken just before a read.
+  long now() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return finishes_;
+  }
+  // Called just after a stale write of `document`, whose content was read at
+  // `read_at`.
+  void stale_write(const Document& document, long read_at) {
+    std::set<std::string> held;
+    for (const Task& task : document.tasks) held.insert(task.text);
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [text, finished_at] : finished_at_) {
+      if (finished_at > read_at && held.count(text) == 0) taken_.insert(text);
+    }
+  }
+  bool taken_by_stale_write(const std::string& text) const { return taken_.count(text) != 0; }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, long> finished_at_;
+  std::set<std::string> taken_;
+  long finishes_ = 0;
+};
+
 // A window typing: each save adds one task; a merged answer is taken, as a
 // page does when it has nothing unsaved.
-void type_in_window(ChecklistApi& api, const std::string& prefix, int rounds, Side& side) {
+void type_in_window(ChecklistApi& api, const std::string& prefix, int rounds, Side& side,
+                    Ledger& ledger) {
   Json page = client_state_to_json(api.load_state());
   for (int i = 0; i < rounds; ++i) {
     const std::string text = prefix + std::to_string(i);
     page["tasks"].push_back(task_to_json(task_named(text)));
+    ledger.begun(text);
     try {
       const Json reply = api.save_state(page);
       side.written.push_back(text);
+      ledger.finished(text);
       if (reply.contains("state")) {
         page = reply["state"];
         page["baseRevision"] = reply["revision"];
       } else {
         page.erase("baseRevision");
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+      if (std::getenv("SOAK_TRACE")) std::fprintf(stderr, "save failed: %s\n", error.what());
       ++side.failures;
       page["tasks"].erase(page["tasks"].size() - 1);
     }
@@ -151,6 +201,7 @@ int main(int argc, char** argv) {
   std::vector<Side> window_sides(windows);
   Side outside;
   std::atomic<int> stale_writes{0};
+  Ledger ledger;
   std::atomic<bool> typing{true};
 
   // The outside writer reads the file, adds a task and writes it back. A
@@ -161,8 +212,10 @@ int main(int argc, char** argv) {
   std::thread writer([&] {
     std::mt19937 random(std::random_device{}());
     std::optional<Document> remembered;
+    long remembered_at = 0;
     for (int i = 0; typing; ++i) {
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 20000));
+      long read_at = ledger.now();
       FileStamp read_stamp;
       std::optional<std::string> read_bytes = read_file_bytes(plan, &read_stamp);
       std::optional<Document> document =
@@ -173,9 +226,11 @@ int main(int argc, char** argv) {
       if (way == Way::stale) {
         if (!remembered || random() % 3 == 0) {
           remembered = document;
+          remembered_at = read_at;
           continue;
         }
         document = remembered;
+        read_at = remembered_at;
         stale = true;
       }
       const std::string text = "outside " + std::to_string(i);
@@ -203,14 +258,23 @@ int main(int argc, char** argv) {
             write_file_atomically(plan, bytes);
           }
           if (replaced.displaced) {
+            // It replaced a version it had not read: what that held beyond
+            // the read is taken away as by any stale write.
             stale = stale || replaced.outcome == GuardedReplace::Outcome::displaced;
             fs::remove(*replaced.displaced);
           }
           break;
         }
       }
+      // A window's save that finished after the read makes the write stale
+      // however the look before it went. Noted once the write is done: a
+      // save that finished while it was under way (an in-place write takes a
+      // while) may be what it took away.
+      stale = stale || ledger.now() != read_at;
+      if (stale) ledger.stale_write(*document, read_at);
       stale_writes += stale ? 1 : 0;
       outside.written.push_back(text);
+      ledger.finished(text);
       if (std::getenv("SOAK_TRACE")) {
         static const char* names[] = {"in-place", "rename", "recreate", "stale"};
         std::fprintf(stderr, "%s %s%s\n", text.c_str(), names[static_cast<int>(way)],
@@ -223,7 +287,7 @@ int main(int argc, char** argv) {
   for (int w = 0; w < windows; ++w) {
     typists.emplace_back([&, w] {
       type_in_window(*apis[w], "window " + std::to_string(w + 1) + " task ", rounds,
-                     window_sides[w]);
+                     window_sides[w], ledger);
     });
   }
   for (std::thread& typist : typists) typist.join();
@@ -235,28 +299,44 @@ int main(int argc, char** argv) {
   }
 
   const std::set<std::string> held = texts_in(plan);
+  struct Losses {
+    int taken_by_stale = 0;
+    int other = 0;
+  };
+  bool unexplained_loss = false;
   auto lost = [&](const Side& side) {
-    int count = 0;
-    for (const std::string& text : side.written) count += held.count(text) == 0 ? 1 : 0;
-    return count;
+    Losses losses;
+    for (const std::string& text : side.written) {
+      if (held.count(text) != 0) continue;
+      if (ledger.taken_by_stale_write(text)) {
+        ++losses.taken_by_stale;
+      } else {
+        ++losses.other;
+        unexplained_loss = true;
+        if (std::getenv("SOAK_TRACE")) std::fprintf(stderr, "lost: %s\n", text.c_str());
+      }
+    }
+    return losses;
   };
   for (int w = 0; w < windows; ++w) {
-    std::printf("window %d: %zu edits written, %d lost, %d saves failed\n", w + 1,
-                window_sides[w].written.size(), lost(window_sides[w]), window_sides[w].failures);
-  }
-  if (std::getenv("SOAK_TRACE")) {
-    for (const std::string& text : outside.written) {
-      if (held.count(text) == 0) std::fprintf(stderr, "lost: %s\n", text.c_str());
-    }
+    const Losses losses = lost(window_sides[w]);
+    std::printf("window %d: %zu edits written, %d lost (%d taken away by stale writes), %d saves "
+                "failed\n",
+                w + 1, window_sides[w].written.size(), losses.taken_by_stale + losses.other,
+                losses.taken_by_stale, window_sides[w].failures);
   }
   int unreadable_copies = 0;
   for (const auto& entry : fs::directory_iterator(plan.parent_path())) {
     unreadable_copies += entry.path().filename().string().find(".unreadable") != std::string::npos;
   }
-  std::printf("outside writer: %zu edits written, %d lost; %d of its writes were stale\n",
-              outside.written.size(), lost(outside), stale_writes.load());
+  const Losses outside_losses = lost(outside);
+  std::printf("outside writer: %zu edits written, %d lost (%d taken away by stale writes); %d of "
+              "its writes were stale\n",
+              outside.written.size(), outside_losses.taken_by_stale + outside_losses.other,
+              outside_losses.taken_by_stale, stale_writes.load());
   std::printf("unreadable copies kept: %d\n", unreadable_copies);
+  std::printf("lost other than by stale writes: %s\n", unexplained_loss ? "SOME" : "none");
   std::error_code ignored;
   fs::remove_all(root, ignored);
-  return 0;
+  return unexplained_loss ? 1 : 0;
 }

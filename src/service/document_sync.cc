@@ -242,7 +242,7 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
     }
 
     ReplaceOptions options;
-    options.before_replace = before_replace_;
+    options.before_exchange = before_replace_;
     options.keep_displaced = unreadable;
     GuardedReplace replaced =
         replace_file_if_unchanged(out.checked, format_document(*document), expected, options);

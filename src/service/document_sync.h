@@ -41,8 +41,9 @@ class DocumentSync {
   // `pause` waits between reads of an unreadable file (by default, sleeps).
   explicit DocumentSync(Pause pause = {});
   void set_pause(Pause pause);
-  // Runs in every write after the new content is flushed and before it
-  // replaces the file: where a test lets another writer land.
+  // Runs in every write after the new content is flushed and the file looked
+  // at for the last time, right before the new content replaces it: where a
+  // test lets another writer land.
   void set_before_replace(std::function<void()> before_replace);
 
   // The checklist at `path`, named after the file's stem, remembered as what

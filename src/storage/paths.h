@@ -126,13 +126,15 @@ bool same_version(const FileStamp& a, const FileStamp& b);
 struct GuardedReplace {
   enum class Outcome {
     // Nothing written: the target is not what the caller expected (another
-    // writer changed, created, replaced or removed it). Look again.
+    // writer changed, created, replaced or removed it, before the new content
+    // went in, or at the moment it did: it was then put back). Look again.
     changed,
     // The new content is in place and what it displaced was the version expected.
     written,
-    // The new content is in place, but what it displaced was another
-    // writer's version, which landed after the caller looked: it is kept
-    // at `displaced` for the caller to merge and then remove.
+    // The new content went in over another writer's version, and something
+    // replaced it again before that version could be put back: what is at
+    // the target now came after the new content, and the version displaced
+    // is kept at `displaced` for the caller to merge and then remove.
     displaced,
   };
   Outcome outcome = Outcome::changed;
@@ -140,9 +142,14 @@ struct GuardedReplace {
   std::optional<fs::path> displaced;  // see Outcome::displaced and keep_displaced
 };
 struct ReplaceOptions {
-  // Runs after the new content is flushed and before it replaces the target:
-  // the moment another writer's change would otherwise be lost (for tests).
+  // Runs after the new content is flushed and before the target is looked at
+  // for the last time (for tests).
   std::function<void()> before_replace;
+  // Where the system swaps files: right before the exchange, after the last
+  // look, and right after an exchange that displaced another version, before
+  // it is put back (for tests).
+  std::function<void()> before_exchange;
+  std::function<void()> after_exchange;
   // Keep the displaced file (at GuardedReplace::displaced) even when it was
   // the version expected, for a caller that keeps it elsewhere.
   bool keep_displaced = false;

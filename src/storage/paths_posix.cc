@@ -272,6 +272,26 @@ FileStamp stamp_in_place(const fs::path& path, struct stat written) {
   return stamp_of(written);
 }
 
+// Undoes an exchange that displaced another writer's version: exchanged once
+// more, the target holds that version again (a writer still writing into it
+// in place goes on writing into the file under the name), and the new
+// content, back under the temporary name, is removed. False, with the
+// target as it was before this was called, when something else replaced
+// the new content in between (or the target went): the caller then merges
+// the displaced version as it would without this.
+bool put_back(const Prepared& prepared) {
+  if (swap_files(prepared.temporary, prepared.path) != SwapResult::done) return false;
+  struct stat back {};
+  if (::stat(prepared.temporary.c_str(), &back) == 0 && back.st_dev == prepared.written.st_dev &&
+      back.st_ino == prepared.written.st_ino) {
+    ::unlink(prepared.temporary.c_str());
+    flush_folder(prepared.folder);
+    return true;
+  }
+  swap_files(prepared.temporary, prepared.path);
+  return false;
+}
+
 // What is at `path` now is what `expected` describes (nothing, for nullopt).
 bool still_expected(const fs::path& path, const std::optional<FileStamp>& expected) {
   const std::optional<FileStamp> now = file_stamp(path);
@@ -335,13 +355,24 @@ GuardedReplace replace_file_if_unchanged(const fs::path& requested, std::string_
     return out;
   }
 
+  // A last look, for the writer that landed while the new content was being
+  // flushed; what lands after it is caught by the exchange.
+  if (!still_expected(path, expected)) {
+    ::unlink(prepared.temporary.c_str());
+    return out;
+  }
+  if (options.before_exchange) options.before_exchange();
   switch (swap_files(prepared.temporary, path)) {
     case SwapResult::done: {
       // The temporary name now holds what stood at the target a moment ago.
-      out.stamp = stamp_in_place(path, prepared.written);
-      flush_folder(prepared.folder);
       const std::optional<FileStamp> displaced = file_stamp(prepared.temporary);
       const bool as_expected = displaced && same_version(*displaced, *expected);
+      if (!as_expected) {
+        if (options.after_exchange) options.after_exchange();
+        if (put_back(prepared)) return out;
+      }
+      out.stamp = stamp_in_place(path, prepared.written);
+      flush_folder(prepared.folder);
       out.outcome =
           as_expected ? GuardedReplace::Outcome::written : GuardedReplace::Outcome::displaced;
       if (as_expected && !options.keep_displaced) {

@@ -166,59 +166,76 @@ TEST(WriteFileAtomically, CreatesAndReplacesLeavingNoTemporaryFile) {
   EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(target.parent_path()));
 }
 
-// Another writer lands after the new content is flushed and before it
-// replaces the file, in each of the ways programs write: what it wrote is
-// never lost, and the new content goes in only over the version expected.
+// Another writer lands after the new content is flushed, in each of the ways
+// programs write, before the last look or between it and the exchange: what
+// it wrote is never lost, and stays under the file's name; the new content
+// goes in only over the version expected.
 TEST(ReplaceFileIfUnchanged, NeverReplacesAVersionItWasNotGiven) {
   using Outcome = GuardedReplace::Outcome;
-  struct Case {
+  struct Writer {
     const char* name;
-    std::function<void(const fs::path&)> writer;  // nullptr: nobody else writes
-    Outcome want;
-    const char* displaced;  // what is handed back, for Outcome::displaced
+    std::function<void(const fs::path&)> write;  // nullptr: nobody else writes
+    const char* leaves;                          // what the target then holds; nullptr: nothing
   };
-  const Case cases[] = {
-      {"nobody", nullptr, Outcome::written, ""},
-      {"in place", [](const fs::path& p) { put_file(p, "theirs, same inode"); }, Outcome::displaced,
+  const Writer writers[] = {
+      {"nobody", nullptr, "mine"},
+      {"in place", [](const fs::path& p) { put_file(p, "theirs, same inode"); },
        "theirs, same inode"},
       {"write and rename", [](const fs::path& p) { write_file_atomically(p, "theirs, renamed"); },
-       Outcome::displaced, "theirs, renamed"},
+       "theirs, renamed"},
       {"delete and recreate",
        [](const fs::path& p) {
          fs::remove(p);
          put_file(p, "theirs, new file");
        },
-       Outcome::displaced, "theirs, new file"},
-      {"delete", [](const fs::path& p) { fs::remove(p); }, Outcome::changed, ""},
+       "theirs, new file"},
+      {"delete", [](const fs::path& p) { fs::remove(p); }, nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir tmp;
-    const fs::path target = tmp.path() / "list.tkwl";
-    put_file(target, "seen");
-    const std::optional<FileStamp> seen = file_stamp(target);
-    ReplaceOptions options;
-    if (c.writer) options.before_replace = [&] { c.writer(target); };
-    const GuardedReplace replaced = replace_file_if_unchanged(target, "mine", seen, options);
-    EXPECT_EQ(c.want, replaced.outcome);
-    switch (c.want) {
-      case Outcome::written:
-        EXPECT_EQ("mine", file_text(target));
-        EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(tmp.path()));
-        EXPECT_EQ(file_stamp(target), replaced.stamp);
-        break;
-      case Outcome::displaced:
-        EXPECT_EQ("mine", file_text(target));
-        ASSERT_TRUE(replaced.displaced);
-        EXPECT_EQ(c.displaced, file_text(*replaced.displaced));
-        EXPECT_EQ(2u, entries_of(tmp.path()).size());
-        break;
-      case Outcome::changed:
-        EXPECT_FALSE(fs::exists(target));  // nothing written where the file went
+  for (const bool at_exchange : {false, true}) {
+    for (const Writer& writer : writers) {
+      SCOPED_TRACE(std::string(writer.name) + (at_exchange ? ", at the exchange" : ""));
+      TempDir tmp;
+      const fs::path target = tmp.path() / "list.tkwl";
+      put_file(target, "seen");
+      const FileStamp seen_stamp = *file_stamp(target);
+      ReplaceOptions options;
+      if (writer.write) {
+        (at_exchange ? options.before_exchange : options.before_replace) = [&] {
+          writer.write(target);
+        };
+      }
+      const GuardedReplace replaced = replace_file_if_unchanged(target, "mine", seen_stamp, options);
+      EXPECT_EQ(writer.write ? Outcome::changed : Outcome::written, replaced.outcome);
+      EXPECT_FALSE(replaced.displaced);
+      if (writer.leaves == nullptr) {
         EXPECT_TRUE(fs::is_empty(tmp.path()));
-        break;
+        continue;
+      }
+      EXPECT_EQ(writer.leaves, file_text(target));
+      EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(tmp.path()));
+      if (!writer.write) EXPECT_EQ(file_stamp(target), replaced.stamp);
+      // A writer still writing in place writes into the file under the name.
+      if (writer.name == std::string("in place")) EXPECT_EQ(seen_stamp.inode, file_stamp(target)->inode);
     }
   }
+}
+
+// A third version that replaces the new content before the displaced one is
+// put back stays in place, and the displaced one is handed back to merge.
+TEST(ReplaceFileIfUnchanged, HandsBackWhatItDisplacedWhenItCannotPutItBack) {
+  TempDir tmp;
+  const fs::path target = tmp.path() / "list.tkwl";
+  put_file(target, "seen");
+  const std::optional<FileStamp> seen = file_stamp(target);
+  ReplaceOptions options;
+  options.before_exchange = [&] { write_file_atomically(target, "theirs"); };
+  options.after_exchange = [&] { write_file_atomically(target, "third"); };
+  const GuardedReplace replaced = replace_file_if_unchanged(target, "mine", seen, options);
+  EXPECT_EQ(GuardedReplace::Outcome::displaced, replaced.outcome);
+  EXPECT_EQ("third", file_text(target));
+  ASSERT_TRUE(replaced.displaced);
+  EXPECT_EQ("theirs", file_text(*replaced.displaced));
+  EXPECT_EQ(2u, entries_of(tmp.path()).size());
 }
 
 TEST(ReplaceFileIfUnchanged, ExpectingNothingNeverReplacesANewFile) {

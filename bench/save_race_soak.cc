@@ -102,15 +102,31 @@ class Ledger {
   void begun(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_at_.emplace(text, UNFINISHED);
+    ++events_;
+    ++under_way_;
   }
   void finished(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    finished_at_[text] = ++finishes_;
+    if (finished_at_.count(text) != 0) --under_way_;
+    finished_at_[text] = ++events_;
+  }
+  void failed(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (finished_at_.erase(text) != 0) --under_way_;
+    ++events_;
   }
   // A point in the order, taken just before a read.
   long now() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return finishes_;
+    return events_;
+  }
+  // Whether a write that read at `read_at` and has just landed may have
+  // replaced a version it did not read: another side's save began or
+  // finished since the read, or is still under way (it may have put its file
+  // in place already).
+  bool may_be_stale(long read_at) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return events_ != read_at || under_way_ > 0;
   }
   // Called just after a stale write of `document`, whose content was read at
   // `read_at`.
@@ -128,7 +144,8 @@ class Ledger {
   std::mutex mutex_;
   std::map<std::string, long> finished_at_;
   std::set<std::string> taken_;
-  long finishes_ = 0;
+  long events_ = 0;
+  int under_way_ = 0;
 };
 
 // A window typing: each save adds one task; a merged answer is taken, as a
@@ -153,6 +170,7 @@ void type_in_window(ChecklistApi& api, const std::string& prefix, int rounds, Si
     } catch (const std::exception& error) {
       if (std::getenv("SOAK_TRACE")) std::fprintf(stderr, "save failed: %s\n", error.what());
       ++side.failures;
+      ledger.failed(text);
       page["tasks"].erase(page["tasks"].size() - 1);
     }
     if (api.check_outside_change().is_object()) {
@@ -266,11 +284,11 @@ int main(int argc, char** argv) {
           break;
         }
       }
-      // A window's save that finished after the read makes the write stale
-      // however the look before it went. Noted once the write is done: a
+      // A window's save that began or finished after the read makes the
+      // write stale however the look before it went. Noted once the write is done: a
       // save that finished while it was under way (an in-place write takes a
       // while) may be what it took away.
-      stale = stale || ledger.now() != read_at;
+      stale = stale || ledger.may_be_stale(read_at);
       if (stale) ledger.stale_write(*document, read_at);
       stale_writes += stale ? 1 : 0;
       outside.written.push_back(text);
@@ -320,20 +338,22 @@ int main(int argc, char** argv) {
   };
   for (int w = 0; w < windows; ++w) {
     const Losses losses = lost(window_sides[w]);
-    std::printf("window %d: %zu edits written, %d lost (%d taken away by stale writes), %d saves "
-                "failed\n",
-                w + 1, window_sides[w].written.size(), losses.taken_by_stale + losses.other,
-                losses.taken_by_stale, window_sides[w].failures);
+    std::printf(
+        "window %d: %zu edits written, %d lost (%d taken away by stale writes), %d saves "
+        "failed\n",
+        w + 1, window_sides[w].written.size(), losses.taken_by_stale + losses.other,
+        losses.taken_by_stale, window_sides[w].failures);
   }
   int unreadable_copies = 0;
   for (const auto& entry : fs::directory_iterator(plan.parent_path())) {
     unreadable_copies += entry.path().filename().string().find(".unreadable") != std::string::npos;
   }
   const Losses outside_losses = lost(outside);
-  std::printf("outside writer: %zu edits written, %d lost (%d taken away by stale writes); %d of "
-              "its writes were stale\n",
-              outside.written.size(), outside_losses.taken_by_stale + outside_losses.other,
-              outside_losses.taken_by_stale, stale_writes.load());
+  std::printf(
+      "outside writer: %zu edits written, %d lost (%d taken away by stale writes); %d of "
+      "its writes were stale\n",
+      outside.written.size(), outside_losses.taken_by_stale + outside_losses.other,
+      outside_losses.taken_by_stale, stale_writes.load());
   std::printf("unreadable copies kept: %d\n", unreadable_copies);
   std::printf("lost other than by stale writes: %s\n", unexplained_loss ? "SOME" : "none");
   std::error_code ignored;

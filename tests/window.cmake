@@ -2,7 +2,7 @@
 # page of its own, and the built program from start to close.
 if(TICKWELL_BUILD_TESTS)
   add_executable(host_window_tests "${CMAKE_CURRENT_SOURCE_DIR}/window/host_window_test.cc")
-  target_link_libraries(host_window_tests PRIVATE tickwell_host PkgConfig::HTTPLIB GTest::gtest
+  target_link_libraries(host_window_tests PRIVATE tickwell_host tickwell_service PkgConfig::HTTPLIB GTest::gtest
                                                   Threads::Threads)
   add_test(NAME window.host
            COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/window/on_display.py"

@@ -171,10 +171,9 @@
   }
 
   var api = {};
-  ['load_state', 'load_preview', 'save_state', 'save_changes', 'create_checklist', 'rename_checklist', 'sync_window_layout',
-    'list_checklists', 'open_checklist', 'delete_checklist', 'search_checklists',
-    'choose_checklist_file', 'document_status', 'save_settings', 'save_as_new_checklist',
-    'refresh_state', 'list_history', 'restore_version']
+  // The program's list of page operations (page_operations.h), filled in
+  // when the script is made.
+  %PAGE_OPERATIONS%
     .forEach(function (operation) {
       api[operation] = function () {
         return call(operation, arguments);

@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tickwell {
 
-// The script's source text with `key` in it; it posts {op, args, key} to the
-// message handler BRIDGE_HANDLER_NAME and expects the result's JSON text back,
-// or for a large result the address below.
-std::string bridge_script(std::string_view key);
+// The script's source text with `key` in it, whose window.tickwell has one
+// method for each of `operations` (names of lower-case letters, digits and
+// `_`; others are left out); a method posts {op, args, key} to the message
+// handler BRIDGE_HANDLER_NAME and expects the result's JSON text back, or for
+// a large result the address below.
+std::string bridge_script(std::string_view key, const std::vector<std::string>& operations);
 // A fresh key for one window's bridge: 32 random hexadecimal digits.
 std::string new_bridge_key();
 

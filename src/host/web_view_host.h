@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_window.h"
 
@@ -45,6 +46,9 @@ struct WindowParams {
   bool text_select = true;
   bool zoomable = false;
   BridgeHandler bridge;
+  // The names of the operations the page's window.tickwell offers, each
+  // carried to `bridge`.
+  std::vector<std::string> page_operations = {};
   // A picture file for the window's own icon where the desktop takes it from
   // the window (X11); empty or unreadable: the icon theme's "tickwell".
   std::string icon_file = {};

@@ -227,7 +227,7 @@ class GtkHostWindow : public HostWindow {
     webkit_user_content_manager_register_script_message_handler_with_reply(
         content, BRIDGE_HANDLER_NAME, nullptr);
     const char* allow_list[] = {page_pattern_.c_str(), nullptr};
-    const std::string source = bridge_script(bridge_key_);
+    const std::string source = bridge_script(bridge_key_, params_.page_operations);
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);

@@ -244,6 +244,8 @@ class ChecklistApi {
   const std::vector<Task>& cached_tasks() const;
   // The answer of an operation that hands the page the cached state.
   std::string format_cached_state() const;
+  // call() for a known operation, without what the table says it hands out.
+  std::string answer_call(std::string_view operation, std::string_view arguments_json);
   // The cached state as the "state" member of a result, copying no tree.
   Json cached_state_json() const;
   // A checklist _create_document just wrote (holding `tasks`) becomes the known file.

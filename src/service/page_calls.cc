@@ -2,11 +2,14 @@
 // of its argument array, answered with compact JSON text.
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "records/json_writer.h"
 #include "records/read_problems.h"
 #include "records/save_payload.h"
 #include "service/checklist_api.h"
+#include "service/page_operations.h"
 
 namespace tickwell {
 
@@ -40,7 +43,95 @@ bool first_argument_is_object(std::string_view arguments_json) {
 
 }  // namespace
 
+// Every page operation's answer, by name (page_operations.h lists them and
+// says which hand the page the state; call() sees to that).
 std::string ChecklistApi::call(std::string_view operation, std::string_view arguments_json) {
+  const PageOperation* known = find_page_operation(operation);
+  if (known == nullptr) throw std::runtime_error("unknown operation " + std::string(operation));
+  const std::optional<std::filesystem::path> before = current_document_path;
+  std::string answer = answer_call(operation, arguments_json);
+  switch (known->hands) {
+    case PageOperation::Hands::state:
+      if (answer != "null") page_took_cache();  // null: nothing was chosen
+      break;
+    case PageOperation::Hands::state_if_switched:
+      // After another checklist the page keeps the tree it holds, and its
+      // base stays as it was.
+      if (current_document_path != before) page_took_cache();
+      break;
+    case PageOperation::Hands::nothing:
+      break;
+  }
+  return answer;
+}
+
+std::string ChecklistApi::answer_call(std::string_view operation, std::string_view arguments_json) {
+  using Arguments = std::vector<const Json*>;  // an argument the page left out is nullptr
+  using Answer = std::string (*)(ChecklistApi&, const Arguments&);
+  static const std::pair<std::string_view, Answer> ANSWERS[] = {
+      {"load_state",
+       [](ChecklistApi& api, const Arguments&) {
+         api.load_state_cache();
+         return api.format_cached_state();
+       }},
+      {"load_preview",
+       [](ChecklistApi& api, const Arguments& a) {
+         return format_client_state_compact(api.load_preview(a[0]));
+       }},
+      {"create_checklist",
+       [](ChecklistApi& api, const Arguments& a) {
+         return format_client_state_compact(api.create_checklist(a[0]));
+       }},
+      {"rename_checklist",
+       [](ChecklistApi& api, const Arguments& a) {
+         return format_client_state_compact(api.rename_checklist(a[0], a[1]));
+       }},
+      {"sync_window_layout",
+       [](ChecklistApi& api, const Arguments& a) { return api.sync_window_layout(a[0]).dump(); }},
+      {"open_checklist",
+       [](ChecklistApi& api, const Arguments& a) {
+         return format_client_state_compact(api.open_checklist(a[0]));
+       }},
+      {"delete_checklist",
+       [](ChecklistApi& api, const Arguments& a) {
+         return format_client_state_compact(api.delete_checklist(a[0]));
+       }},
+      {"choose_checklist_file",
+       [](ChecklistApi& api, const Arguments&) -> std::string {
+         const std::optional<ClientState> chosen = api.choose_checklist_file();
+         return chosen ? format_client_state_compact(*chosen) : "null";
+       }},
+      {"document_status",
+       [](ChecklistApi& api, const Arguments&) { return api.document_status().dump(); }},
+      {"save_as_new_checklist",
+       [](ChecklistApi& api, const Arguments&) {
+         return format_client_state_compact(api.save_as_new_checklist());
+       }},
+      {"save_settings",
+       [](ChecklistApi& api, const Arguments& a) {
+         static const Json absent;
+         return api.save_settings(a[0] != nullptr ? *a[0] : absent).dump();
+       }},
+      // Task texts may hold lone surrogates: the compact writer escapes them.
+      {"list_checklists",
+       [](ChecklistApi& api, const Arguments&) {
+         std::string text;
+         detail::append_compact(text, checklist_summaries_to_json(api.list_checklists()));
+         return text;
+       }},
+      {"search_checklists",
+       [](ChecklistApi& api, const Arguments& a) {
+         std::string text;
+         detail::append_compact(text, task_matches_to_json(api.search_checklists(a[0])));
+         return text;
+       }},
+      {"refresh_state",
+       [](ChecklistApi& api, const Arguments&) { return api.refresh_state().dump(); }},
+      {"list_history",
+       [](ChecklistApi& api, const Arguments&) { return api.list_history().dump(); }},
+      {"restore_version",
+       [](ChecklistApi& api, const Arguments& a) { return api.restore_version(a[0]).dump(); }},
+  };
   if (operation == "save_state") {
     // The state can hold a whole checklist: it is read straight into records.
     std::optional<SavePayload> payload = parse_save_arguments(arguments_json);
@@ -50,77 +141,22 @@ std::string ChecklistApi::call(std::string_view operation, std::string_view argu
     }
     return save_payload(std::move(*payload)).dump();
   }
-
   if (operation == "save_changes") {
     std::optional<ChangesPayload> payload = parse_change_arguments(arguments_json);
     if (!payload) fail_not_array(operation, arguments_json);
     return save_changes(std::move(*payload)).dump();
   }
 
-  const std::optional<Json> arguments = parse_call_arguments(arguments_json);
-  if (!arguments || !arguments->is_array()) fail_not_array(operation, arguments_json);
+  const std::optional<Json> parsed = parse_call_arguments(arguments_json);
+  if (!parsed || !parsed->is_array()) fail_not_array(operation, arguments_json);
   // An argument the page leaves out is absent, and its default applies.
-  auto argument = [&](size_t index) -> const Json* {
-    return index < arguments->size() ? &(*arguments)[index] : nullptr;
-  };
-  if (operation == "load_state") {
-    load_state_cache();
-    return format_cached_state();
+  Arguments arguments(2, nullptr);
+  for (std::size_t i = 0; i < parsed->size() && i < arguments.size(); ++i) {
+    arguments[i] = &(*parsed)[i];
   }
-  if (operation == "load_preview") return format_client_state_compact(load_preview(argument(0)));
-  if (operation == "create_checklist") {
-    const ClientState& state = create_checklist(argument(0));
-    page_took_cache();
-    return format_client_state_compact(state);
+  for (const auto& [name, answer] : ANSWERS) {
+    if (name == operation) return answer(*this, arguments);
   }
-  if (operation == "rename_checklist") {
-    const ClientState& state = rename_checklist(argument(0), argument(1));
-    page_took_cache();
-    return format_client_state_compact(state);
-  }
-  if (operation == "sync_window_layout") return sync_window_layout(argument(0)).dump();
-  if (operation == "open_checklist") {
-    const ClientState state = open_checklist(argument(0));
-    page_took_cache();
-    return format_client_state_compact(state);
-  }
-  if (operation == "delete_checklist") {
-    // The page takes the state only when the current checklist went; after
-    // another one it keeps the tree it holds, and its base stays as it was.
-    const std::optional<std::filesystem::path> before = current_document_path;
-    const ClientState state = delete_checklist(argument(0));
-    if (current_document_path != before) page_took_cache();
-    return format_client_state_compact(state);
-  }
-  if (operation == "choose_checklist_file") {
-    const std::optional<ClientState> chosen = choose_checklist_file();
-    if (!chosen) return "null";
-    page_took_cache();
-    return format_client_state_compact(*chosen);
-  }
-  if (operation == "document_status") return document_status().dump();
-  if (operation == "save_as_new_checklist") {
-    const ClientState state = save_as_new_checklist();
-    page_took_cache();
-    return format_client_state_compact(state);
-  }
-  if (operation == "save_settings") {
-    static const Json absent;
-    return save_settings(argument(0) != nullptr ? *argument(0) : absent).dump();
-  }
-  // Task texts may hold lone surrogates: the compact writer escapes them.
-  std::string text;
-  if (operation == "list_checklists") {
-    detail::append_compact(text, checklist_summaries_to_json(list_checklists()));
-    return text;
-  }
-  if (operation == "search_checklists") {
-    detail::append_compact(text, task_matches_to_json(search_checklists(argument(0))));
-    return text;
-  }
-  if (operation == "refresh_state") return refresh_state().dump();
-  if (operation == "list_history") return list_history().dump();
-  if (operation == "restore_version") return restore_version(argument(0)).dump();
   throw std::runtime_error("unknown operation " + std::string(operation));
 }
 

@@ -6,6 +6,7 @@
 
 #include "records/client_state.h"
 #include "service/checklist_api.h"
+#include "service/page_operations.h"
 #include "service/service_test_support.h"
 #include "storage/locations.h"
 
@@ -127,6 +128,23 @@ TEST_F(PageCallTest, OperationsAnswerWithCompactJson) {
   EXPECT_EQ("Voyage", renamed["checklistName"]);
   EXPECT_EQ("x", renamed["tasks"][0]["text"]);
   EXPECT_EQ(R"({"ok":false})", api.call("sync_window_layout", "[true]"));
+}
+
+// Every operation of the list is answered, and no other: a call without
+// arguments either answers or fails for a reason of its own.
+TEST_F(PageCallTest, AnswersEveryListedOperation) {
+  store_migrated_settings();
+  ChecklistApi api(settings_path(), std::nullopt, false);
+  api.load_state();
+  for (const std::string& name : page_operation_names()) {
+    SCOPED_TRACE(name);
+    try {
+      api.call(name, "[]");
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string::npos, std::string(e.what()).find("unknown operation")) << e.what();
+    }
+  }
+  EXPECT_EQ(nullptr, find_page_operation("delete_everything"));
 }
 
 TEST_F(PageCallTest, BadCallsFailWithAMessageAndChangeNothing) {

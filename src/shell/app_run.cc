@@ -13,6 +13,7 @@
 #include "host/web_view_host.h"
 #include "server/local_ui_server.h"
 #include "service/checklist_api.h"
+#include "service/page_operations.h"
 #include "shell/latest_save.h"
 #include "shell/outside_changes.h"
 #include "shell/process_memory.h"
@@ -64,6 +65,7 @@ int run_application(WebViewHost& host, Platform platform,
   params.text_select = true;
   params.zoomable = false;
   params.icon_file = resource_path({"assets", WINDOW_ICON_FILE}).string();
+  params.page_operations = page_operation_names();
   LatestSave latest_save;
   // Changes other programs make to the open checklist reach the page; the
   // watch follows the checklist through every operation that switches it.

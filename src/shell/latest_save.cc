@@ -4,12 +4,13 @@
 #include <exception>
 #include <utility>
 
+#include "service/page_operations.h"
+
 namespace tickwell {
 
 std::string LatestSave::run(std::string_view operation, const std::function<std::string()>& call) {
-  const bool save =
-      operation == "save_state" || operation == "save_changes" || operation == "save_settings";
-  if (!save) return call();
+  const PageOperation* known = find_page_operation(operation);
+  if (known == nullptr || !known->saves) return call();
   try {
     std::string result = call();
     remember(std::nullopt);

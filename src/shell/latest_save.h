@@ -13,7 +13,7 @@ namespace tickwell {
 class LatestSave {
  public:
   // Runs the page call `operation` through `call` and returns its result. A
-  // save (save_state, save_changes, save_settings) that throws is remembered
+  // save (an operation page_operations.h marks as one) that throws is remembered
   // with its message, and the failure goes on to the caller; one that
   // returns clears it.
   std::string run(std::string_view operation, const std::function<std::string()>& call);

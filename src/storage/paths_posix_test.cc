@@ -204,7 +204,8 @@ TEST(ReplaceFileIfUnchanged, NeverReplacesAVersionItWasNotGiven) {
           writer.write(target);
         };
       }
-      const GuardedReplace replaced = replace_file_if_unchanged(target, "mine", seen_stamp, options);
+      const GuardedReplace replaced =
+          replace_file_if_unchanged(target, "mine", seen_stamp, options);
       EXPECT_EQ(writer.write ? Outcome::changed : Outcome::written, replaced.outcome);
       EXPECT_FALSE(replaced.displaced);
       if (writer.leaves == nullptr) {
@@ -215,7 +216,8 @@ TEST(ReplaceFileIfUnchanged, NeverReplacesAVersionItWasNotGiven) {
       EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(tmp.path()));
       if (!writer.write) EXPECT_EQ(file_stamp(target), replaced.stamp);
       // A writer still writing in place writes into the file under the name.
-      if (writer.name == std::string("in place")) EXPECT_EQ(seen_stamp.inode, file_stamp(target)->inode);
+      if (writer.name == std::string("in place"))
+        EXPECT_EQ(seen_stamp.inode, file_stamp(target)->inode);
     }
   }
 }

@@ -32,9 +32,16 @@
 #include <vector>
 
 #include "host/web_view_host.h"
+#include "service/page_operations.h"
 
 namespace tickwell {
 namespace {
+
+// A window whose page is offered every operation of the program's list.
+HostWindow& open_window(WebViewHost& host, WindowParams params) {
+  params.page_operations = page_operation_names();
+  return host.create_window(params);
+}
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -170,7 +177,7 @@ struct WindowRun {
       if (failure) std::rethrow_exception(failure);
       return result;
     };
-    window = &host->create_window(params);
+    window = &open_window(*host, params);
     host->on_shown(*window, [&](HostWindow& shown_window) {
       EXPECT_EQ(window, &shown_window);
       ++shown;
@@ -544,9 +551,10 @@ TEST_F(HostWindowTest, FailingShownHandlerEndsTheLoopWithItsFailure) {
   PageServer server;
   server.add("/index.html", "text/html", "<!doctype html><p>idle</p>");
   std::unique_ptr<WebViewHost> host = make_web_view_host();
-  HostWindow& window = host->create_window(
-      WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6", true,
-                   false, [](std::string_view, std::string_view) { return "null"; }});
+  HostWindow& window =
+      open_window(*host, WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380,
+                                      560, "#f3f4f6", true, false,
+                                      [](std::string_view, std::string_view) { return "null"; }});
   host->on_shown(window, [](HostWindow&) { throw std::runtime_error("cannot set the icon"); });
   try {
     host->run(LoopOptions{false, false, profile_.string()});
@@ -565,13 +573,13 @@ window.tickwell.save_state("first").then(() => window.tickwell.save_state("secon
 </script>)html");
   std::vector<std::string> saved;
   std::unique_ptr<WebViewHost> host = make_web_view_host();
-  host->create_window(
-      WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6", true,
-                   false, [&](std::string_view, std::string_view arguments) -> std::string {
-                     saved.emplace_back(arguments);
-                     if (arguments == R"(["first"])") std::raise(SIGTERM);
-                     return R"({"ok":true})";
-                   }});
+  open_window(*host, WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
+                                  "#f3f4f6", true, false,
+                                  [&](std::string_view, std::string_view arguments) -> std::string {
+                                    saved.emplace_back(arguments);
+                                    if (arguments == R"(["first"])") std::raise(SIGTERM);
+                                    return R"({"ok":true})";
+                                  }});
   EXPECT_TRUE(run_within_time_limit(*host));
   EXPECT_EQ((std::vector<std::string>{R"(["first"])", R"(["second"])"}), saved);
 }
@@ -580,9 +588,9 @@ TEST_F(HostWindowTest, InterruptBeforeTheLoopClosesTheWindowOnceOpen) {
   PageServer server;
   server.add("/index.html", "text/html", "<!doctype html><p>idle</p>");
   std::unique_ptr<WebViewHost> host = make_web_view_host();
-  host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
-                                   "#f3f4f6", true, false,
-                                   [](std::string_view, std::string_view) { return "null"; }});
+  open_window(*host, WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
+                                  "#f3f4f6", true, false,
+                                  [](std::string_view, std::string_view) { return "null"; }});
   std::raise(SIGTERM);
   EXPECT_TRUE(run_within_time_limit(*host));
 }
@@ -757,11 +765,11 @@ TEST_F(HostWindowTest, PageThatKeepsFailingLeavesAMessage) {
     std::string message;
   } watch;
   std::unique_ptr<WebViewHost> host = make_web_view_host();
-  host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
-                                   "#f3f4f6", true, false, [&](std::string_view, std::string_view) {
-                                     ++watch.loads;
-                                     return std::string("null");
-                                   }});
+  open_window(*host, WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
+                                  "#f3f4f6", true, false, [&](std::string_view, std::string_view) {
+                                    ++watch.loads;
+                                    return std::string("null");
+                                  }});
   const guint poll = g_timeout_add(
       50,
       [](gpointer data) -> gboolean {
@@ -797,12 +805,11 @@ TEST_F(HostWindowTest, PageThatDoesNotLoadIsLoadedAgainThenReported) {
                "<!doctype html><p>page</p><script>window.tickwell.load_state();</script>");
     server.fail_next("/index.html", 3);
     std::unique_ptr<WebViewHost> host = make_web_view_host();
-    host->create_window(WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380,
-                                     560, "#f3f4f6", true, false,
-                                     [](std::string_view, std::string_view) {
-                                       std::raise(SIGTERM);
-                                       return std::string("null");
-                                     }});
+    open_window(*host, WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560,
+                                    "#f3f4f6", true, false, [](std::string_view, std::string_view) {
+                                      std::raise(SIGTERM);
+                                      return std::string("null");
+                                    }});
     EXPECT_TRUE(run_within_time_limit(*host)) << "the page never called";
     EXPECT_EQ(4, server.requests("/index.html")) << "three errors, then the page";
   }
@@ -824,10 +831,12 @@ TEST_F(HostWindowTest, PageThatDoesNotLoadIsLoadedAgainThenReported) {
   });
   std::string message;
   std::unique_ptr<WebViewHost> host = make_web_view_host();
-  host->create_window(WindowParams{
-      "Tickwell", "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/index.html",
-      540, 920, 380, 560, "#f3f4f6", true, false,
-      [](std::string_view, std::string_view) { return std::string("null"); }});
+  open_window(
+      *host,
+      WindowParams{"Tickwell",
+                   "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/index.html",
+                   540, 920, 380, 560, "#f3f4f6", true, false,
+                   [](std::string_view, std::string_view) { return std::string("null"); }});
   const guint poll = g_timeout_add(
       50,
       [](gpointer data) -> gboolean {
@@ -901,7 +910,8 @@ TEST_F(HostWindowTest, CloseWaitsForThePagesSavesAndNotForADeadPage) {
     } watch;
     watch.kill_page = c.kill_page;
     std::unique_ptr<WebViewHost> host = make_web_view_host();
-    host->create_window(
+    open_window(
+        *host,
         WindowParams{"Tickwell", server.origin() + "/index.html", 540, 920, 380, 560, "#f3f4f6",
                      true, false, [&](std::string_view, std::string_view arguments) -> std::string {
                        watch.saved.emplace_back(arguments);
@@ -955,7 +965,7 @@ window.tickwell.save_state("typed").catch(() => {});
                       }};
   params.app_name = "Tickwell";
   params.unsaved_changes = [&] { return std::optional<std::string>(failure); };
-  host->create_window(params);
+  open_window(*host, params);
   struct Asked {
     std::vector<std::string> texts;
     bool default_keeps_open = false;

@@ -100,7 +100,11 @@ FileStamp write_in_place(const fs::path& path, std::string_view bytes) {
 // it may be written.
 int write_refusal(const fs::path& path, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return EISDIR;
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    // Gone since the look (another writer deleting it to write it anew):
+    // nothing to refuse; the replace looks again.
+    return errno == ENOENT ? 0 : errno;
+  }
   return 0;
 }
 

@@ -61,9 +61,12 @@ function without_tasks(state) {
 }
 
 export class App {
-  constructor(doc, bridge, storage) {
+  // `program`: the page's port to the program (checklist_client.js), or
+  // null when the page is not connected to it (`not_connected` says why).
+  constructor(doc, program, storage, not_connected = 'The page is not connected to Tickwell.') {
     this.doc = doc;
-    this.bridge = bridge;
+    this.program = program;
+    this.not_connected = not_connected;
     this.storage = storage;
     this.$ = (id) => doc.getElementById(id);
     this.client = null;   // the client state last received from the program
@@ -84,7 +87,7 @@ export class App {
     this.busy = false;     // a create or rename is on its way
     this.read_only = false; // the program cannot write the checklist shown
     this.history = new History();
-    this.saver = new Saver(bridge);
+    this.saver = new Saver(program);
     this.queue = new SaveQueue({
       send: (snapshot) => this.saver.send(snapshot),
       snapshot: () => this.save_snapshot(),
@@ -112,24 +115,22 @@ export class App {
   async start() {
     this.bind_events();
     draw_shortcuts(this.doc, this.$('shortcuts'));
-    if (!this.bridge || typeof this.bridge.load_state !== 'function') {
-      this.show_fatal('The page is not connected to Tickwell.');
+    if (!this.program) {
+      this.show_fatal(this.not_connected);
       return;
     }
     // A closing window waits until the last save is on disk, and asks
     // whether to close when saves fail.
-    if (typeof this.bridge.report_saves === 'function') {
-      this.bridge.report_saves(() => ({ status: this.queue.status(), error: this.queue.error }));
-    }
-    if (typeof this.bridge.on_progress === 'function') this.bridge.on_progress((p) => this.show_loading(p));
+    this.program.report_saves(() => ({ status: this.queue.status(), error: this.queue.error }));
+    this.program.on_progress((p) => this.show_loading(p));
     let first = null;
     try {
       // The first screenful comes first, and shows while the whole checklist
       // (which for a large one takes a while) is on its way.
-      const preview = typeof this.bridge.load_preview === 'function' ? this.bridge.load_preview(PREVIEW_ROWS) : null;
-      const loading = this.bridge.load_state();
+      const preview = this.program.load_preview(PREVIEW_ROWS);
+      const loading = this.program.load_state();
       const status = this.document_status(); // answered right after the load
-      if (preview) this.show_preview(first = await preview.catch(() => null));
+      this.show_preview(first = await preview.catch(() => null));
       const state = await loading;
       this.end_loading();
       performance.mark('tickwell-loaded');
@@ -206,7 +207,7 @@ export class App {
 
   async start_again() {
     try {
-      const state = await this.bridge.load_state();
+      const state = await this.program.load_state();
       this.end_loading();
       this.leave_fatal();
       this.apply_state(state);
@@ -220,9 +221,8 @@ export class App {
   // What the program says about the checklist it just gave: { readOnly,
   // message }, or null when it cannot say.
   async document_status() {
-    if (typeof this.bridge.document_status !== 'function') return null;
     try {
-      return await this.bridge.document_status();
+      return await this.program.document_status();
     } catch {
       return null;
     }
@@ -341,8 +341,8 @@ export class App {
   // Keeps the tasks of the read-only checklist shown in a new checklist of
   // the checklists folder, which then opens; the file shown stays as it is.
   async save_as_new() {
-    if (!this.read_only || typeof this.bridge.save_as_new_checklist !== 'function') return;
-    const state = await this.change_checklist(() => this.bridge.save_as_new_checklist(),
+    if (!this.read_only) return;
+    const state = await this.change_checklist(() => this.program.save_as_new_checklist(),
       'The new checklist could not be made');
     if (state) this.flash(`Saved as the new checklist "${state.checklistName}"`);
   }
@@ -787,7 +787,7 @@ export class App {
     this.setting_changed();
     const show = this.settings.showShortcuts;
     Promise.resolve()
-      .then(() => this.bridge.sync_window_layout(show))
+      .then(() => this.program.sync_window_layout(show))
       .catch((e) => this.show_alert(`The window could not be resized: ${message_of(e)}`));
   }
 

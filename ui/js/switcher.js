@@ -70,7 +70,7 @@ export class Switcher {
     const asked = ++this.asked;
     let entries;
     try {
-      entries = await this.app.bridge.list_checklists();
+      entries = await this.app.program.list_checklists();
     } catch (e) {
       this.picker.close();
       this.app.show_alert(`The checklists could not be listed: ${message_of(e)}`);
@@ -147,25 +147,25 @@ export class Switcher {
 
   open_option(option) {
     const app = this.app;
-    const bridge = app.bridge;
+    const program = app.program;
     this.picker.close(false);
     if (option.kind === 'checklist') {
       if (option.entry.current) {
         app.focus_cursor(null);
         return;
       }
-      app.change_checklist(() => bridge.open_checklist(option.entry.path), 'The checklist could not be opened');
+      app.change_checklist(() => program.open_checklist(option.entry.path), 'The checklist could not be opened');
     } else if (option.kind === 'create') {
-      app.change_checklist(() => bridge.create_checklist(option.name), 'The new checklist could not be made');
+      app.change_checklist(() => program.create_checklist(option.name), 'The new checklist could not be made');
     } else if (option.kind === 'file') {
-      app.change_checklist(() => bridge.choose_checklist_file(), 'The file could not be opened');
+      app.change_checklist(() => program.choose_checklist_file(), 'The file could not be opened');
     }
   }
 
   async rename(entry) {
     this.picker.close(false);
     if (!entry.current) {
-      const opened = await this.app.change_checklist(() => this.app.bridge.open_checklist(entry.path),
+      const opened = await this.app.change_checklist(() => this.app.program.open_checklist(entry.path),
         'The checklist could not be opened');
       if (!opened) return;
     }
@@ -179,14 +179,14 @@ export class Switcher {
     const app = this.app;
     if (entry.current) {
       this.picker.close(false);
-      const next = await app.change_checklist(() => app.bridge.delete_checklist(entry.path),
+      const next = await app.change_checklist(() => app.program.delete_checklist(entry.path),
         'The checklist could not be moved to the trash');
       if (next) app.flash('Moved to trash');
       return;
     }
     app.busy = true;
     try {
-      await app.bridge.delete_checklist(entry.path);
+      await app.program.delete_checklist(entry.path);
       app.flash('Moved to trash');
     } catch (e) {
       app.show_alert(`The checklist could not be moved to the trash: ${message_of(e)}`);

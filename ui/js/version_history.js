@@ -99,7 +99,7 @@ export class VersionHistory {
     try {
       // The newest edits are in the file, and so in the history, first.
       await app.queue.settle().catch(() => {});
-      entries = await app.bridge.list_history();
+      entries = await app.program.list_history();
     } catch (e) {
       if (asked !== this.asked) return;
       this.picker.waiting = false;
@@ -146,7 +146,7 @@ export class VersionHistory {
     this.picker.close(false);
     let version;
     try {
-      version = await app.bridge.restore_version(entry.id);
+      version = await app.program.restore_version(entry.id);
     } catch (e) {
       app.show_alert(`The version could not be restored: ${message_of(e)}`);
       app.focus_cursor(null);

@@ -75,7 +75,8 @@ export class App {
     this.row_list = new RowList();
     this.rows = this.row_list.rows;
     this.index = this.row_list; // key -> row index (get, has)
-    tree.set_path_hint((key) => this.path_hint(key));
+    // The tree's functions, trying first where the rows last saw a task.
+    this.tree = tree.with_hint((key) => this.row_list.path_hint(key));
     this.counts = tree.totals([]); // of the tasks the list is drawn from
     this.zoom = null;      // the key of the task zoomed into, or null
     this.zoom_mark = null; // where it stands, to find it again (zoom.js)
@@ -356,7 +357,7 @@ export class App {
       this.flash('That task is no longer in the checklist');
       return false;
     }
-    if (this.zoom !== null && !tree.is_within(this.roots, this.zoom, key)) {
+    if (this.zoom !== null && !this.tree.is_within(this.roots, this.zoom, key)) {
       this.zoom = null;
       this.zoom_mark = null;
       remember_zoom(this.storage, this.client.documentPath, null);
@@ -365,12 +366,12 @@ export class App {
       this.filter_bar.reset();
       this.filter = '';
     }
-    const path = tree.locate(this.roots, key);
+    const path = this.tree.locate(this.roots, key);
     const chain = path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1)));
     if (this.hide_done && chain.some((n) => n.done)) this.filter_bar.set_hide_done(false);
     let roots = this.roots;
     for (const ancestor of chain.slice(0, -1)) {
-      if (ancestor.collapsed) roots = tree.set_collapsed(roots, ancestor[KEY], false);
+      if (ancestor.collapsed) roots = this.tree.set_collapsed(roots, ancestor[KEY], false);
     }
     if (!this.commit(roots, { cursor: key, mode: 'row' })) {
       this.history.seal();
@@ -482,8 +483,8 @@ export class App {
     if (!this.editable()) return false;
     // Zoomed in, an edit that would take the task out of the branch shown
     // (an outdent or a move past its edge) is not made, as at the top.
-    if (this.zoom !== null && cursor !== null && tree.locate(roots, cursor) &&
-        !tree.is_within(roots, this.zoom, cursor)) return false;
+    if (this.zoom !== null && cursor !== null && this.tree.locate(roots, cursor) &&
+        !this.tree.is_within(roots, this.zoom, cursor)) return false;
     this.clear_alert();
     this.notices.withdraw_undo();
     this.history.record(this.undo_point(), merge);
@@ -529,7 +530,7 @@ export class App {
     this.clear_alert();
     this.notices.withdraw_undo();
     const text = apply_edit(tree.node_at(this.roots, path).text, value);
-    const roots = tree.set_fields(this.roots, key, { text }, path);
+    const roots = this.tree.set_fields(this.roots, key, { text }, path);
     this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
     const was_draft = this.draft_key !== null;
@@ -584,7 +585,7 @@ export class App {
       // The cursor's task went out of view. Folded away: its nearest shown
       // ancestor takes the cursor. Ticked off while done tasks are hidden,
       // or gone: the row now where it was.
-      const path = tree.locate(this.roots, this.cursor);
+      const path = this.tree.locate(this.roots, this.cursor);
       let key = null;
       const chain = path ? path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1))) : [];
       if (path && !(this.hide_done && chain.some((n) => n.done))) {
@@ -620,7 +621,7 @@ export class App {
   // (its making undone, or the checklist changed): the zoom then goes to its
   // nearest ancestor still there, or out to the whole list.
   find_zoom() {
-    if (this.zoom !== null && !tree.locate(this.roots, this.zoom)) {
+    if (this.zoom !== null && !this.tree.locate(this.roots, this.zoom)) {
       const { ids, at } = this.zoom_mark || { ids: [], at: [] };
       let key = null;
       for (let n = ids.length; n > 0 && key === null; n--) {
@@ -646,15 +647,7 @@ export class App {
   // The path of the task with `key`: its row's when it shows, which needs
   // no walk of the tree; else found by one.
   path_of(key) {
-    return tree.locate(this.roots, key);
-  }
-
-  // Where the task with `key` stood when the rows were last made: the task
-  // zoomed into, or a task with a row. A hint for tree.locate, which checks it.
-  path_hint(key) {
-    if (this.row_list.options && key === this.row_list.options.within) return this.row_list.base.slice();
-    const i = this.row_list.get(key);
-    return i === undefined ? null : this.row_list.path(i);
+    return this.tree.locate(this.roots, key);
   }
 
   cursor_row() {
@@ -664,7 +657,7 @@ export class App {
 
   // The task zoomed into, or null.
   zoom_node() {
-    const path = this.zoom === null ? null : tree.locate(this.roots, this.zoom);
+    const path = this.zoom === null ? null : this.tree.locate(this.roots, this.zoom);
     return path ? tree.node_at(this.roots, path) : null;
   }
 
@@ -858,7 +851,7 @@ export class App {
       if (!this.view.is_text(e.target)) return;
       const key = this.view.key_of(e.target);
       if (key === null || this.type_text(key, e.target.value)) return;
-      const path = tree.locate(this.roots, key);
+      const path = this.tree.locate(this.roots, key);
       e.target.value = path ? shown_text(tree.node_at(this.roots, path).text) : '';
     });
     list.addEventListener('focusin', (e) => {

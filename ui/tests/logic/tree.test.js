@@ -285,14 +285,10 @@ test('a path hint is taken only when it leads to the task', () => {
     [[1], [0, 1, 0]],         // another task
     [[5, 2], [0, 1, 0]],      // nowhere
   ];
-  try {
-    for (const [hint, want] of hints) {
-      tree.set_path_hint(() => hint);
-      assert.deepEqual(tree.locate(roots, d), want, JSON.stringify(hint));
-      assert.equal(tree.is_within(roots, key_of(roots, 'a'), d), true, JSON.stringify(hint));
-      assert.equal(tree.is_within(roots, key_of(roots, 'e'), d), false, JSON.stringify(hint));
-    }
-  } finally {
-    tree.set_path_hint(null);
+  for (const [hint, want] of hints) {
+    const hinted = tree.with_hint(() => hint);
+    assert.deepEqual(hinted.locate(roots, d), want, JSON.stringify(hint));
+    assert.equal(hinted.is_within(roots, key_of(roots, 'a'), d), true, JSON.stringify(hint));
+    assert.equal(hinted.is_within(roots, key_of(roots, 'e'), d), false, JSON.stringify(hint));
   }
 });

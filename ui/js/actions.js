@@ -152,7 +152,7 @@ export const ACTIONS = {
   start_list: (app) => add_task_to_empty(app),
   edit(app) {
     if (app.cursor === null) return false;
-    app.mode = 'edit';
+    app.set_cursor(app.cursor, 'edit');
     app.render();
     app.focus_cursor('end');
     return true;
@@ -160,7 +160,7 @@ export const ACTIONS = {
   select(app) {
     if (app.cursor === null) return false;
     app.history.seal();
-    app.mode = 'row';
+    app.set_cursor(app.cursor, 'row');
     app.render();
     app.focus_cursor(null);
     return true;

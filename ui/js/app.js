@@ -101,10 +101,31 @@ export class App {
     this.notices = new Notices(doc);
     this.name_form = new NameForm(this);
     this.choice = new Choice(this);
-    this.switcher = new Switcher(this);
+    // What the lists to pick from need of the page (picker.js, switcher.js).
+    this.pickers = {
+      doc, $: this.$, program,
+      busy: () => this.busy,
+      while_busy: (work) => this.while_busy(work),
+      focus_cursor: (caret) => this.focus_cursor(caret),
+      run: (name) => this.run(name),
+      change_checklist: (call, failed) => this.change_checklist(call, failed),
+      rename_shown: () => this.name_form.open('rename'),
+      show_alert: (message) => this.show_alert(message),
+      flash: (message) => this.flash(message),
+    };
+    this.switcher = new Switcher(this.pickers);
     this.search = new SearchAll(this);
     this.versions = new VersionHistory(this);
-    this.filter_bar = new FilterBar(this);
+    this.filter_bar = new FilterBar({
+      $: this.$, storage,
+      filter: () => this.filter,
+      hide_done: () => this.hide_done,
+      rows: () => this.rows,
+      show_list: (view) => this.show_list(view),
+      move_cursor: (index) => this.move_cursor(index),
+      focus_cursor: (caret) => this.focus_cursor(caret),
+      render: () => this.render(),
+    });
     this.clipboard = new Clipboard(this);
     this.breadcrumb = new Breadcrumb(this);
     this.menu = new ContextMenu(this);
@@ -336,6 +357,17 @@ export class App {
       this.$('list').inert = false;
       this.name_form.show_name();
       this.focus_cursor(null);
+    }
+  }
+
+  // Runs `work` (a function giving a Promise) as a change to the
+  // checklists that nothing else may start meanwhile; resolves when it is done.
+  async while_busy(work) {
+    this.busy = true;
+    try {
+      await work();
+    } finally {
+      this.busy = false;
     }
   }
 
@@ -597,6 +629,14 @@ export class App {
       this.cursor = key;
     }
     this.show_counts();
+  }
+
+  // What the list shows from now on: `filter` (the text the tasks shown
+  // hold) and `hide_done` (done tasks left out), either left out to keep it.
+  show_list({ filter = this.filter, hide_done = this.hide_done }) {
+    this.filter = filter;
+    this.hide_done = hide_done;
+    this.refresh();
   }
 
   // ---- zoom --------------------------------------------------------------

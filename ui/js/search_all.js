@@ -16,7 +16,7 @@ const SHOWN_MATCHES = 100;
 export class SearchAll {
   constructor(app) {
     this.app = app;
-    this.picker = new Picker(app, 'search', {
+    this.picker = new Picker(app.pickers, 'search', {
       on_input: (query) => this.search(query),
       on_action: (name, option) => {
         if (name !== 'pick_open') return;

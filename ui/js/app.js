@@ -30,6 +30,7 @@ import { settings_from, show_settings } from './settings.js';
 import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
 import { empty_text, hidden_note } from './list_notes.js';
 import { OutsideChanges } from './outside_changes.js';
+import { changed, page_state } from './page_state.js';
 
 // How many rows the first screenful asks for: more than a tall window shows.
 const PREVIEW_ROWS = 80;
@@ -78,13 +79,10 @@ export class App {
     // The tree's functions, trying first where the rows last saw a task.
     this.tree = tree.with_hint((key) => this.row_list.path_hint(key));
     this.counts = tree.totals([]); // of the tasks the list is drawn from
-    this.zoom = null;      // the key of the task zoomed into, or null
-    this.zoom_mark = null; // where it stands, to find it again (zoom.js)
-    this.cursor = null;
-    this.mode = 'edit';
-    this.filter = '';
-    this.hide_done = read_hide_done(storage);
-    this.draft_key = null; // the untouched first task of an empty checklist
+    // The cursor and its mode, the zoom, the filter, hiding done tasks and
+    // the draft (page_state.js), read through the getters below and changed
+    // only through change().
+    this.page_state = page_state({ hide_done: read_hide_done(storage) });
     this.busy = false;     // a create or rename is on its way
     this.read_only = false; // the program cannot write the checklist shown
     this.history = new History();
@@ -130,6 +128,42 @@ export class App {
     this.breadcrumb = new Breadcrumb(this);
     this.menu = new ContextMenu(this);
     this.render_pending = false;
+  }
+
+  // ---- what the page is on ---------------------------------------------
+
+  get cursor() {
+    return this.page_state.cursor;
+  }
+
+  get mode() {
+    return this.page_state.mode;
+  }
+
+  get zoom() {
+    return this.page_state.zoom;
+  }
+
+  get zoom_mark() {
+    return this.page_state.zoom_mark;
+  }
+
+  get filter() {
+    return this.page_state.filter;
+  }
+
+  get hide_done() {
+    return this.page_state.hide_done;
+  }
+
+  get draft_key() {
+    return this.page_state.draft_key;
+  }
+
+  // The one way the page state changes: `changes` names the fields and their
+  // new values.
+  change(changes) {
+    this.page_state = changed(this.page_state, changes);
   }
 
   // ---- start and state -------------------------------------------------
@@ -266,7 +300,7 @@ export class App {
     this.$('document-bar').hidden = !this.read_only;
     if (this.read_only && this.draft_key !== null) {
       this.roots = this.roots.filter((t) => t[KEY] !== this.draft_key);
-      this.draft_key = null;
+      this.change({ draft_key: null });
       this.refresh();
     }
     if (!this.read_only && message) this.show_alert(message);
@@ -289,20 +323,20 @@ export class App {
     this.saver.reset(this.roots);
     this.history.clear();
     this.queue.reset();
-    this.draft_key = null;
+    this.change({ draft_key: null });
     if (!same_list) {
-      this.filter = '';
+      this.change({ filter: '' });
       this.filter_bar.reset();
     }
     if (state.hasDocument !== false) this.add_draft_if_empty();
-    this.zoom_mark = recall_zoom(this.storage, state.documentPath);
-    this.zoom = find_mark(this.roots, this.zoom_mark);
-    if (this.zoom === null) this.zoom_mark = null;
+    this.change({ zoom_mark: recall_zoom(this.storage, state.documentPath) });
+    this.change({ zoom: find_mark(this.roots, this.zoom_mark) });
+    if (this.zoom === null) this.change({ zoom_mark: null });
     this.apply_settings();
     this.refresh();
     const kept = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
     if (kept !== null) {
-      this.cursor = kept;
+      this.change({ cursor: kept });
     } else {
       this.set_cursor(this.rows.length ? this.rows[0].key : null, 'edit');
     }
@@ -318,7 +352,7 @@ export class App {
     if (this.roots.length > 0 || this.read_only) return;
     const draft = tree.new_task('');
     this.roots = [draft];
-    this.draft_key = draft[KEY];
+    this.change({ draft_key: draft[KEY] });
   }
 
   // Shows another checklist: the one `call` gets from the program (opening,
@@ -390,13 +424,12 @@ export class App {
       return false;
     }
     if (this.zoom !== null && !this.tree.is_within(this.roots, this.zoom, key)) {
-      this.zoom = null;
-      this.zoom_mark = null;
+      this.change({ zoom: null, zoom_mark: null });
       remember_zoom(this.storage, this.client.documentPath, null);
     }
     if (this.filter) {
       this.filter_bar.reset();
-      this.filter = '';
+      this.change({ filter: '' });
     }
     const path = this.tree.locate(this.roots, key);
     const chain = path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1)));
@@ -444,11 +477,11 @@ export class App {
     this.row_list.forget();
     this.saver.reset(rebased ? rebased.onto : this.roots, serial);
     this.history.clear();
-    this.draft_key = null;
+    this.change({ draft_key: null });
     this.add_draft_if_empty();
-    this.cursor = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
+    this.change({ cursor: cursor_mark ? find_mark(this.roots, cursor_mark) : null });
     this.refresh();
-    if (this.cursor === null && this.rows.length) this.cursor = this.rows[Math.min(before, this.rows.length - 1)].key;
+    if (this.cursor === null && this.rows.length) this.change({ cursor: this.rows[Math.min(before, this.rows.length - 1)].key });
     this.name_form.show_name();
     list.scrollTop = scroll;
     this.render();
@@ -521,7 +554,7 @@ export class App {
     this.notices.withdraw_undo();
     this.history.record(this.undo_point(), merge);
     this.roots = roots;
-    this.draft_key = null;
+    this.change({ draft_key: null });
     this.set_cursor(cursor, mode);
     this.refresh();
     this.render();
@@ -566,7 +599,7 @@ export class App {
     this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
     const was_draft = this.draft_key !== null;
-    this.draft_key = null;
+    this.change({ draft_key: null });
     if (was_draft) this.show_counts(); // the first task of an empty list now counts
     // Typing changes no structure: the rows take the new records.
     const i = this.index.get(key);
@@ -583,8 +616,7 @@ export class App {
     if (!step) return false;
     this.notices.withdraw_undo();
     this.roots = step.roots;
-    this.draft_key = null;
-    this.cursor = step.cursor;
+    this.change({ draft_key: null, cursor: step.cursor });
     this.refresh();
     this.render();
     this.focus_cursor('end');
@@ -626,7 +658,7 @@ export class App {
         }
       }
       if (key === null && rows.length) key = rows[Math.min(before ?? 0, rows.length - 1)].key;
-      this.cursor = key;
+      this.change({ cursor: key });
     }
     this.show_counts();
   }
@@ -634,8 +666,7 @@ export class App {
   // What the list shows from now on: `filter` (the text the tasks shown
   // hold) and `hide_done` (done tasks left out), either left out to keep it.
   show_list({ filter = this.filter, hide_done = this.hide_done }) {
-    this.filter = filter;
-    this.hide_done = hide_done;
+    this.change({ filter, hide_done });
     this.refresh();
   }
 
@@ -645,11 +676,10 @@ export class App {
   // the cursor on the task with key `cursor` (when shown), and remembers the
   // zoom for this checklist.
   zoom_to(key, cursor) {
-    this.zoom = key;
-    this.zoom_mark = key === null ? null : zoom_mark(this.roots, key);
+    this.change({ zoom: key, zoom_mark: key === null ? null : zoom_mark(this.roots, key) });
     remember_zoom(this.storage, this.client.documentPath, this.zoom_mark);
     this.history.seal();
-    this.cursor = cursor;
+    this.change({ cursor });
     this.$('list').scrollTop = 0;
     this.refresh();
     this.render();
@@ -667,8 +697,7 @@ export class App {
       for (let n = ids.length; n > 0 && key === null; n--) {
         key = find_mark(this.roots, { ids: ids.slice(0, n), at: at.slice(0, n) });
       }
-      this.zoom = key;
-      this.zoom_mark = key === null ? null : zoom_mark(this.roots, key);
+      this.change({ zoom: key, zoom_mark: key === null ? null : zoom_mark(this.roots, key) });
       remember_zoom(this.storage, this.client.documentPath, this.zoom_mark);
     }
     this.breadcrumb.show(this.roots, this.zoom, this.client ? this.client.checklistName : '');
@@ -680,8 +709,7 @@ export class App {
   }
 
   set_cursor(key, mode = this.mode) {
-    this.cursor = key;
-    this.mode = mode;
+    this.change({ cursor: key, mode });
   }
 
   // The path of the task with `key`: its row's when it shows, which needs

@@ -10,18 +10,18 @@ import { next_status_theme } from './status_bar.js';
 import { display_text, stored_index } from './line_breaks.js';
 
 export function toggle_done_at(app, key) {
-  return app.commit(tree.toggle_done(app.roots, key), { cursor: app.cursor });
+  return app.commit(app.tree.toggle_done(app.roots, key), { cursor: app.cursor });
 }
 
 export function set_progress_of(app, key, progress) {
-  return app.commit(tree.set_progress(app.roots, key, progress), { cursor: app.cursor });
+  return app.commit(app.tree.set_progress(app.roots, key, progress), { cursor: app.cursor });
 }
 
 export function toggle_collapse_of(app, key) {
-  const path = tree.locate(app.roots, key);
+  const path = app.tree.locate(app.roots, key);
   const n = path && tree.node_at(app.roots, path);
   if (!n || !n.children.length) return false;
-  return app.commit(tree.set_collapsed(app.roots, key, !n.collapsed));
+  return app.commit(app.tree.set_collapsed(app.roots, key, !n.collapsed));
 }
 
 // A new task below the cursor's (its first subtask when it has open ones),
@@ -36,16 +36,16 @@ export function new_task_below(app, event) {
   if (input && input.value !== '' && input.selectionStart === 0 && input.selectionEnd === 0) {
     // At the very start: an empty task above, the text staying where it is.
     const t = tree.new_task('');
-    return app.commit(tree.insert(roots, row.key, 'before', [t]), { caret: 'start' });
+    return app.commit(app.tree.insert(roots, row.key, 'before', [t]), { caret: 'start' });
   }
   if (input && input.selectionStart !== null && input.selectionEnd < input.value.length) {
     // The field shows line breaks as "\n": cut the stored text at the same places.
     rest = node.text.slice(stored_index(node.text, input.selectionEnd));
-    roots = tree.set_text(roots, row.key, node.text.slice(0, stored_index(node.text, input.selectionStart)));
+    roots = app.tree.set_text(roots, row.key, node.text.slice(0, stored_index(node.text, input.selectionStart)));
   }
   const t = tree.new_task(rest);
   const open_parent = node.children.length > 0 && (!node.collapsed || app.filter);
-  roots = tree.insert(roots, row.key, open_parent ? 'first' : 'after', [t]);
+  roots = app.tree.insert(roots, row.key, open_parent ? 'first' : 'after', [t]);
   return app.commit(roots, { cursor: t[KEY], mode: 'edit', caret: 'start' });
 }
 
@@ -55,7 +55,7 @@ export function new_task_below(app, event) {
 // undo as one step.
 export function add_task_to_empty(app, { typed = false } = {}) {
   const t = tree.new_task('');
-  return app.commit(tree.insert(app.roots, app.zoom, 'last', [t]), {
+  return app.commit(app.tree.insert(app.roots, app.zoom, 'last', [t]), {
     cursor: t[KEY], mode: 'edit', caret: 'end', merge: typed ? `text:${t[KEY]}` : null,
   });
 }
@@ -66,7 +66,7 @@ function delete_task(app, { focus_previous = false } = {}) {
   const i = app.index.get(app.cursor);
   if (i === undefined) return false;
   const gone = 1 + tree.subtree_counts(app.rows[i].node).total;
-  const roots = tree.remove(app.roots, app.cursor);
+  const roots = app.tree.remove(app.roots, app.cursor);
   // Where the cursor goes: the row above when deleting backwards, else the
   // row that takes the deleted one's place.
   let next = null;
@@ -83,7 +83,7 @@ function delete_task(app, { focus_previous = false } = {}) {
 // Unticks the branch of `key`, or the whole list when `key` is null, as
 // one step that the toast offers to undo.
 function untick(app, key) {
-  const path = key === null ? [] : tree.locate(app.roots, key);
+  const path = key === null ? [] : app.tree.locate(app.roots, key);
   if (!path) return false;
   const node = tree.node_at(app.roots, path);
   const n = node ? tree.subtree_counts(node).done + (node.done ? 1 : 0) : tree.totals(app.roots).done;
@@ -91,7 +91,7 @@ function untick(app, key) {
     app.flash(key === null ? 'No task is ticked' : 'No task in this branch is ticked');
     return true;
   }
-  if (app.commit(tree.reset_done(app.roots, key))) app.offer_undo(`Unticked ${tasks(n)}`);
+  if (app.commit(app.tree.reset_done(app.roots, key))) app.offer_undo(`Unticked ${tasks(n)}`);
   return true;
 }
 
@@ -105,10 +105,10 @@ function caret_at(app, e, where) {
 
 // Joins task `lower` into `upper`, the caret going where they meet.
 function join_rows(app, upper, lower) {
-  const path = tree.locate(app.roots, upper);
+  const path = app.tree.locate(app.roots, upper);
   if (!path) return false;
   const caret = display_text(tree.node_at(app.roots, path).text).length;
-  app.commit(tree.join(app.roots, upper, lower), { cursor: upper, mode: 'edit', caret });
+  app.commit(app.tree.join(app.roots, upper, lower), { cursor: upper, mode: 'edit', caret });
   return true;
 }
 
@@ -147,12 +147,12 @@ export const ACTIONS = {
     const row = app.cursor_row();
     if (!row) return false;
     const t = tree.new_task('');
-    return app.commit(tree.insert(app.roots, row.key, 'last', [t]), { cursor: t[KEY], mode: 'edit', caret: 'end' });
+    return app.commit(app.tree.insert(app.roots, row.key, 'last', [t]), { cursor: t[KEY], mode: 'edit', caret: 'end' });
   },
   start_list: (app) => add_task_to_empty(app),
   edit(app) {
     if (app.cursor === null) return false;
-    app.mode = 'edit';
+    app.set_cursor(app.cursor, 'edit');
     app.render();
     app.focus_cursor('end');
     return true;
@@ -160,7 +160,7 @@ export const ACTIONS = {
   select(app) {
     if (app.cursor === null) return false;
     app.history.seal();
-    app.mode = 'row';
+    app.set_cursor(app.cursor, 'row');
     app.render();
     app.focus_cursor(null);
     return true;
@@ -187,13 +187,13 @@ export const ACTIONS = {
   redo(app) { app.undo_redo('redo'); return true; },
   indent: (app) => edit_cursor(app, tree.indent), // Tab never leaves a task being typed in
   outdent: (app) => edit_cursor(app, tree.outdent),
-  move_up: (app) => edit_cursor(app, (roots, key) => tree.move(roots, key, -1)),
-  move_down: (app) => edit_cursor(app, (roots, key) => tree.move(roots, key, +1)),
+  move_up: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, -1)),
+  move_down: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, +1)),
   toggle_collapse(app) { if (app.cursor !== null) toggle_collapse_of(app, app.cursor); return true; },
   toggle_all(app) {
     const any_open = (list) => list.some((n) => n.children.length && (!n.collapsed || any_open(n.children)));
     const top = app.zoom === null ? app.roots : app.zoom_node().children;
-    app.commit(tree.set_all_collapsed(app.roots, any_open(top), app.zoom));
+    app.commit(app.tree.set_all_collapsed(app.roots, any_open(top), app.zoom));
     return true;
   },
   copy_markdown: (app) => app.clipboard.copy_markdown(),
@@ -261,7 +261,7 @@ export const ACTIONS = {
   // One level out, the cursor on the task zoomed into.
   zoom_out(app) {
     if (app.zoom === null) return false;
-    const path = tree.locate(app.roots, app.zoom);
+    const path = app.tree.locate(app.roots, app.zoom);
     const parent = path && path.length > 1 ? tree.node_at(app.roots, path.slice(0, -1))[KEY] : null;
     app.zoom_to(parent, app.zoom);
     return true;

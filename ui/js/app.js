@@ -30,6 +30,7 @@ import { settings_from, show_settings } from './settings.js';
 import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
 import { empty_text, hidden_note } from './list_notes.js';
 import { OutsideChanges } from './outside_changes.js';
+import { changed, page_state } from './page_state.js';
 
 // How many rows the first screenful asks for: more than a tall window shows.
 const PREVIEW_ROWS = 80;
@@ -61,9 +62,12 @@ function without_tasks(state) {
 }
 
 export class App {
-  constructor(doc, bridge, storage) {
+  // `program`: the page's port to the program (checklist_client.js), or
+  // null when the page is not connected to it (`not_connected` says why).
+  constructor(doc, program, storage, not_connected = 'The page is not connected to Tickwell.') {
     this.doc = doc;
-    this.bridge = bridge;
+    this.program = program;
+    this.not_connected = not_connected;
     this.storage = storage;
     this.$ = (id) => doc.getElementById(id);
     this.client = null;   // the client state last received from the program
@@ -72,19 +76,17 @@ export class App {
     this.row_list = new RowList();
     this.rows = this.row_list.rows;
     this.index = this.row_list; // key -> row index (get, has)
-    tree.set_path_hint((key) => this.path_hint(key));
+    // The tree's functions, trying first where the rows last saw a task.
+    this.tree = tree.with_hint((key) => this.row_list.path_hint(key));
     this.counts = tree.totals([]); // of the tasks the list is drawn from
-    this.zoom = null;      // the key of the task zoomed into, or null
-    this.zoom_mark = null; // where it stands, to find it again (zoom.js)
-    this.cursor = null;
-    this.mode = 'edit';
-    this.filter = '';
-    this.hide_done = read_hide_done(storage);
-    this.draft_key = null; // the untouched first task of an empty checklist
+    // The cursor and its mode, the zoom, the filter, hiding done tasks and
+    // the draft (page_state.js), read through the getters below and changed
+    // only through change().
+    this.page_state = page_state({ hide_done: read_hide_done(storage) });
     this.busy = false;     // a create or rename is on its way
     this.read_only = false; // the program cannot write the checklist shown
     this.history = new History();
-    this.saver = new Saver(bridge);
+    this.saver = new Saver(program);
     this.queue = new SaveQueue({
       send: (snapshot) => this.saver.send(snapshot),
       snapshot: () => this.save_snapshot(),
@@ -97,14 +99,71 @@ export class App {
     this.notices = new Notices(doc);
     this.name_form = new NameForm(this);
     this.choice = new Choice(this);
-    this.switcher = new Switcher(this);
+    // What the lists to pick from need of the page (picker.js, switcher.js).
+    this.pickers = {
+      doc, $: this.$, program,
+      busy: () => this.busy,
+      while_busy: (work) => this.while_busy(work),
+      focus_cursor: (caret) => this.focus_cursor(caret),
+      run: (name) => this.run(name),
+      change_checklist: (call, failed) => this.change_checklist(call, failed),
+      rename_shown: () => this.name_form.open('rename'),
+      show_alert: (message) => this.show_alert(message),
+      flash: (message) => this.flash(message),
+    };
+    this.switcher = new Switcher(this.pickers);
     this.search = new SearchAll(this);
     this.versions = new VersionHistory(this);
-    this.filter_bar = new FilterBar(this);
+    this.filter_bar = new FilterBar({
+      $: this.$, storage,
+      filter: () => this.filter,
+      hide_done: () => this.hide_done,
+      rows: () => this.rows,
+      show_list: (view) => this.show_list(view),
+      move_cursor: (index) => this.move_cursor(index),
+      focus_cursor: (caret) => this.focus_cursor(caret),
+      render: () => this.render(),
+    });
     this.clipboard = new Clipboard(this);
     this.breadcrumb = new Breadcrumb(this);
     this.menu = new ContextMenu(this);
     this.render_pending = false;
+  }
+
+  // ---- what the page is on ---------------------------------------------
+
+  get cursor() {
+    return this.page_state.cursor;
+  }
+
+  get mode() {
+    return this.page_state.mode;
+  }
+
+  get zoom() {
+    return this.page_state.zoom;
+  }
+
+  get zoom_mark() {
+    return this.page_state.zoom_mark;
+  }
+
+  get filter() {
+    return this.page_state.filter;
+  }
+
+  get hide_done() {
+    return this.page_state.hide_done;
+  }
+
+  get draft_key() {
+    return this.page_state.draft_key;
+  }
+
+  // The one way the page state changes: `changes` names the fields and their
+  // new values.
+  change(changes) {
+    this.page_state = changed(this.page_state, changes);
   }
 
   // ---- start and state -------------------------------------------------
@@ -112,24 +171,22 @@ export class App {
   async start() {
     this.bind_events();
     draw_shortcuts(this.doc, this.$('shortcuts'));
-    if (!this.bridge || typeof this.bridge.load_state !== 'function') {
-      this.show_fatal('The page is not connected to Tickwell.');
+    if (!this.program) {
+      this.show_fatal(this.not_connected);
       return;
     }
     // A closing window waits until the last save is on disk, and asks
     // whether to close when saves fail.
-    if (typeof this.bridge.report_saves === 'function') {
-      this.bridge.report_saves(() => ({ status: this.queue.status(), error: this.queue.error }));
-    }
-    if (typeof this.bridge.on_progress === 'function') this.bridge.on_progress((p) => this.show_loading(p));
+    this.program.report_saves(() => ({ status: this.queue.status(), error: this.queue.error }));
+    this.program.on_progress((p) => this.show_loading(p));
     let first = null;
     try {
       // The first screenful comes first, and shows while the whole checklist
       // (which for a large one takes a while) is on its way.
-      const preview = typeof this.bridge.load_preview === 'function' ? this.bridge.load_preview(PREVIEW_ROWS) : null;
-      const loading = this.bridge.load_state();
+      const preview = this.program.load_preview(PREVIEW_ROWS);
+      const loading = this.program.load_state();
       const status = this.document_status(); // answered right after the load
-      if (preview) this.show_preview(first = await preview.catch(() => null));
+      this.show_preview(first = await preview.catch(() => null));
       const state = await loading;
       this.end_loading();
       performance.mark('tickwell-loaded');
@@ -206,7 +263,7 @@ export class App {
 
   async start_again() {
     try {
-      const state = await this.bridge.load_state();
+      const state = await this.program.load_state();
       this.end_loading();
       this.leave_fatal();
       this.apply_state(state);
@@ -220,9 +277,8 @@ export class App {
   // What the program says about the checklist it just gave: { readOnly,
   // message }, or null when it cannot say.
   async document_status() {
-    if (typeof this.bridge.document_status !== 'function') return null;
     try {
-      return await this.bridge.document_status();
+      return await this.program.document_status();
     } catch {
       return null;
     }
@@ -244,7 +300,7 @@ export class App {
     this.$('document-bar').hidden = !this.read_only;
     if (this.read_only && this.draft_key !== null) {
       this.roots = this.roots.filter((t) => t[KEY] !== this.draft_key);
-      this.draft_key = null;
+      this.change({ draft_key: null });
       this.refresh();
     }
     if (!this.read_only && message) this.show_alert(message);
@@ -267,20 +323,20 @@ export class App {
     this.saver.reset(this.roots);
     this.history.clear();
     this.queue.reset();
-    this.draft_key = null;
+    this.change({ draft_key: null });
     if (!same_list) {
-      this.filter = '';
+      this.change({ filter: '' });
       this.filter_bar.reset();
     }
     if (state.hasDocument !== false) this.add_draft_if_empty();
-    this.zoom_mark = recall_zoom(this.storage, state.documentPath);
-    this.zoom = find_mark(this.roots, this.zoom_mark);
-    if (this.zoom === null) this.zoom_mark = null;
+    this.change({ zoom_mark: recall_zoom(this.storage, state.documentPath) });
+    this.change({ zoom: find_mark(this.roots, this.zoom_mark) });
+    if (this.zoom === null) this.change({ zoom_mark: null });
     this.apply_settings();
     this.refresh();
     const kept = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
     if (kept !== null) {
-      this.cursor = kept;
+      this.change({ cursor: kept });
     } else {
       this.set_cursor(this.rows.length ? this.rows[0].key : null, 'edit');
     }
@@ -296,7 +352,7 @@ export class App {
     if (this.roots.length > 0 || this.read_only) return;
     const draft = tree.new_task('');
     this.roots = [draft];
-    this.draft_key = draft[KEY];
+    this.change({ draft_key: draft[KEY] });
   }
 
   // Shows another checklist: the one `call` gets from the program (opening,
@@ -338,11 +394,22 @@ export class App {
     }
   }
 
+  // Runs `work` (a function giving a Promise) as a change to the
+  // checklists that nothing else may start meanwhile; resolves when it is done.
+  async while_busy(work) {
+    this.busy = true;
+    try {
+      await work();
+    } finally {
+      this.busy = false;
+    }
+  }
+
   // Keeps the tasks of the read-only checklist shown in a new checklist of
   // the checklists folder, which then opens; the file shown stays as it is.
   async save_as_new() {
-    if (!this.read_only || typeof this.bridge.save_as_new_checklist !== 'function') return;
-    const state = await this.change_checklist(() => this.bridge.save_as_new_checklist(),
+    if (!this.read_only) return;
+    const state = await this.change_checklist(() => this.program.save_as_new_checklist(),
       'The new checklist could not be made');
     if (state) this.flash(`Saved as the new checklist "${state.checklistName}"`);
   }
@@ -356,21 +423,20 @@ export class App {
       this.flash('That task is no longer in the checklist');
       return false;
     }
-    if (this.zoom !== null && !tree.is_within(this.roots, this.zoom, key)) {
-      this.zoom = null;
-      this.zoom_mark = null;
+    if (this.zoom !== null && !this.tree.is_within(this.roots, this.zoom, key)) {
+      this.change({ zoom: null, zoom_mark: null });
       remember_zoom(this.storage, this.client.documentPath, null);
     }
     if (this.filter) {
       this.filter_bar.reset();
-      this.filter = '';
+      this.change({ filter: '' });
     }
-    const path = tree.locate(this.roots, key);
+    const path = this.tree.locate(this.roots, key);
     const chain = path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1)));
     if (this.hide_done && chain.some((n) => n.done)) this.filter_bar.set_hide_done(false);
     let roots = this.roots;
     for (const ancestor of chain.slice(0, -1)) {
-      if (ancestor.collapsed) roots = tree.set_collapsed(roots, ancestor[KEY], false);
+      if (ancestor.collapsed) roots = this.tree.set_collapsed(roots, ancestor[KEY], false);
     }
     if (!this.commit(roots, { cursor: key, mode: 'row' })) {
       this.history.seal();
@@ -411,11 +477,11 @@ export class App {
     this.row_list.forget();
     this.saver.reset(rebased ? rebased.onto : this.roots, serial);
     this.history.clear();
-    this.draft_key = null;
+    this.change({ draft_key: null });
     this.add_draft_if_empty();
-    this.cursor = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
+    this.change({ cursor: cursor_mark ? find_mark(this.roots, cursor_mark) : null });
     this.refresh();
-    if (this.cursor === null && this.rows.length) this.cursor = this.rows[Math.min(before, this.rows.length - 1)].key;
+    if (this.cursor === null && this.rows.length) this.change({ cursor: this.rows[Math.min(before, this.rows.length - 1)].key });
     this.name_form.show_name();
     list.scrollTop = scroll;
     this.render();
@@ -482,13 +548,13 @@ export class App {
     if (!this.editable()) return false;
     // Zoomed in, an edit that would take the task out of the branch shown
     // (an outdent or a move past its edge) is not made, as at the top.
-    if (this.zoom !== null && cursor !== null && tree.locate(roots, cursor) &&
-        !tree.is_within(roots, this.zoom, cursor)) return false;
+    if (this.zoom !== null && cursor !== null && this.tree.locate(roots, cursor) &&
+        !this.tree.is_within(roots, this.zoom, cursor)) return false;
     this.clear_alert();
     this.notices.withdraw_undo();
     this.history.record(this.undo_point(), merge);
     this.roots = roots;
-    this.draft_key = null;
+    this.change({ draft_key: null });
     this.set_cursor(cursor, mode);
     this.refresh();
     this.render();
@@ -529,11 +595,11 @@ export class App {
     this.clear_alert();
     this.notices.withdraw_undo();
     const text = apply_edit(tree.node_at(this.roots, path).text, value);
-    const roots = tree.set_fields(this.roots, key, { text }, path);
+    const roots = this.tree.set_fields(this.roots, key, { text }, path);
     this.history.record(this.undo_point(), `text:${key}`);
     this.roots = roots;
     const was_draft = this.draft_key !== null;
-    this.draft_key = null;
+    this.change({ draft_key: null });
     if (was_draft) this.show_counts(); // the first task of an empty list now counts
     // Typing changes no structure: the rows take the new records.
     const i = this.index.get(key);
@@ -550,8 +616,7 @@ export class App {
     if (!step) return false;
     this.notices.withdraw_undo();
     this.roots = step.roots;
-    this.draft_key = null;
-    this.cursor = step.cursor;
+    this.change({ draft_key: null, cursor: step.cursor });
     this.refresh();
     this.render();
     this.focus_cursor('end');
@@ -584,7 +649,7 @@ export class App {
       // The cursor's task went out of view. Folded away: its nearest shown
       // ancestor takes the cursor. Ticked off while done tasks are hidden,
       // or gone: the row now where it was.
-      const path = tree.locate(this.roots, this.cursor);
+      const path = this.tree.locate(this.roots, this.cursor);
       let key = null;
       const chain = path ? path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1))) : [];
       if (path && !(this.hide_done && chain.some((n) => n.done))) {
@@ -593,9 +658,16 @@ export class App {
         }
       }
       if (key === null && rows.length) key = rows[Math.min(before ?? 0, rows.length - 1)].key;
-      this.cursor = key;
+      this.change({ cursor: key });
     }
     this.show_counts();
+  }
+
+  // What the list shows from now on: `filter` (the text the tasks shown
+  // hold) and `hide_done` (done tasks left out), either left out to keep it.
+  show_list({ filter = this.filter, hide_done = this.hide_done }) {
+    this.change({ filter, hide_done });
+    this.refresh();
   }
 
   // ---- zoom --------------------------------------------------------------
@@ -604,11 +676,10 @@ export class App {
   // the cursor on the task with key `cursor` (when shown), and remembers the
   // zoom for this checklist.
   zoom_to(key, cursor) {
-    this.zoom = key;
-    this.zoom_mark = key === null ? null : zoom_mark(this.roots, key);
+    this.change({ zoom: key, zoom_mark: key === null ? null : zoom_mark(this.roots, key) });
     remember_zoom(this.storage, this.client.documentPath, this.zoom_mark);
     this.history.seal();
-    this.cursor = cursor;
+    this.change({ cursor });
     this.$('list').scrollTop = 0;
     this.refresh();
     this.render();
@@ -620,14 +691,13 @@ export class App {
   // (its making undone, or the checklist changed): the zoom then goes to its
   // nearest ancestor still there, or out to the whole list.
   find_zoom() {
-    if (this.zoom !== null && !tree.locate(this.roots, this.zoom)) {
+    if (this.zoom !== null && !this.tree.locate(this.roots, this.zoom)) {
       const { ids, at } = this.zoom_mark || { ids: [], at: [] };
       let key = null;
       for (let n = ids.length; n > 0 && key === null; n--) {
         key = find_mark(this.roots, { ids: ids.slice(0, n), at: at.slice(0, n) });
       }
-      this.zoom = key;
-      this.zoom_mark = key === null ? null : zoom_mark(this.roots, key);
+      this.change({ zoom: key, zoom_mark: key === null ? null : zoom_mark(this.roots, key) });
       remember_zoom(this.storage, this.client.documentPath, this.zoom_mark);
     }
     this.breadcrumb.show(this.roots, this.zoom, this.client ? this.client.checklistName : '');
@@ -639,22 +709,13 @@ export class App {
   }
 
   set_cursor(key, mode = this.mode) {
-    this.cursor = key;
-    this.mode = mode;
+    this.change({ cursor: key, mode });
   }
 
   // The path of the task with `key`: its row's when it shows, which needs
   // no walk of the tree; else found by one.
   path_of(key) {
-    return tree.locate(this.roots, key);
-  }
-
-  // Where the task with `key` stood when the rows were last made: the task
-  // zoomed into, or a task with a row. A hint for tree.locate, which checks it.
-  path_hint(key) {
-    if (this.row_list.options && key === this.row_list.options.within) return this.row_list.base.slice();
-    const i = this.row_list.get(key);
-    return i === undefined ? null : this.row_list.path(i);
+    return this.tree.locate(this.roots, key);
   }
 
   cursor_row() {
@@ -664,7 +725,7 @@ export class App {
 
   // The task zoomed into, or null.
   zoom_node() {
-    const path = this.zoom === null ? null : tree.locate(this.roots, this.zoom);
+    const path = this.zoom === null ? null : this.tree.locate(this.roots, this.zoom);
     return path ? tree.node_at(this.roots, path) : null;
   }
 
@@ -787,7 +848,7 @@ export class App {
     this.setting_changed();
     const show = this.settings.showShortcuts;
     Promise.resolve()
-      .then(() => this.bridge.sync_window_layout(show))
+      .then(() => this.program.sync_window_layout(show))
       .catch((e) => this.show_alert(`The window could not be resized: ${message_of(e)}`));
   }
 
@@ -858,7 +919,7 @@ export class App {
       if (!this.view.is_text(e.target)) return;
       const key = this.view.key_of(e.target);
       if (key === null || this.type_text(key, e.target.value)) return;
-      const path = tree.locate(this.roots, key);
+      const path = this.tree.locate(this.roots, key);
       e.target.value = path ? shown_text(tree.node_at(this.roots, path).text) : '';
     });
     list.addEventListener('focusin', (e) => {

@@ -63,12 +63,12 @@ export class Clipboard {
     let roots = app.roots;
     const current = app.cursor_node();
     if (row && current && current.text === '' && current.children.length === 0) {
-      roots = tree.insert(roots, row.key, 'after', nodes);
-      roots = tree.remove(roots, row.key);
+      roots = app.tree.insert(roots, row.key, 'after', nodes);
+      roots = app.tree.remove(roots, row.key);
     } else if (row) {
-      roots = tree.insert(roots, row.key, 'after', nodes);
+      roots = app.tree.insert(roots, row.key, 'after', nodes);
     } else {
-      roots = tree.insert(roots, app.zoom, 'last', nodes);
+      roots = app.tree.insert(roots, app.zoom, 'last', nodes);
     }
     let last = nodes[nodes.length - 1];
     while (last.children.length) last = last.children[last.children.length - 1];

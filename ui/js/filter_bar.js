@@ -14,16 +14,21 @@ export function read_hide_done(storage) {
   }
 }
 
+// `page`: what the bar needs of the page: `$` (an element by id),
+// `storage`, `filter()` and `hide_done()` (what the list shows now),
+// `rows()` (the rows shown), `show_list({ filter, hide_done })` (the list
+// shows that from now on; either may be left out), `move_cursor(index)`,
+// `focus_cursor(caret)` and `render()`.
 export class FilterBar {
-  constructor(app) {
-    this.app = app;
-    this.$ = app.$;
+  constructor(page) {
+    this.page = page;
+    this.$ = page.$;
   }
 
   bind() {
     this.$('filter-button').addEventListener('click', () => this.open());
     this.$('filter').addEventListener('input', (e) => this.set(e.target.value));
-    this.$('hide-done').addEventListener('click', () => this.set_hide_done(!this.app.hide_done));
+    this.$('hide-done').addEventListener('click', () => this.set_hide_done(!this.page.hide_done()));
   }
 
   // Closes the bar without touching the list (a new checklist shown).
@@ -40,27 +45,26 @@ export class FilterBar {
   }
 
   set(text) {
-    const app = this.app;
-    app.filter = text;
-    app.refresh();
+    const page = this.page;
+    page.show_list({ filter: text });
     const count = this.$('filter-count');
     if (text.trim()) {
       const needle = text.trim().toLocaleLowerCase();
-      const n = app.rows.filter((r) => r.node.text.toLocaleLowerCase().includes(needle)).length;
+      const n = page.rows().filter((r) => r.node.text.toLocaleLowerCase().includes(needle)).length;
       count.textContent = `${n} ${n === 1 ? 'match' : 'matches'}`;
     } else {
       count.textContent = '';
     }
     this.$('list').scrollTop = 0;
-    app.render();
+    page.render();
   }
 
   close() {
     this.$('filter-bar').hidden = true;
-    if (this.app.filter) this.set('');
+    if (this.page.filter()) this.set('');
     this.$('filter').value = '';
     this.$('filter-count').textContent = '';
-    this.app.focus_cursor('end');
+    this.page.focus_cursor('end');
   }
 
   // Keys in the filter field: Escape closes the bar, Enter or Down goes to
@@ -73,26 +77,26 @@ export class FilterBar {
     }
     if (e.key === 'Enter' || e.key === 'ArrowDown') {
       e.preventDefault();
-      const app = this.app;
-      const needle = app.filter.trim().toLocaleLowerCase();
-      const first = app.rows.findIndex((r) => r.node.text.toLocaleLowerCase().includes(needle));
-      if (app.rows.length) app.move_cursor(Math.max(0, first));
+      const page = this.page;
+      const rows = page.rows();
+      const needle = page.filter().trim().toLocaleLowerCase();
+      const first = rows.findIndex((r) => r.node.text.toLocaleLowerCase().includes(needle));
+      if (rows.length) page.move_cursor(Math.max(0, first));
       return true;
     }
     return false;
   }
 
   set_hide_done(on) {
-    const app = this.app;
-    app.hide_done = on;
+    const page = this.page;
     try {
-      app.storage.setItem(HIDE_DONE_STORAGE_KEY, on ? '1' : '0');
+      page.storage.setItem(HIDE_DONE_STORAGE_KEY, on ? '1' : '0');
     } catch {
       // Browser storage may be unavailable; the toggle then lasts this run.
     }
     this.$('hide-done').setAttribute('aria-pressed', String(on));
-    app.refresh();
-    app.render();
-    app.focus_cursor(null);
+    page.show_list({ hide_done: on });
+    page.render();
+    page.focus_cursor(null);
   }
 }

@@ -106,7 +106,8 @@ export function combo_of(e) {
   return [...mods, key].join('+');
 }
 
-const SCOPES = {
+// Where the focus is, and the scopes of the table's entries that apply there.
+export const SCOPES = {
   edit: ['edit', 'task', 'page', 'global'],
   row: ['row', 'task', 'list', 'page', 'global'],
   empty: ['empty', 'list', 'page', 'global'],

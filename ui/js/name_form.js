@@ -70,7 +70,7 @@ export class NameForm {
     }
     const from = app.client.documentPath;
     await app.change_checklist(async () => {
-      const state = await app.bridge.rename_checklist(name, app.snapshot());
+      const state = await app.program.rename_checklist(name, app.snapshot());
       if (state) app.renamed(from, state.documentPath);
       return state;
     }, 'The checklist could not be renamed', true);
@@ -82,7 +82,7 @@ export class NameForm {
     const app = this.app;
     let existing = null;
     try {
-      const entries = await app.bridge.list_checklists();
+      const entries = await app.program.list_checklists();
       // The open checklist is not offered: asking for a new one of its name
       // means another one.
       existing = entries.find((e) => !e.current && name_key(e.name) === name_key(name)) || null;
@@ -97,9 +97,9 @@ export class NameForm {
       ]);
     }
     if (choice === 'open') {
-      await app.change_checklist(() => app.bridge.open_checklist(existing.path), 'The checklist could not be opened');
+      await app.change_checklist(() => app.program.open_checklist(existing.path), 'The checklist could not be opened');
     } else if (choice === 'create') {
-      await app.change_checklist(() => app.bridge.create_checklist(name), 'The new checklist could not be made');
+      await app.change_checklist(() => app.program.create_checklist(name), 'The new checklist could not be made');
     } else {
       app.focus_cursor(null);
     }

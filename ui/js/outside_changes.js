@@ -15,8 +15,7 @@ export class OutsideChanges {
   }
 
   bind() {
-    const bridge = this.app.bridge;
-    if (bridge && typeof bridge.on_notice === 'function') bridge.on_notice((m) => this.heard(m));
+    this.app.program.on_notice((m) => this.heard(m));
   }
 
   // The page took a whole checklist (opened, made, renamed): the program
@@ -52,13 +51,12 @@ export class OutsideChanges {
     const app = this.app;
     if (typeof message.notice === 'string') app.show_alert(message.notice);
     if (message.change !== 'changed' && message.change !== 'moved') return;
-    if (typeof app.bridge.refresh_state !== 'function') return;
     await app.queue.idle();
     const version = app.queue.version;
     const shown = app.client; // another checklist opened meanwhile is no rename
     let result;
     try {
-      result = await app.bridge.refresh_state();
+      result = await app.program.refresh_state();
     } catch (e) {
       app.show_alert(`A change made elsewhere could not be shown: ${message_of(e)}`);
       return;

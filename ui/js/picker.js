@@ -6,14 +6,16 @@
 import { KEYMAP, action_for, combo_of, display_combo } from './keymap.js';
 
 export class Picker {
+  // `page`: what a picker needs of the page (App.pickers): `doc`, `$` (an
+  // element by id), `busy()`, `focus_cursor(caret)` and `run(action)`.
   // `id`: the element's id in the page (with "-input" and "-list" inside);
   // `on_input(query)` is called as the text changes; `on_action(name,
   // option)` runs a key table action on the chosen option (or null).
-  constructor(app, id, { on_input, on_action }) {
-    this.app = app;
-    this.el = app.$(id);
-    this.input = app.$(`${id}-input`);
-    this.list = app.$(`${id}-list`);
+  constructor(page, id, { on_input, on_action }) {
+    this.page = page;
+    this.el = page.$(id);
+    this.input = page.$(`${id}-input`);
+    this.list = page.$(`${id}-list`);
     this.id = id;
     this.on_input = on_input;
     this.on_action = on_action;
@@ -23,7 +25,7 @@ export class Picker {
 
   bind() {
     // The line of keys under the list, from the key table.
-    this.app.$(`${this.id}-keys`).textContent = KEYMAP
+    this.page.$(`${this.id}-keys`).textContent = KEYMAP
       .filter((e) => e.hint && e.in.includes(this.id))
       .map((e) => `${display_combo(e.keys[0])} ${e.hint}`)
       .join(' · ');
@@ -41,7 +43,7 @@ export class Picker {
     });
     // The text field keeps the keyboard while the list is clicked.
     this.list.addEventListener('mousedown', (e) => e.preventDefault());
-    this.app.doc.addEventListener('mousedown', (e) => {
+    this.page.doc.addEventListener('mousedown', (e) => {
       if (this.is_open() && !this.el.contains(e.target)) this.close(false);
     }, true);
   }
@@ -65,14 +67,14 @@ export class Picker {
     if (!this.is_open()) return;
     this.el.hidden = true;
     this.input.removeAttribute('aria-activedescendant');
-    if (refocus) this.app.focus_cursor(null);
+    if (refocus) this.page.focus_cursor(null);
   }
 
   // Shows `rows`: each { option, content } (a choice, drawn by `content`, an
   // element or text) or { heading } (a line that cannot be chosen), the
   // first choice chosen.
   show(rows) {
-    const doc = this.app.doc;
+    const doc = this.page.doc;
     this.options = [];
     const items = rows.map((row) => {
       const item = doc.createElement('div');
@@ -134,10 +136,10 @@ export class Picker {
   // takes the rest.
   on_key(e) {
     e.stopPropagation();
-    if (e.isComposing || e.keyCode === 229 || this.app.busy) return;
+    if (e.isComposing || e.keyCode === 229 || this.page.busy()) return;
     const found = action_for(combo_of(e), 'picker');
     if (!found) return;
     e.preventDefault();
-    this.app.run(found.action);
+    this.page.run(found.action);
   }
 }

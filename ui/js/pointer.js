@@ -66,7 +66,7 @@ function bind_drag(app, list) {
     if (key === null || !e.target.classList.contains('grip')) return;
     dragging = key;
     e.dataTransfer.effectAllowed = 'move';
-    const path = tree.locate(app.roots, key);
+    const path = app.tree.locate(app.roots, key);
     e.dataTransfer.setData('text/plain', path ? tree.node_at(app.roots, path).text : '');
   });
   list.addEventListener('dragover', (e) => {
@@ -90,7 +90,7 @@ function bind_drag(app, list) {
     dragging = null;
     if (!p) return;
     e.preventDefault();
-    app.commit(tree.move_to(app.roots, key, p.key, p.where), { cursor: key, mode: 'row' });
+    app.commit(app.tree.move_to(app.roots, key, p.key, p.where), { cursor: key, mode: 'row' });
   });
   list.addEventListener('dragend', () => {
     dragging = null;

@@ -98,6 +98,15 @@ export class RowList {
     return row_path(this, i);
   }
 
+  // Where the task with `key` stood when the rows were last made: the task
+  // zoomed into, or a task with a row; null for another. A hint for the
+  // tree's walks (tree.with_hint), which check it.
+  path_hint(key) {
+    if (this.options && key === this.options.within) return this.base.slice();
+    const i = this.get(key);
+    return i === undefined ? null : this.path(i);
+  }
+
   // Where `row` stands among its siblings: { pos, size } (pos from 1).
   place(row) {
     return place(this, row);

@@ -1,16 +1,17 @@
 // What each save sends. The program holds the tree the page last got from
 // it or saved; a save sends only the changes from that tree (save_changes)
 // and the program writes the same file as for the whole state. When the
-// program does not hold that tree any more, or has no save_changes, the save
-// sends the whole state (save_state). For a checklist the program cannot
-// write, only the display settings are saved (save_settings).
+// program does not hold that tree any more, the save sends the whole state
+// (save_state). For a checklist the program cannot write, only the display
+// settings are saved (save_settings).
 
 import { plain } from './tree.js';
 import { task_edits } from './tree_edits.js';
 
 export class Saver {
-  constructor(bridge) {
-    this.bridge = bridge;
+  // `program`: the page's port to the program (checklist_client.js).
+  constructor(program) {
+    this.program = program;
     this.base = null;   // the task list the program holds, as the page has it
     this.serial = null; // its serial, from the last save_changes; null after any other call
     this.settings_only = false; // the checklist is read-only
@@ -27,16 +28,16 @@ export class Saver {
   // Saves `state` (the client state without its tasks) with the task list
   // `roots`; resolves with the program's answer, rejects when the call fails.
   async send({ state, roots }) {
-    if (this.settings_only) return this.bridge.save_settings(state);
+    if (this.settings_only) return this.program.save_settings(state);
     this.sent = roots;
-    if (this.base !== null && typeof this.bridge.save_changes === 'function') {
-      const result = await this.bridge.save_changes(state, this.serial, task_edits(this.base, roots));
+    if (this.base !== null) {
+      const result = await this.program.save_changes(state, this.serial, task_edits(this.base, roots));
       if (!(result && result.ok === false && result.reason === 'stale')) {
         if (result && result.ok === true) this.took(roots, result);
         return result;
       }
     }
-    const result = await this.bridge.save_state({ ...state, tasks: plain(roots) });
+    const result = await this.program.save_state({ ...state, tasks: plain(roots) });
     if (result && result.ok === true) this.took(roots, result);
     return result;
   }

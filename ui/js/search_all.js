@@ -16,7 +16,7 @@ const SHOWN_MATCHES = 100;
 export class SearchAll {
   constructor(app) {
     this.app = app;
-    this.picker = new Picker(app, 'search', {
+    this.picker = new Picker(app.pickers, 'search', {
       on_input: (query) => this.search(query),
       on_action: (name, option) => {
         if (name !== 'pick_open') return;
@@ -62,7 +62,7 @@ export class SearchAll {
         try {
           // Changes still on their way are in the file before it is searched.
           await this.app.queue.settle().catch(() => {});
-          matches = await this.app.bridge.search_checklists(asked);
+          matches = await this.app.program.search_checklists(asked);
         } catch (e) {
           failed = e;
         }
@@ -116,7 +116,7 @@ export class SearchAll {
     const app = this.app;
     this.picker.close(false);
     if (match.path !== app.client.documentPath) {
-      const opened = await app.change_checklist(() => app.bridge.open_checklist(match.path),
+      const opened = await app.change_checklist(() => app.program.open_checklist(match.path),
         'The checklist could not be opened');
       if (!opened) return;
     }

@@ -42,9 +42,14 @@ export function marked(doc, text, marks) {
 }
 
 export class Switcher {
-  constructor(app) {
-    this.app = app;
-    this.picker = new Picker(app, 'switcher', {
+  // `page`: what the switcher needs of the page (App.pickers): a picker's
+  // needs (picker.js), `program` (checklist_client.js), `change_checklist(call,
+  // failed)` (the checklist `call` gives shown), `rename_shown()`,
+  // `while_busy(work)` (no other change to the checklists meanwhile),
+  // `show_alert(message)` and `flash(message)`.
+  constructor(page) {
+    this.page = page;
+    this.picker = new Picker(page, 'switcher', {
       on_input: (query) => this.show(query),
       on_action: (name, option) => this.act(name, option),
     });
@@ -58,7 +63,7 @@ export class Switcher {
   }
 
   open() {
-    if (this.app.busy) return;
+    if (this.page.busy()) return;
     this.entries = null;
     this.open_when_listed = false;
     this.picker.open('');
@@ -70,10 +75,10 @@ export class Switcher {
     const asked = ++this.asked;
     let entries;
     try {
-      entries = await this.app.bridge.list_checklists();
+      entries = await this.page.program.list_checklists();
     } catch (e) {
       this.picker.close();
-      this.app.show_alert(`The checklists could not be listed: ${message_of(e)}`);
+      this.page.show_alert(`The checklists could not be listed: ${message_of(e)}`);
       return;
     }
     if (asked !== this.asked || !this.picker.is_open()) return;
@@ -87,7 +92,7 @@ export class Switcher {
   // "Open file…".
   show(query) {
     if (this.entries === null) return;
-    const doc = this.app.doc;
+    const doc = this.page.doc;
     let entries = this.entries;
     if (!query.trim()) {
       const last = (e) => (e.current ? 2 : e.unreadable ? 1 : 0);
@@ -116,7 +121,7 @@ export class Switcher {
   }
 
   entry_content(entry, marks) {
-    const doc = this.app.doc;
+    const doc = this.page.doc;
     const row = doc.createElement('span');
     row.className = 'picker-row';
     const name = marked(doc, String(entry.name), marks);
@@ -146,53 +151,52 @@ export class Switcher {
   }
 
   open_option(option) {
-    const app = this.app;
-    const bridge = app.bridge;
+    const page = this.page;
+    const program = page.program;
     this.picker.close(false);
     if (option.kind === 'checklist') {
       if (option.entry.current) {
-        app.focus_cursor(null);
+        page.focus_cursor(null);
         return;
       }
-      app.change_checklist(() => bridge.open_checklist(option.entry.path), 'The checklist could not be opened');
+      page.change_checklist(() => program.open_checklist(option.entry.path), 'The checklist could not be opened');
     } else if (option.kind === 'create') {
-      app.change_checklist(() => bridge.create_checklist(option.name), 'The new checklist could not be made');
+      page.change_checklist(() => program.create_checklist(option.name), 'The new checklist could not be made');
     } else if (option.kind === 'file') {
-      app.change_checklist(() => bridge.choose_checklist_file(), 'The file could not be opened');
+      page.change_checklist(() => program.choose_checklist_file(), 'The file could not be opened');
     }
   }
 
   async rename(entry) {
     this.picker.close(false);
     if (!entry.current) {
-      const opened = await this.app.change_checklist(() => this.app.bridge.open_checklist(entry.path),
+      const opened = await this.page.change_checklist(() => this.page.program.open_checklist(entry.path),
         'The checklist could not be opened');
       if (!opened) return;
     }
-    this.app.name_form.open('rename');
+    this.page.rename_shown();
   }
 
   // Moves a checklist to the trash and says so; the list stays open. The
   // open checklist goes after its last changes are saved, and the one the
   // program opens instead is shown; another goes at once.
   async trash(entry) {
-    const app = this.app;
+    const page = this.page;
     if (entry.current) {
       this.picker.close(false);
-      const next = await app.change_checklist(() => app.bridge.delete_checklist(entry.path),
+      const next = await page.change_checklist(() => page.program.delete_checklist(entry.path),
         'The checklist could not be moved to the trash');
-      if (next) app.flash('Moved to trash');
+      if (next) page.flash('Moved to trash');
       return;
     }
-    app.busy = true;
-    try {
-      await app.bridge.delete_checklist(entry.path);
-      app.flash('Moved to trash');
-    } catch (e) {
-      app.show_alert(`The checklist could not be moved to the trash: ${message_of(e)}`);
-    } finally {
-      app.busy = false;
-    }
+    await page.while_busy(async () => {
+      try {
+        await page.program.delete_checklist(entry.path);
+        page.flash('Moved to trash');
+      } catch (e) {
+        page.show_alert(`The checklist could not be moved to the trash: ${message_of(e)}`);
+      }
+    });
     if (this.picker.is_open()) {
       this.picker.input.focus();
       this.reload();

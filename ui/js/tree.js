@@ -82,23 +82,21 @@ export function find_id(roots, id) {
   return null;
 }
 
-// Where a task is likely to be, tried before a walk of the tree: a function
-// of a key giving a path or null (the page's rows know the paths of the
-// tasks they show). A path it gives counts only when it leads to that task.
-let path_hint = () => null;
+// Every function here that finds a task by its key takes, last, a `hint`:
+// where the task is likely to be, tried before a walk of the tree. It is a
+// function of a key giving a path or null (the page's rows know the paths
+// of the tasks they show); a path it gives counts only when it leads to
+// that task. with_hint(hint) gives these functions with the hint in place.
+const no_hint = () => null;
 
-export function set_path_hint(fn) {
-  path_hint = fn || (() => null);
-}
-
-function hinted(roots, key) {
-  const path = path_hint(key);
+function hinted(roots, key, hint) {
+  const path = hint(key);
   return path && node_at(roots, path)?.[KEY] === key ? path : null;
 }
 
 // Path of the task with `key`, as child indexes from the roots; null when absent.
-export function locate(roots, key) {
-  const known = hinted(roots, key);
+export function locate(roots, key, hint = no_hint) {
+  const known = hinted(roots, key, hint);
   if (known) return known;
   const path = [];
   const walk = (list) => {
@@ -147,7 +145,8 @@ function update_node(roots, path, fn) {
 }
 
 // `path`, when given, must be the task's path (it spares the walk).
-export function set_fields(roots, key, fields, path = locate(roots, key)) {
+export function set_fields(roots, key, fields, path = null, hint = no_hint) {
+  path = path || locate(roots, key, hint);
   if (!path) return roots;
   return update_node(roots, path, (n) => {
     const next = { ...n, ...fields };
@@ -156,14 +155,14 @@ export function set_fields(roots, key, fields, path = locate(roots, key)) {
   });
 }
 
-export function set_text(roots, key, text) {
-  return set_fields(roots, key, { text });
+export function set_text(roots, key, text, hint = no_hint) {
+  return set_fields(roots, key, { text }, null, hint);
 }
 
 // Ticks or unticks the task with `key`. Ticking also ticks every open task
 // below it (a finished parent means finished parts); unticking leaves them.
-export function toggle_done(roots, key) {
-  const path = locate(roots, key);
+export function toggle_done(roots, key, hint = no_hint) {
+  const path = locate(roots, key, hint);
   if (!path) return roots;
   return update_node(roots, path, (n) => (n.done ? { ...n, done: false } : tick_all(n)));
 }
@@ -174,18 +173,18 @@ function tick_all(n) {
   return { ...n, done: true, children: c.done === c.total ? n.children : n.children.map(tick_all) };
 }
 
-export function set_progress(roots, key, progress) {
+export function set_progress(roots, key, progress, hint = no_hint) {
   const p = Math.min(100, Math.max(0, Math.round(progress)));
-  return set_fields(roots, key, { progress: p });
+  return set_fields(roots, key, { progress: p }, null, hint);
 }
 
-export function set_collapsed(roots, key, collapsed) {
-  return set_fields(roots, key, { collapsed });
+export function set_collapsed(roots, key, collapsed, hint = no_hint) {
+  return set_fields(roots, key, { collapsed }, null, hint);
 }
 
 // Collapses or expands every task that has children: in the whole list, or
 // below the task with key `within` (which keeps its own folding).
-export function set_all_collapsed(roots, collapsed, within = null) {
+export function set_all_collapsed(roots, collapsed, within = null, hint = no_hint) {
   const walk = (list) => {
     let changed = false;
     const out = list.map((n) => {
@@ -198,7 +197,7 @@ export function set_all_collapsed(roots, collapsed, within = null) {
     return changed ? out : list;
   };
   if (within === null) return walk(roots);
-  const path = locate(roots, within);
+  const path = locate(roots, within, hint);
   if (!path) return roots;
   const children = walk(node_at(roots, path).children);
   return children === node_at(roots, path).children ? roots : update_node(roots, path, (n) => ({ ...n, children }));
@@ -207,8 +206,8 @@ export function set_all_collapsed(roots, collapsed, within = null) {
 // Inserts `nodes` next to the task with `key`: 'before', 'after', 'first'
 // child or 'last' child. Without a key (or a key not found) they go at
 // the end of the roots.
-export function insert(roots, key, where, nodes) {
-  const path = key == null ? null : locate(roots, key);
+export function insert(roots, key, where, nodes, hint = no_hint) {
+  const path = key == null ? null : locate(roots, key, hint);
   if (!path) return [...roots, ...nodes];
   if (where === 'first' || where === 'last') {
     return update_node(roots, path, (n) => ({
@@ -222,8 +221,8 @@ export function insert(roots, key, where, nodes) {
 }
 
 // Removes the task with `key` and its subtree.
-export function remove(roots, key) {
-  const path = locate(roots, key);
+export function remove(roots, key, hint = no_hint) {
+  const path = locate(roots, key, hint);
   if (!path) return roots;
   const i = path[path.length - 1];
   return update_list(roots, path.slice(0, -1), (list) => [...list.slice(0, i), ...list.slice(i + 1)]);
@@ -231,8 +230,8 @@ export function remove(roots, key) {
 
 // Makes the task the last child of its previous sibling; unchanged when
 // it is the first of its siblings.
-export function indent(roots, key) {
-  const path = locate(roots, key);
+export function indent(roots, key, hint = no_hint) {
+  const path = locate(roots, key, hint);
   if (!path || path[path.length - 1] === 0) return roots;
   const i = path[path.length - 1];
   return update_list(roots, path.slice(0, -1), (list) => {
@@ -248,8 +247,8 @@ export function indent(roots, key) {
 // Makes the task the next sibling of its parent, taking its following
 // siblings along as its last children (so the order read top to bottom
 // stays the same). Unchanged at the top level.
-export function outdent(roots, key) {
-  const path = locate(roots, key);
+export function outdent(roots, key, hint = no_hint) {
+  const path = locate(roots, key, hint);
   if (!path || path.length < 2) return roots;
   const i = path[path.length - 1];
   const parent_path = path.slice(0, -1);
@@ -274,8 +273,8 @@ export function outdent(roots, key) {
 // leaves its parent for the place just before the parent; at the bottom,
 // for the place just after it. A top-level task at the very top or bottom
 // stays. The task keeps its subtree, and the old parent its other children.
-export function move(roots, key, delta) {
-  const path = locate(roots, key);
+export function move(roots, key, delta, hint = no_hint) {
+  const path = locate(roots, key, hint);
   if (!path) return roots;
   const i = path[path.length - 1];
   const j = i + delta;
@@ -302,10 +301,10 @@ function contains(node, key) {
 }
 
 // Whether the task with `key` lies below the task with key `ancestor`.
-export function is_within(roots, ancestor, key) {
-  const path = locate(roots, ancestor);
+export function is_within(roots, ancestor, key, hint = no_hint) {
+  const path = locate(roots, ancestor, hint);
   if (!path) return false;
-  const known = hinted(roots, key);
+  const known = hinted(roots, key, hint);
   if (known) return known.length > path.length && path.every((v, d) => known[d] === v);
   return node_at(roots, path).children.some((c) => contains(c, key));
 }
@@ -313,14 +312,14 @@ export function is_within(roots, ancestor, key) {
 // Moves the task with `key` 'before' or 'after' the task `target`, or
 // into it as its 'last' child. A drop onto itself or into its own
 // subtree changes nothing.
-export function move_to(roots, key, target, where) {
-  const path = locate(roots, key);
+export function move_to(roots, key, target, where, hint = no_hint) {
+  const path = locate(roots, key, hint);
   if (!path || key === target) return roots;
   const node = node_at(roots, path);
   if (contains(node, target)) return roots;
-  const without = remove(roots, key);
-  if (!locate(without, target)) return roots;
-  return insert(without, target, where, [node]);
+  const without = remove(roots, key, hint);
+  if (!locate(without, target, hint)) return roots;
+  return insert(without, target, where, [node], hint);
 }
 
 // Joins task `lower` into task `upper`, the row shown just above it (as
@@ -328,14 +327,14 @@ export function move_to(roots, key, target, where) {
 // text added, and `lower`'s subtasks become `upper`'s, in `lower`'s place
 // when `upper` is its parent and after its own subtasks otherwise. Unchanged
 // when either is missing or `upper` lies inside `lower`.
-export function join(roots, upper, lower) {
-  const low = locate(roots, lower);
-  if (!low || upper === lower || !locate(roots, upper)) return roots;
+export function join(roots, upper, lower, hint = no_hint) {
+  const low = locate(roots, lower, hint);
+  if (!low || upper === lower || !locate(roots, upper, hint)) return roots;
   const node = node_at(roots, low);
   if (contains(node, upper)) return roots;
   const i = low[low.length - 1];
-  const without = remove(roots, lower);
-  const up = locate(without, upper);
+  const without = remove(roots, lower, hint);
+  const up = locate(without, upper, hint);
   const is_parent = up.length === low.length - 1 && up.every((v, d) => v === low[d]);
   return update_node(without, up, (n) => {
     const children = is_parent
@@ -348,7 +347,7 @@ export function join(roots, upper, lower) {
 
 // Sets `done` false in the subtree of `key`, or in the whole list when
 // `key` is null. Progress is left alone: done and progress are separate.
-export function reset_done(roots, key) {
+export function reset_done(roots, key, hint = no_hint) {
   const clear = (list) => {
     let changed = false;
     const out = list.map((n) => {
@@ -360,9 +359,31 @@ export function reset_done(roots, key) {
     return changed ? out : list;
   };
   if (key == null) return clear(roots);
-  const path = locate(roots, key);
+  const path = locate(roots, key, hint);
   if (!path) return roots;
   return update_node(roots, path, (n) => clear([n])[0]);
+}
+
+// The functions above that find tasks by key, with `hint` in place.
+export function with_hint(hint) {
+  return {
+    locate: (roots, key) => locate(roots, key, hint),
+    is_within: (roots, ancestor, key) => is_within(roots, ancestor, key, hint),
+    set_fields: (roots, key, fields, path = null) => set_fields(roots, key, fields, path, hint),
+    set_text: (roots, key, text) => set_text(roots, key, text, hint),
+    toggle_done: (roots, key) => toggle_done(roots, key, hint),
+    set_progress: (roots, key, progress) => set_progress(roots, key, progress, hint),
+    set_collapsed: (roots, key, collapsed) => set_collapsed(roots, key, collapsed, hint),
+    set_all_collapsed: (roots, collapsed, within = null) => set_all_collapsed(roots, collapsed, within, hint),
+    insert: (roots, key, where, nodes) => insert(roots, key, where, nodes, hint),
+    remove: (roots, key) => remove(roots, key, hint),
+    indent: (roots, key) => indent(roots, key, hint),
+    outdent: (roots, key) => outdent(roots, key, hint),
+    move: (roots, key, delta) => move(roots, key, delta, hint),
+    move_to: (roots, key, target, where) => move_to(roots, key, target, where, hint),
+    join: (roots, upper, lower) => join(roots, upper, lower, hint),
+    reset_done: (roots, key) => reset_done(roots, key, hint),
+  };
 }
 
 // How lists `a` and `b` differ: the same objects stand at both ends, and

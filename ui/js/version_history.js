@@ -55,8 +55,8 @@ export function version_summary(entry) {
 // The history's list: keys typed before the versions have come (Ctrl+Shift+H,
 // Down, Enter typed quickly) act on them once they show, as typed.
 class HistoryPicker extends Picker {
-  constructor(app, id, handlers) {
-    super(app, id, handlers);
+  constructor(page, id, handlers) {
+    super(page, id, handlers);
     this.waiting = false;  // the versions are on their way
     this.moves = 0;        // Up and Down typed meanwhile
   }
@@ -70,7 +70,7 @@ class HistoryPicker extends Picker {
 export class VersionHistory {
   constructor(app) {
     this.app = app;
-    this.picker = new HistoryPicker(app, 'history', {
+    this.picker = new HistoryPicker(app.pickers, 'history', {
       on_input: () => {},
       on_action: (name, option) => {
         if (name !== 'pick_open') return;
@@ -99,7 +99,7 @@ export class VersionHistory {
     try {
       // The newest edits are in the file, and so in the history, first.
       await app.queue.settle().catch(() => {});
-      entries = await app.bridge.list_history();
+      entries = await app.program.list_history();
     } catch (e) {
       if (asked !== this.asked) return;
       this.picker.waiting = false;
@@ -146,7 +146,7 @@ export class VersionHistory {
     this.picker.close(false);
     let version;
     try {
-      version = await app.bridge.restore_version(entry.id);
+      version = await app.program.restore_version(entry.id);
     } catch (e) {
       app.show_alert(`The version could not be restored: ${message_of(e)}`);
       app.focus_cursor(null);

@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { KEYMAP, action_for, combo_of, display_combo } from '../../js/keymap.js';
+import { KEYMAP, SCOPES, action_for, combo_of, display_combo } from '../../js/keymap.js';
 import { ACTIONS } from '../../js/actions.js';
 
 test('key events give the combos the table is written in', () => {
@@ -64,8 +64,7 @@ test('every key in the table has an action, and no key means two things in one p
   }
   for (const where of ['edit', 'row', 'empty', 'field', 'other']) {
     const seen = new Map();
-    const scopes = { edit: ['edit', 'task', 'page', 'global'], row: ['row', 'task', 'list', 'page', 'global'],
-                     empty: ['empty', 'list', 'page', 'global'], field: ['global'], other: ['page', 'global'] }[where];
+    const scopes = SCOPES[where];
     for (const entry of KEYMAP) {
       if (entry.display_only || !scopes.includes(entry.scope)) continue;
       for (const combo of entry.keys) {

@@ -2,9 +2,9 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { parse_paste, parse_line, is_multiline, to_markdown } from '../../js/paste.js';
 import { History } from '../../js/history.js';
+import { outline_of } from '../support/outline.js';
 
-const brief = (tasks) => tasks.map((t) => (t.done ? '+' : '') + t.text +
-  (t.children.length ? `(${brief(t.children)})` : '')).join(',');
+const brief = (tasks) => outline_of(tasks, ['done']);
 
 test('paste lines: markers and check boxes', () => {
   const cases = [

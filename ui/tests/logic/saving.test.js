@@ -63,7 +63,7 @@ function saver_on(texts, config = {}) {
   return { fake, roots, send: (next) => saver.send({ state, roots: next }) };
 }
 
-test('saves send changes; a stale base or a bridge without them sends the whole state', async () => {
+test('saves send changes; a stale base sends the whole state', async () => {
   const { fake, send, ...opened } = saver_on(['a', 'b']);
   let roots = tree.set_fields(opened.roots, opened.roots[0][KEY], { text: 'A' });
   assert.equal((await send(roots)).ok, true);
@@ -82,11 +82,6 @@ test('saves send changes; a stale base or a bridge without them sends the whole 
   assert.equal((await send(roots)).ok, true);
   assert.equal(fake.calls.at(-1)[0], 'save_changes');
   assert.deepEqual(fake.state.tasks, tree.plain(roots));
-
-  const plain_bridge = saver_on(['a'], { no_changes: true });
-  const other = tree.set_fields(plain_bridge.roots, plain_bridge.roots[0][KEY], { text: 'z' });
-  assert.equal((await plain_bridge.send(other)).ok, true);
-  assert.deepEqual(plain_bridge.fake.calls.map((c) => c[0]), ['save_state']);
 });
 
 test('a failed save is sent again from the same base and lands the same tree', async () => {

@@ -1,28 +1,15 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import * as tree from '../../js/tree.js';
+import { outline_of, tasks_from_outline } from '../support/outline.js';
 
-// Builds a tree from an outline: "a(b,c(d)),e" gives a with children b and
-// c, c with child d, and e. Text is the name; ids equal texts.
+// A tree from an outline ("a(b,c(d)),e"); ids equal texts.
 function outline(src) {
-  let i = 0;
-  const list = () => {
-    const out = [];
-    while (i < src.length && src[i] !== ')') {
-      let name = '';
-      while (i < src.length && !'(),'.includes(src[i])) name += src[i++];
-      const t = { id: name, text: name, done: false, progress: 0, created_at: 1, collapsed: false, children: [] };
-      if (src[i] === '(') { i++; t.children = list(); i++; }
-      out.push(t);
-      if (src[i] === ',') i++;
-    }
-    return out;
-  };
-  return tree.adopt(list());
+  return tree.adopt(tasks_from_outline(src));
 }
 
 function shape(roots) {
-  return roots.map((n) => n.text + (n.children.length ? `(${shape(n.children)})` : '')).join(',');
+  return outline_of(roots, []);
 }
 
 function key_of(roots, text) {
@@ -210,7 +197,7 @@ test('ticking a parent ticks its open subtasks; unticking leaves them', () => {
   roots = tree.toggle_done(roots, key_of(roots, 'c'));
   const done_c = roots[0].children[1].children[0];
   const ticked = tree.toggle_done(roots, key_of(roots, 'p'));
-  const flags = (list) => list.map((n) => (n.done ? '+' : '') + n.text + (n.children.length ? `(${flags(n.children)})` : '')).join(',');
+  const flags = (list) => outline_of(list, ['done']);
   assert.equal(flags(ticked), '+p(+a,+b(+c)),q');
   assert.equal(ticked[0].children[1].children[0], done_c, 'a task already done is shared, not copied');
   assert.equal(ticked[1], roots[1]);
@@ -285,14 +272,10 @@ test('a path hint is taken only when it leads to the task', () => {
     [[1], [0, 1, 0]],         // another task
     [[5, 2], [0, 1, 0]],      // nowhere
   ];
-  try {
-    for (const [hint, want] of hints) {
-      tree.set_path_hint(() => hint);
-      assert.deepEqual(tree.locate(roots, d), want, JSON.stringify(hint));
-      assert.equal(tree.is_within(roots, key_of(roots, 'a'), d), true, JSON.stringify(hint));
-      assert.equal(tree.is_within(roots, key_of(roots, 'e'), d), false, JSON.stringify(hint));
-    }
-  } finally {
-    tree.set_path_hint(null);
+  for (const [hint, want] of hints) {
+    const hinted = tree.with_hint(() => hint);
+    assert.deepEqual(hinted.locate(roots, d), want, JSON.stringify(hint));
+    assert.equal(hinted.is_within(roots, key_of(roots, 'a'), d), true, JSON.stringify(hint));
+    assert.equal(hinted.is_within(roots, key_of(roots, 'e'), d), false, JSON.stringify(hint));
   }
 });

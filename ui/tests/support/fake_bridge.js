@@ -1,6 +1,8 @@
 // An in-memory stand-in for Tickwell's script bridge, for the page tests,
 // the page benchmark and the screenshots. Injected before the page's own
-// scripts; window.__fake lets a test look inside and steer it.
+// scripts; window.__fake lets a test look inside and steer it. Like the
+// program's bridge it implements every operation of the page's port
+// (ui/js/checklist_client.js).
 //
 // It keeps checklists as the program keeps files: `library` (config) adds
 // checklists beside the open one, each { name, tasks, updatedAt, unreadable,
@@ -84,7 +86,6 @@ function installFakeBridge(config) {
     fail_saves: config.fail_saves || null, // message to fail saves with
     changes: [],        // the edits of every save_changes, as sent
     serial: null,       // what the last save_changes answered; null after any other call
-    no_changes: config.no_changes === true, // a bridge without save_changes
     save_delay_ms: config.save_delay_ms ?? 5,
     list_delay_ms: config.list_delay_ms ?? 5, // how long listing and searching take
     hold_saves: config.hold_saves === true, // saves wait for release_saves()
@@ -429,5 +430,4 @@ function installFakeBridge(config) {
       fake.save_status = status;
     },
   };
-  if (fake.no_changes) delete window.tickwell.save_changes;
 }

@@ -16,11 +16,9 @@ export async function saved(page) {
   return page.evaluate(() => window.__fake.state);
 }
 
-// The saved tree in short: "a(b,+c)" with "+" for done and "%n" for progress.
-export function outline(tasks) {
-  return tasks.map((t) => (t.done ? '+' : '') + t.text + (t.progress ? `%${t.progress}` : '') +
-    (t.collapsed ? '^' : '') + (t.children.length ? `(${outline(t.children)})` : '')).join(',');
-}
+// The saved tree in short, in the outline notation with every mark:
+// "a(b,+c%40)" (support/outline.js).
+export { outline_of as outline } from './outline.js';
 
 export function focused_text(page) {
   return page.evaluate(() => {

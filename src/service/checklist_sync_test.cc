@@ -1,7 +1,9 @@
 // Other writers: two windows on one file, files changed, replaced, renamed,
 // deleted or left unreadable elsewhere, and two processes' settings.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -386,6 +388,41 @@ TEST_F(ChecklistSyncTest, AVersionThatLandsDuringASaveIsMergedNotReplaced) {
       EXPECT_EQ(c.want, texts(reply["state"]));
     }
     EXPECT_EQ(1u, count_files(checklists()));  // no temporary file or copy left behind
+  }
+}
+
+// A program that opened the file to write it in place before a save took
+// that version out of its place, and writes into it only afterwards: its
+// change is merged, at the next check (written at once) or at the next save.
+TEST_F(ChecklistSyncTest, AWriteIntoTheVersionASaveTookOutIsMerged) {
+  for (const bool next_is_check : {true, false}) {
+    SCOPED_TRACE(next_is_check ? "next a check" : "next a save");
+    write_checklist(plan(), {"a"});
+    auto api = window();
+    Document theirs = *load_document_if_available(plan());
+    theirs.tasks.push_back(Task{"id-theirs", "theirs", false, 0, 1, false, {}});
+    const int opened_before = ::open(plan().c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(opened_before, 0);
+    const Json reply = api->save_state(with_task(page, "mine"));
+    EXPECT_FALSE(reply.contains("state"));
+    const std::string bytes = format_document(theirs);
+    ASSERT_EQ(0, ::ftruncate(opened_before, 0));
+    ASSERT_EQ(static_cast<ssize_t>(bytes.size()),
+              ::pwrite(opened_before, bytes.data(), bytes.size(), 0));
+    ::close(opened_before);
+    if (next_is_check) {
+      const Json change = api->check_outside_change();
+      ASSERT_TRUE(change.is_object());
+      EXPECT_EQ("changed", change["change"]);
+      EXPECT_EQ((std::vector<std::string>{"a", "mine", "theirs"}), texts(plan()));
+      EXPECT_EQ((std::vector<std::string>{"a", "mine", "theirs"}),
+                texts(api->refresh_state()["state"]));
+    } else {
+      const Json next = api->save_state(with_task(with_task(page, "mine"), "more"));
+      EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs"}), texts(plan()));
+      EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs"}), texts(next["state"]));
+    }
+    EXPECT_EQ(1u, count_files(checklists()));
   }
 }
 

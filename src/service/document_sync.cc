@@ -185,6 +185,10 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
   std::shared_ptr<const Document> rests_on =
       known_at_start && base ? base : std::shared_ptr<const Document>();
   std::shared_ptr<const Document> mine = std::move(ours);
+  if (std::shared_ptr<const Document> late = merge_late_writes(mine, out.notice)) {
+    mine = std::move(late);
+    out.merged = true;
+  }
 
   for (int round = 0; round < MAX_WRITE_ROUNDS; ++round) {
     const bool known = known_ && known_->path == out.checked;
@@ -244,11 +248,13 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
     ReplaceOptions options;
     options.before_exchange = before_replace_;
     options.keep_displaced = unreadable;
+    options.hold_displaced = theirs != nullptr;
     GuardedReplace replaced =
         replace_file_if_unchanged(out.checked, format_document(*document), expected, options);
     if (replaced.outcome == GuardedReplace::Outcome::changed) continue;
     out.path = out.checked;
     wrote(out.checked, document, replaced.stamp);
+    if (replaced.held) hold(std::move(replaced.held), theirs);
     if (replaced.outcome == GuardedReplace::Outcome::written) {
       if (replaced.displaced) {
         const fs::path copy = keep_unreadable(*replaced.displaced, out.checked);
@@ -326,9 +332,66 @@ fs::path DocumentSync::keep_unreadable(const fs::path& held, const fs::path& pat
   }
 }
 
+void DocumentSync::hold(std::shared_ptr<HeldFile> file, std::shared_ptr<const Document> had) {
+  taken_out_.push_back(TakenOut{std::move(file), std::move(had), std::chrono::steady_clock::now()});
+}
+
+std::shared_ptr<const Document> DocumentSync::merge_late_writes(
+    const std::shared_ptr<const Document>& into, std::string& notice) {
+  std::shared_ptr<const Document> merged;
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<TakenOut> still_held;
+  for (TakenOut& taken : taken_out_) {
+    const bool held_long_enough = now - taken.at >= HOLD_TAKEN_OUT_FOR;
+    if (!taken.file->changed()) {
+      if (!held_long_enough) still_held.push_back(std::move(taken));
+      continue;
+    }
+    const std::optional<std::string> bytes = taken.file->read();
+    std::optional<Document> late = bytes ? parse_document_text(*bytes) : std::nullopt;
+    if (!late) {
+      // Still being written: looked at again until the hold ends, then kept.
+      if (!held_long_enough) {
+        still_held.push_back(std::move(taken));
+      } else if (bytes && known_) {
+        const fs::path copy = unreadable_copy_path(known_->path);
+        try {
+          write_file_atomically(copy, *bytes);
+          notice = "Another program wrote into " + quoted_name(known_->path) +
+                   " as Tickwell saved it; what it wrote could not be read, so it was kept in " +
+                   path_text(copy) + ".";
+        } catch (const std::exception&) {
+        }
+      }
+      continue;
+    }
+    late->name = taken.had->name;
+    if (same_checklist(*late, *taken.had)) continue;
+    const Document& current = merged ? *merged : *into;
+    merged = std::make_shared<const Document>(
+        merge_documents(*taken.had, *late, Document(current)).document);
+  }
+  taken_out_ = std::move(still_held);
+  return merged;
+}
+
 DocumentSync::Checked DocumentSync::check() {
   Checked out;
   if (!known_) return out;
+  if (known_->stamp) {
+    std::string notice;
+    if (std::shared_ptr<const Document> late = merge_late_writes(known_->document, notice)) {
+      try {
+        write(known_->path, late, known_->document);
+      } catch (const std::exception&) {
+        // Kept as what is known: the next write merges it in.
+        known_->document = std::move(late);
+      }
+      out.change = Change::changed;
+      out.notice = notice;
+      return out;
+    }
+  }
   const std::optional<FileStamp> stamp = file_stamp(known_->path);
   if (stamp == known_->stamp) return out;
   if (!stamp) {

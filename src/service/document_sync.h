@@ -34,6 +34,10 @@ constexpr std::int64_t settle_limit_ms(std::uint64_t size) {
 // How many times a write looks again at a file that other writers keep
 // changing before it gives up.
 inline constexpr int MAX_WRITE_ROUNDS = 20;
+// How long a version a save took out of its place is held open for a
+// writer that had opened it before (a program writing the file in place):
+// what it writes there meanwhile is merged at the next check or write.
+inline constexpr std::chrono::milliseconds HOLD_TAKEN_OUT_FOR{5000};
 
 class DocumentSync {
  public:
@@ -83,7 +87,10 @@ class DocumentSync {
   //   opened (no permission to read it) is not written at all.
   // The new content replaces the version looked at and nothing else (see
   // replace_file_if_unchanged): a version another writer puts there in the
-  // meantime is merged in, and the merge written again.
+  // meantime is merged in, and the merge written again. The version replaced
+  // is held for a while (HOLD_TAKEN_OUT_FOR): a writer that had it open and
+  // writes into it afterwards has its change merged at the next write or
+  // check.
   // Throws std::runtime_error naming the path when a read or write fails;
   // the file known here is then unchanged.
   Written write(const std::filesystem::path& path, std::shared_ptr<const Document> ours,
@@ -102,7 +109,8 @@ class DocumentSync {
   // Looks at the known file while nothing is being written: one stat when
   // nothing changed. A new content (another writer's) or a new name becomes
   // what is known; a file that cannot be read now is left for the next
-  // check or write. Never fails.
+  // check or write. A late write into a version a save took out is merged
+  // into what is known and written at once (Change::changed). Never fails.
   Checked check();
 
   // The known file and what it holds; nullptr / empty before any open or write.
@@ -137,8 +145,23 @@ class DocumentSync {
   static std::filesystem::path keep_unreadable(const std::filesystem::path& held,
                                                const std::filesystem::path& path);
 
+  // A version a save took out of its place, held for late writes into it.
+  struct TakenOut {
+    std::shared_ptr<HeldFile> file;
+    std::shared_ptr<const Document> had;  // what it held when taken out
+    std::chrono::steady_clock::time_point at;
+  };
+  // `into` with what writers wrote into versions taken out since (each
+  // merged over what it had), or nullptr when none was written into; lets go
+  // of those held long enough. One that stays unreadable past the hold is
+  // kept as NAME.unreadable beside the known file, and `notice` says so.
+  std::shared_ptr<const Document> merge_late_writes(const std::shared_ptr<const Document>& into,
+                                                    std::string& notice);
+  void hold(std::shared_ptr<HeldFile> file, std::shared_ptr<const Document> had);
+
   Pause pause_;
   std::function<void()> before_replace_;
+  std::vector<TakenOut> taken_out_;
   std::optional<Known> known_;
   std::vector<std::filesystem::path> followed_from_;
 };

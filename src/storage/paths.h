@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -122,6 +123,28 @@ FileStamp write_file_atomically(const fs::path& path, std::string_view bytes);
 // as a rename changes it without changing the content.
 bool same_version(const FileStamp& a, const FileStamp& b);
 
+// A file taken out of its place by a replace, held open with no name left
+// in the folder. A writer that opened the file before the replace (a program
+// writing it in place) may still write into it afterwards: what it writes
+// is read from here, so that it can be merged rather than lost. The file
+// goes when the last holder lets it go.
+class HeldFile {
+ public:
+  HeldFile(int descriptor, FileStamp stamp) : descriptor_(descriptor), stamp_(stamp) {}
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Whether anything wrote into it since it was taken out.
+  bool changed() const;
+  // Its whole content now; nullopt when it cannot be read.
+  std::optional<std::string> read() const;
+
+ private:
+  int descriptor_;
+  FileStamp stamp_;
+};
+
 // What replace_file_if_unchanged did.
 struct GuardedReplace {
   enum class Outcome {
@@ -140,6 +163,8 @@ struct GuardedReplace {
   Outcome outcome = Outcome::changed;
   FileStamp stamp;                    // of the file written
   std::optional<fs::path> displaced;  // see Outcome::displaced and keep_displaced
+  // The version expected, taken out and held (see ReplaceOptions::hold_displaced).
+  std::shared_ptr<HeldFile> held;
 };
 struct ReplaceOptions {
   // Runs after the new content is flushed and before the target is looked at
@@ -153,6 +178,10 @@ struct ReplaceOptions {
   // Keep the displaced file (at GuardedReplace::displaced) even when it was
   // the version expected, for a caller that keeps it elsewhere.
   bool keep_displaced = false;
+  // Hold the version expected, once written over, open without a name
+  // (GuardedReplace::held) instead of removing it, for a caller that looks
+  // later for what a writer that had it open wrote into it.
+  bool hold_displaced = false;
 };
 // write_file_atomically that never replaces a version of the file the caller
 // has not seen: `expected` is the stamp of the version the new content was

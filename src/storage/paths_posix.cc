@@ -380,6 +380,15 @@ GuardedReplace replace_file_if_unchanged(const fs::path& requested, std::string_
       out.outcome =
           as_expected ? GuardedReplace::Outcome::written : GuardedReplace::Outcome::displaced;
       if (as_expected && !options.keep_displaced) {
+        if (options.hold_displaced) {
+          const int held = ::open(prepared.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+          struct stat held_st {};
+          if (held >= 0 && ::fstat(held, &held_st) == 0) {
+            out.held = std::make_shared<HeldFile>(held, stamp_of(held_st));
+          } else if (held >= 0) {
+            ::close(held);
+          }
+        }
         ::unlink(prepared.temporary.c_str());
       } else {
         out.displaced = prepared.temporary;
@@ -414,6 +423,28 @@ GuardedReplace replace_file_if_unchanged(const fs::path& requested, std::string_
   out.stamp = stamp_in_place(path, prepared.written);
   flush_folder(prepared.folder);
   return out;
+}
+
+HeldFile::~HeldFile() { ::close(descriptor_); }
+
+bool HeldFile::changed() const {
+  struct stat st {};
+  return ::fstat(descriptor_, &st) != 0 || !same_version(stamp_of(st), stamp_);
+}
+
+std::optional<std::string> HeldFile::read() const {
+  std::string out;
+  char buffer[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(descriptor_, buffer, sizeof buffer, at);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (n == 0) return out;
+    out.append(buffer, static_cast<std::size_t>(n));
+    at += n;
+  }
 }
 
 std::string write_problem(const fs::path& path) {

@@ -1,5 +1,6 @@
 // The native side of paths.h on a real file system: home folder, resolved
 // form, existence, file identity, reading and crash-safe writing.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -220,6 +221,29 @@ TEST(ReplaceFileIfUnchanged, NeverReplacesAVersionItWasNotGiven) {
         EXPECT_EQ(seen_stamp.inode, file_stamp(target)->inode);
     }
   }
+}
+
+// The version replaced can be held open without a name: what a writer that
+// had it open writes into it afterwards is read from there.
+TEST(ReplaceFileIfUnchanged, HoldsTheVersionItReplacedForLateWrites) {
+  TempDir tmp;
+  const fs::path target = tmp.path() / "list.tkwl";
+  put_file(target, "seen");
+  const int opened_before = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(opened_before, 0);
+  ReplaceOptions options;
+  options.hold_displaced = true;
+  const GuardedReplace replaced =
+      replace_file_if_unchanged(target, "mine", file_stamp(target), options);
+  ASSERT_EQ(GuardedReplace::Outcome::written, replaced.outcome);
+  ASSERT_TRUE(replaced.held);
+  EXPECT_FALSE(replaced.held->changed());
+  EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(tmp.path()));
+  ASSERT_EQ(5, ::pwrite(opened_before, "late!", 5, 0));
+  ::close(opened_before);
+  EXPECT_TRUE(replaced.held->changed());
+  EXPECT_EQ(std::optional<std::string>("late!"), replaced.held->read());
+  EXPECT_EQ("mine", file_text(target));
 }
 
 // A third version that replaces the new content before the displaced one is

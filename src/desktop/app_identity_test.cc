@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/window_icon.h"
+#include "ports/fake_host_window.h"
 
 namespace tickwell {
 namespace {
@@ -53,15 +54,6 @@ class FakeShell : public WindowsShellCalls {
   }
 };
 
-class FakeWindow : public HostWindow {
- public:
-  std::optional<std::uint64_t> handle = 0xAB;
-  std::optional<double> width() override { return 540; }
-  std::optional<double> height() override { return 800; }
-  void resize(int, int) override {}
-  std::optional<std::uint64_t> native_handle() override { return handle; }
-};
-
 TEST(SetWindowsAppId, OnlyInWindowsDevelopmentRuns) {
   struct Case {
     const char* name;
@@ -99,9 +91,15 @@ TEST(SetWindowsAppId, OnlyInWindowsDevelopmentRuns) {
       Platform::windows, [] { return false; }, nullptr);
 }
 
+testing::FakeHostWindow window_with_handle() {
+  testing::FakeHostWindow window;
+  window.handle = 0xAB;
+  return window;
+}
+
 struct IconFixture {
   FakeShell shell;
-  FakeWindow window;
+  testing::FakeHostWindow window = window_with_handle();
   std::vector<std::uint64_t> kept;
   bool icon_exists = true;
   WindowIconSystem system(Platform platform = Platform::windows) {
@@ -167,7 +165,7 @@ TEST(ApplyWindowsWindowIcon, GivesUpQuietly) {
 
 TEST(NativeWindowsShellCalls, NoneOnThisSystem) {
   EXPECT_EQ(nullptr, native_windows_shell_calls());
-  FakeWindow window;
+  testing::FakeHostWindow window = window_with_handle();
   apply_windows_window_icon(window);  // nothing to call, nothing kept
   EXPECT_TRUE(_loaded_icons().empty());
 }

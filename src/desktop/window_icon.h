@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "desktop/windows_shell_calls.h"
-#include "host/host_window.h"
+#include "ports/host_window.h"
 #include "storage/platform.h"
 
 namespace tickwell {

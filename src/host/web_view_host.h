@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/host_window.h"
+#include "ports/host_window.h"
 
 namespace tickwell {
 

@@ -14,11 +14,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "host/bridge_messages.h"
 #include "host/bridge_script.h"
 #include "host/call_worker.h"
-#include "host/close_wait.h"
+#include "host/close_handshake.h"
+#include "host/crash_reload.h"
 #include "host/host_messages.h"
 #include "host/host_messages_gtk.h"
 #include "host/origin.h"
@@ -30,8 +33,6 @@ namespace tickwell {
 
 namespace {
 
-// A page whose web process keeps crashing is not reloaded forever.
-constexpr int MAX_CRASH_RELOADS = 3;
 // What a closing window asks the page (see bridge.js and close_wait.h): a
 // Promise of {keys, saves, error}; null on a page without the bridge.
 constexpr char CLOSE_CHECK[] =
@@ -125,7 +126,9 @@ std::optional<std::string> string_property(JSCValue* message, const char* name) 
   return result;
 }
 
-class GtkHostWindow : public HostWindow {
+// The window does the close as close_handshake.h decides; its side of the
+// handshake is the CloseHandshake::Window below.
+class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
  public:
   explicit GtkHostWindow(WindowParams params) : params_(std::move(params)) {}
 
@@ -196,8 +199,7 @@ class GtkHostWindow : public HostWindow {
       if (!window) return;  // the window went before the message reached the loop
       GtkHostWindow* self = *window;
       WebKitWebView* view = self->view_;
-      const char* page = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
-      if (page == nullptr || !same_origin(page, self->params_.url)) return;
+      if (!notice_may_reach(shown_url(view), self->params_.url)) return;
       GVariantBuilder arguments;
       g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
       g_variant_builder_add(&arguments, "{sv}", "text", g_variant_new_string(text.c_str()));
@@ -385,31 +387,17 @@ class GtkHostWindow : public HostWindow {
   // main thread once it has run. The main thread goes on drawing and taking
   // keys meanwhile: a save's disk writes never hold up the window.
   void answer(JSCValue* message, WebKitScriptMessageReply* reply) {
-    ++bridge_calls_;
-    const char* page = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
-    if (page == nullptr || !same_origin(page, params_.url)) {
-      webkit_script_message_reply_return_error_message(reply, "this page may not call Tickwell");
+    close_.call_received();
+    std::variant<BridgeCall, BridgeRefusal> checked =
+        check_bridge_message(bridge_message(message), shown_url(view_), params_.url, bridge_key_);
+    if (const auto* refusal = std::get_if<BridgeRefusal>(&checked)) {
+      webkit_script_message_reply_return_error_message(reply, refusal->message.c_str());
       return;
     }
-    // Every frame of the page reaches the message handler; only the top
-    // frame's bridge holds the key (see bridge.js).
-    const bool from_bridge = jsc_value_is_object(message) &&
-                             string_property(message, "key") == std::optional(bridge_key_);
-    if (!from_bridge) {
-      webkit_script_message_reply_return_error_message(
-          reply, "only the page's own bridge may call Tickwell");
-      return;
-    }
-    const std::optional<std::string> operation = string_property(message, "op");
-    const std::optional<std::string> arguments = string_property(message, "args");
-    if (!operation || !arguments) {
-      webkit_script_message_reply_return_error_message(
-          reply, "malformed call: expected {op, args} with the arguments as JSON text");
-      return;
-    }
+    BridgeCall& checked_call = std::get<BridgeCall>(checked);
     auto* call = new PendingCall{this,
-                                 std::move(*operation),
-                                 std::move(*arguments),
+                                 std::move(checked_call.operation),
+                                 std::move(checked_call.arguments),
                                  webkit_script_message_reply_ref(reply),
                                  JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))),
                                  {},
@@ -425,6 +413,20 @@ class GtkHostWindow : public HostWindow {
       }
       g_idle_add_full(G_PRIORITY_DEFAULT, deliver_answer, call, nullptr);
     });
+  }
+
+  // The address the view shows; nullopt without a view or an address.
+  static std::optional<std::string_view> shown_url(WebKitWebView* view) {
+    const char* url = view != nullptr ? webkit_web_view_get_uri(view) : nullptr;
+    if (url == nullptr) return std::nullopt;
+    return url;
+  }
+
+  // A message to the bridge's handler as bridge_messages.h checks it.
+  static BridgeMessage bridge_message(JSCValue* message) {
+    if (!jsc_value_is_object(message)) return {};
+    return {string_property(message, "key"), string_property(message, "op"),
+            string_property(message, "args")};
   }
 
   static gboolean deliver_answer(gpointer data) {
@@ -490,18 +492,21 @@ class GtkHostWindow : public HostWindow {
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || self->closed_) return;
-    // A closing window does not bring the page back: what it had not sent is gone.
-    if (self->close_wait_.closing()) {
-      self->take_step(self->close_wait_.page_gone());
-      return;
+    const CrashReload::Crash crash{reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API, self->closed_,
+                                   self->close_.closing()};
+    switch (self->crash_reload_.on_crash(crash)) {
+      case CrashStep::ignore:
+        return;
+      case CrashStep::end_close_wait:
+        self->close_.page_gone();
+        return;
+      case CrashStep::reload:
+        webkit_web_view_load_uri(view, self->params_.url.c_str());
+        return;
+      case CrashStep::show_failure:
+        self->show_failure(PAGE_FAILED_TITLE, PAGE_FAILED_TEXT);
+        return;
     }
-    if (self->crash_reloads_ < MAX_CRASH_RELOADS) {
-      ++self->crash_reloads_;
-      webkit_web_view_load_uri(view, self->params_.url.c_str());
-      return;
-    }
-    self->show_failure(PAGE_FAILED_TITLE, PAGE_FAILED_TEXT);
   }
 
   // A load of the page's own address that failed; the engine's own error
@@ -606,49 +611,15 @@ class GtkHostWindow : public HostWindow {
     }
   }
 
-  // The window goes once the page has taken every key and its saves are on
-  // disk (close_wait.h), saying "Saving…" if that takes more than a moment.
-  // It stays shown meanwhile: a hidden page gets no frames, and its timers
-  // slow down.
+  // The close as close_handshake.h decides it.
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
-    if (self->asking_) return TRUE;
-    // No page left to ask, or one that does not respond.
-    if (self->view_ == nullptr || !webkit_web_view_get_is_web_process_responsive(self->view_)) {
-      self->finish_close();
-      return TRUE;
-    }
-    const CloseWait::Step step = self->close_wait_.start(CloseWait::Clock::now());
-    if (step == CloseWait::Step::none) return TRUE;  // already closing
-    // An open file chooser is cancelled, so that the calls waiting behind it
-    // reach the service before the window goes.
-    if (self->chooser_ != nullptr) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(self->chooser_));
-    self->saving_timer_ = g_timeout_add(static_cast<guint>(CloseWait::SAVING_NOTE_AFTER.count()),
-                                        on_saving_time, self);
-    self->take_step(step);
+    self->close_.close_requested(self->view_ != nullptr &&
+                                 webkit_web_view_get_is_web_process_responsive(self->view_));
     return TRUE;
   }
 
-  void take_step(CloseWait::Step step) {
-    switch (step) {
-      case CloseWait::Step::none:
-        return;
-      case CloseWait::Step::ask_page:
-        ask_page();
-        return;
-      case CloseWait::Step::close:
-        stop_waiting();
-        finish_close();
-        return;
-      case CloseWait::Step::ask_user:
-        stop_waiting();
-        ask_user(close_wait_.failure());
-        return;
-    }
-  }
-
-  void ask_page() {
-    calls_when_asked_ = bridge_calls_;
+  void ask_page() override {
     webkit_web_view_call_async_javascript_function(view_, CLOSE_CHECK, -1, nullptr, nullptr,
                                                    nullptr, closing_, on_page_answered, this);
   }
@@ -668,8 +639,7 @@ class GtkHostWindow : public HostWindow {
     if (self->view_ == nullptr) return;
     // No answer: a page without the bridge (or one that failed to answer),
     // which has nothing to send.
-    self->take_step(
-        self->close_wait_.answered(answer, self->calls_when_asked_ != self->bridge_calls_));
+    self->close_.page_answered(answer);
   }
 
   // The close check's answer, {keys, saves, error}; nullopt for anything else.
@@ -688,27 +658,42 @@ class GtkHostWindow : public HostWindow {
     return answer;
   }
 
+  void cancel_page_question() override {
+    g_cancellable_cancel(closing_);
+    g_object_unref(closing_);
+    closing_ = g_cancellable_new();
+  }
+
+  void start_saving_timer() override {
+    saving_timer_ = g_timeout_add(static_cast<guint>(CloseWait::SAVING_NOTE_AFTER.count()),
+                                  on_saving_time, this);
+  }
+
   static gboolean on_saving_time(gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
     self->saving_timer_ = 0;
-    if (self->close_wait_.show_saving_note(CloseWait::Clock::now())) {
-      gtk_widget_show(self->saving_note_);
-    }
+    self->close_.saving_time();
     return G_SOURCE_REMOVE;
+  }
+
+  void show_saving_note() override {
+    if (saving_note_ != nullptr) gtk_widget_show(saving_note_);
+  }
+
+  void stop_saving_note() override {
+    if (saving_timer_ != 0) g_source_remove(std::exchange(saving_timer_, 0));
+    if (saving_note_ != nullptr) gtk_widget_hide(saving_note_);
+  }
+
+  void cancel_file_chooser() override {
+    if (chooser_ != nullptr) gtk_native_dialog_hide(GTK_NATIVE_DIALOG(chooser_));
   }
 
   // A page that stops responding while the window waits for it is asked
   // nothing more.
   static void on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);
-    if (!webkit_web_view_get_is_web_process_responsive(view)) {
-      self->take_step(self->close_wait_.page_gone());
-    }
-  }
-
-  void stop_waiting() {
-    if (saving_timer_ != 0) g_source_remove(std::exchange(saving_timer_, 0));
-    if (saving_note_ != nullptr) gtk_widget_hide(saving_note_);
+    if (!webkit_web_view_get_is_web_process_responsive(view)) self->close_.page_gone();
   }
 
   static GtkWidget* new_saving_note() {
@@ -729,34 +714,16 @@ class GtkHostWindow : public HostWindow {
     return note;
   }
 
-  // Closes the window, unless the program knows that the page's latest
-  // changes could not be saved: then it asks.
-  void finish_close() {
-    if (window_ == nullptr || asking_) return;
-    const std::optional<std::string> unsaved =
-        params_.unsaved_changes ? params_.unsaved_changes() : std::nullopt;
-    if (!unsaved) {
-      gtk_widget_destroy(window_);
-      return;
-    }
-    ask_user(*unsaved);
+  // Asks as desktop editors do, with "Keep open" as the default.
+  void ask_user(const std::string& reason) override {
+    if (window_ == nullptr) return;
+    const std::string& title = params_.app_name.empty() ? params_.title : params_.app_name;
+    ask_to_close_unsaved(GTK_WINDOW(window_), title, reason,
+                         [this](bool close) { close_.user_answered(close); });
   }
 
-  // Asks whether to close although the latest changes are not on disk, as
-  // desktop editors do, with "Keep open" as the default.
-  void ask_user(const std::string& reason) {
-    if (window_ == nullptr || asking_) return;
-    // A question to the page still under way would close the window later.
-    g_cancellable_cancel(closing_);
-    g_object_unref(closing_);
-    closing_ = g_cancellable_new();
-    asking_ = true;
-    const std::string& title = params_.app_name.empty() ? params_.title : params_.app_name;
-    ask_to_close_unsaved(GTK_WINDOW(window_), title, reason, [this](bool close) {
-      asking_ = false;
-      close_wait_.give_up();
-      if (close && window_ != nullptr) gtk_widget_destroy(window_);
-    });
+  void destroy() override {
+    if (window_ != nullptr) gtk_widget_destroy(window_);
   }
 
   static void on_destroy(GtkWidget*, gpointer data) {
@@ -770,6 +737,7 @@ class GtkHostWindow : public HostWindow {
     self->content_ = nullptr;
     self->saving_note_ = nullptr;
     self->closed_ = true;
+    self->close_.window_closed();
     if (gtk_main_level() > 0) gtk_main_quit();
   }
 
@@ -781,7 +749,7 @@ class GtkHostWindow : public HostWindow {
   bool shown_ = false;
   bool closed_ = false;
   bool close_requested_ = false;
-  int crash_reloads_ = 0;
+  CrashReload crash_reload_;
   guint page_failed_ = 0;
   // What takes the page's place once it has failed.
   const char* failure_title_ = PAGE_FAILED_TITLE;
@@ -790,20 +758,17 @@ class GtkHostWindow : public HostWindow {
   PageLoadRetry load_retry_;
   bool load_failed_ = false;
   guint load_again_ = 0;
-  // The window asks whether to close with unsaved changes.
-  bool asking_ = false;
   // Only the top frame's bridge script holds it (see bridge.js).
   const std::string bridge_key_ = new_bridge_key();
   std::exception_ptr failure_;
   GCancellable* closing_ = g_cancellable_new();
-  // The wait for the page's last keys and saves as the window closes.
-  CloseWait close_wait_;
+  // The close: the wait for the page's last keys and saves, and the question.
+  CloseHandshake close_{*this, CloseHandshake::Clock::now, [this] {
+                          return params_.unsaved_changes ? params_.unsaved_changes() : std::nullopt;
+                        }};
   guint saving_timer_ = 0;
   GtkWidget* content_ = nullptr;      // the page, with the saving note over it
   GtkWidget* saving_note_ = nullptr;  // "Saving…"
-  // Bridge calls received so far, and the count when the page was last asked.
-  unsigned long bridge_calls_ = 0;
-  unsigned long calls_when_asked_ = 0;
   // The file chooser a call shows, if any.
   GtkFileChooserNative* chooser_ = nullptr;
   // Calls handed to the worker and not yet answered (main thread only).

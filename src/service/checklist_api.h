@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "desktop/recent_documents.h"
-#include "host/host_window.h"
+#include "ports/host_window.h"
 #include "records/checklist.h"
 #include "records/client_state.h"
 #include "records/record_file.h"

@@ -18,7 +18,7 @@ namespace tickwell {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeWindow;
+using testing::FakeHostWindow;
 using testing::write_text;
 
 // A task written as "text" (open) or "+text" (done); children follow "/".
@@ -319,10 +319,10 @@ TEST_F(LibraryTest, SearchStopsAtItsLimit) {
 }
 
 // A window whose file chooser answers with `chosen`.
-class ChoosingWindow : public FakeWindow {
+class ChoosingWindow : public FakeHostWindow {
  public:
   explicit ChoosingWindow(std::optional<std::string> chosen)
-      : FakeWindow(540, 920), chosen_(std::move(chosen)) {}
+      : FakeHostWindow(540, 920), chosen_(std::move(chosen)) {}
   std::optional<std::string> choose_file_to_open(const FileChoice& choice) override {
     asked.push_back(choice.pattern);
     return chosen_;

@@ -14,7 +14,7 @@ namespace tickwell {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FakeWindow;
+using testing::FakeHostWindow;
 using testing::task_texts;
 using testing::write_checklist;
 
@@ -34,7 +34,7 @@ TEST(SyncWindowLayout, TargetWidthFollowsTruthiness) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument ? c.argument : "left out");
     ChecklistApi api("unused/settings.json", std::nullopt, false);
-    FakeWindow window(700, 800);
+    FakeHostWindow window(700, 800);
     api.bind_window(&window);
     const std::optional<Json> argument =
         c.argument ? parse_record_text(c.argument) : std::optional<Json>();
@@ -73,7 +73,7 @@ TEST(SyncWindowLayout, ReadsSizesAndResizesOnlyWhenTheWidthDiffers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ChecklistApi api("unused/settings.json", std::nullopt, false);
-    FakeWindow window(c.width, c.height);
+    FakeHostWindow window(c.width, c.height);
     api.bind_window(&window);
     const Json show(c.show);
     EXPECT_EQ(Json({{"ok", true}}), api.sync_window_layout(&show));
@@ -86,7 +86,7 @@ TEST(SyncWindowLayout, WithoutWindowOrWithAFailingResize) {
   const Json show(true);
   EXPECT_EQ(Json({{"ok", false}}), api.sync_window_layout(&show));
 
-  FakeWindow window(540, 900);
+  FakeHostWindow window(540, 900);
   window.fail_resize = true;
   api.bind_window(&window);
   EXPECT_THROW(api.sync_window_layout(&show), std::runtime_error);

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "desktop/recent_documents.h"
-#include "host/host_window.h"
+#include "ports/fake_host_window.h"
 #include "records/checklist.h"
 #include "records/record_file.h"
 #include "records/settings.h"
@@ -219,26 +219,6 @@ class FileWriteCounter {
  private:
   std::string write_;
   FolderLog log_;
-};
-
-class FakeWindow : public HostWindow {
- public:
-  FakeWindow(std::optional<double> width, std::optional<double> height)
-      : width_(width), height_(height) {}
-  std::optional<double> width() override { return width_; }
-  std::optional<double> height() override { return height_; }
-  void resize(int width, int height) override {
-    if (fail_resize) throw std::runtime_error("cannot resize the window");
-    resizes.emplace_back(width, height);
-    width_ = width;
-    height_ = height;
-  }
-  std::vector<std::pair<int, int>> resizes;
-  bool fail_resize = false;
-
- private:
-  std::optional<double> width_;
-  std::optional<double> height_;
 };
 
 class RecordingShell : public RecentDocumentsShell {

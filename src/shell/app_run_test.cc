@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/web_view_host.h"
+#include "ports/fake_host_window.h"
 #include "service/checklist_api.h"
 #include "storage/locations.h"
 #include "storage/test_support.h"
@@ -35,20 +36,6 @@ bool serving(const std::string& url) {
   return static_cast<bool>(client.Get("/index.html"));
 }
 
-class FakeWindow : public HostWindow {
- public:
-  std::optional<double> width() override { return width_; }
-  std::optional<double> height() override { return height_; }
-  void resize(int width, int height) override {
-    resizes.emplace_back(width, height);
-    width_ = width;
-    height_ = height;
-  }
-  std::vector<std::pair<int, int>> resizes;
-  double width_ = 0;
-  double height_ = 0;
-};
-
 // Records what the run asks of the host, and what was true when it asked.
 class FakeHost : public WebViewHost {
  public:
@@ -60,8 +47,7 @@ class FakeHost : public WebViewHost {
   HostWindow& create_window(const WindowParams& given) override {
     steps.push_back("window");
     params = given;
-    window.width_ = given.width;
-    window.height_ = given.height;
+    window.set_size(given.width, given.height);
     settings_existed_at_window = fs::exists(settings_path());
     serving_at_window = serving(given.url);
     return window;
@@ -81,7 +67,7 @@ class FakeHost : public WebViewHost {
   HostSwitches switches{true, true, true};
   WindowParams params;
   LoopOptions options;
-  FakeWindow window;
+  testing::FakeHostWindow window;
   bool settings_existed_at_switches = true;
   bool settings_existed_at_window = false;
   bool serving_at_window = false;

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "host/file_watch.h"
-#include "host/host_window.h"
+#include "ports/host_window.h"
 #include "service/checklist_api.h"
 
 namespace tickwell {

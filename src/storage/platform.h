@@ -12,8 +12,6 @@ enum class PathStyle { posix, windows };
 
 // The platform this build runs on; defined once per platform file.
 Platform native_platform();
-inline bool is_windows() { return native_platform() == Platform::windows; }
-inline bool is_macos() { return native_platform() == Platform::macos; }
 inline PathStyle path_style(Platform p) {
   return p == Platform::windows ? PathStyle::windows : PathStyle::posix;
 }

@@ -1,4 +1,6 @@
-// The main window as the checklist service sees it: its size, and a resize.
+// The main window as the checklist service and the desktop code see it: its
+// size, a resize, its native handle, notices to the page and the file
+// chooser. Each platform's web view host (src/host) implements it.
 #pragma once
 
 #include <cstdint>

@@ -75,6 +75,9 @@ void DocumentSync::set_before_replace(std::function<void()> before_replace) {
 DocumentSync::Read DocumentSync::read(const fs::path& path) {
   Read read;
   std::optional<std::string> bytes = read_file_bytes(path, &read.stamp);
+  // A file deleted and made anew by another writer just as it was opened is
+  // read again, rather than taken for one that cannot be opened.
+  if (!bytes && path_exists(path)) bytes = read_file_bytes(path, &read.stamp);
   if (!bytes) {
     read.result = path_exists(path) ? Read::unopenable : Read::missing;
     return read;

@@ -381,13 +381,10 @@ GuardedReplace replace_file_if_unchanged(const fs::path& requested, std::string_
           as_expected ? GuardedReplace::Outcome::written : GuardedReplace::Outcome::displaced;
       if (as_expected && !options.keep_displaced) {
         if (options.hold_displaced) {
+          // Held as the version expected: a write into it that lands even
+          // before it is opened here counts as a change.
           const int held = ::open(prepared.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-          struct stat held_st {};
-          if (held >= 0 && ::fstat(held, &held_st) == 0) {
-            out.held = std::make_shared<HeldFile>(held, stamp_of(held_st));
-          } else if (held >= 0) {
-            ::close(held);
-          }
+          if (held >= 0) out.held = std::make_shared<HeldFile>(held, *displaced);
         }
         ::unlink(prepared.temporary.c_str());
       } else {

@@ -215,6 +215,10 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<ChecklistApi>> apis;
   for (int w = 0; w < windows; ++w) {
     apis.push_back(std::make_unique<ChecklistApi>(settings_path, plan, false));
+    // Opened before the writer starts: a window asked for a file that is
+    // not there (deleted to be written anew) opens another checklist, and
+    // would type into that one.
+    apis.back()->load_state();
   }
   std::vector<Side> window_sides(windows);
   Side outside;
@@ -343,6 +347,17 @@ int main(int argc, char** argv) {
         "failed\n",
         w + 1, window_sides[w].written.size(), losses.taken_by_stale + losses.other,
         losses.taken_by_stale, window_sides[w].failures);
+  }
+  if (std::getenv("SOAK_TRACE")) {
+    for (const auto& entry : fs::directory_iterator(plan.parent_path())) {
+      std::fprintf(stderr, "left in the folder: %s (%ju bytes)\n",
+                   entry.path().filename().c_str(),
+                   static_cast<std::uintmax_t>(fs::is_regular_file(entry) ? fs::file_size(entry) : 0));
+    }
+    for (auto& api : apis) {
+      std::fprintf(stderr, "a window shows: %s\n",
+                   api->load_state().document_path.c_str());
+    }
   }
   int unreadable_copies = 0;
   for (const auto& entry : fs::directory_iterator(plan.parent_path())) {

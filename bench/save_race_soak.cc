@@ -350,13 +350,12 @@ int main(int argc, char** argv) {
   }
   if (std::getenv("SOAK_TRACE")) {
     for (const auto& entry : fs::directory_iterator(plan.parent_path())) {
-      std::fprintf(stderr, "left in the folder: %s (%ju bytes)\n",
-                   entry.path().filename().c_str(),
-                   static_cast<std::uintmax_t>(fs::is_regular_file(entry) ? fs::file_size(entry) : 0));
+      std::fprintf(
+          stderr, "left in the folder: %s (%ju bytes)\n", entry.path().filename().c_str(),
+          static_cast<std::uintmax_t>(fs::is_regular_file(entry) ? fs::file_size(entry) : 0));
     }
     for (auto& api : apis) {
-      std::fprintf(stderr, "a window shows: %s\n",
-                   api->load_state().document_path.c_str());
+      std::fprintf(stderr, "a window shows: %s\n", api->load_state().document_path.c_str());
     }
   }
   int unreadable_copies = 0;

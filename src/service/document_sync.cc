@@ -254,7 +254,11 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
     options.hold_displaced = theirs != nullptr;
     GuardedReplace replaced =
         replace_file_if_unchanged(out.checked, format_document(*document), expected, options);
-    if (replaced.outcome == GuardedReplace::Outcome::changed) continue;
+    if (replaced.outcome == GuardedReplace::Outcome::changed) {
+      // What stood there for a moment may still be written into.
+      if (replaced.held) hold(std::move(replaced.held), document);
+      continue;
+    }
     out.path = out.checked;
     wrote(out.checked, document, replaced.stamp);
     if (replaced.held) hold(std::move(replaced.held), theirs);

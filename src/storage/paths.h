@@ -163,7 +163,10 @@ struct GuardedReplace {
   Outcome outcome = Outcome::changed;
   FileStamp stamp;                    // of the file written
   std::optional<fs::path> displaced;  // see Outcome::displaced and keep_displaced
-  // The version expected, taken out and held (see ReplaceOptions::hold_displaced).
+  // With ReplaceOptions::hold_displaced, what was taken out of the target
+  // and held: for Outcome::written the version expected, for
+  // Outcome::changed the new content, when it stood there a moment before
+  // another writer's version was put back.
   std::shared_ptr<HeldFile> held;
 };
 struct ReplaceOptions {

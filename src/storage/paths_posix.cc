@@ -283,11 +283,19 @@ FileStamp stamp_in_place(const fs::path& path, struct stat written) {
 // target as it was before this was called, when something else replaced
 // the new content in between (or the target went): the caller then merges
 // the displaced version as it would without this.
-bool put_back(const Prepared& prepared) {
+// With `hold`, the new content taken back out is held (see HeldFile) rather
+// than just removed: a writer that opened the file while it stood there may
+// still write into it.
+bool put_back(const Prepared& prepared, bool hold, std::shared_ptr<HeldFile>& held) {
   if (swap_files(prepared.temporary, prepared.path) != SwapResult::done) return false;
   struct stat back {};
   if (::stat(prepared.temporary.c_str(), &back) == 0 && back.st_dev == prepared.written.st_dev &&
       back.st_ino == prepared.written.st_ino) {
+    if (hold) {
+      const int descriptor = ::open(prepared.temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+      if (descriptor >= 0)
+        held = std::make_shared<HeldFile>(descriptor, stamp_of(prepared.written));
+    }
     ::unlink(prepared.temporary.c_str());
     flush_folder(prepared.folder);
     return true;
@@ -373,7 +381,7 @@ GuardedReplace replace_file_if_unchanged(const fs::path& requested, std::string_
       const bool as_expected = displaced && same_version(*displaced, *expected);
       if (!as_expected) {
         if (options.after_exchange) options.after_exchange();
-        if (put_back(prepared)) return out;
+        if (put_back(prepared, options.hold_displaced, out.held)) return out;
       }
       out.stamp = stamp_in_place(path, prepared.written);
       flush_folder(prepared.folder);

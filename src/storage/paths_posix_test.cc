@@ -246,6 +246,31 @@ TEST(ReplaceFileIfUnchanged, HoldsTheVersionItReplacedForLateWrites) {
   EXPECT_EQ("mine", file_text(target));
 }
 
+// The new content taken back out when another writer's version is put back
+// is held too: a writer that opened the file in that moment writes into it.
+TEST(ReplaceFileIfUnchanged, HoldsTheNewContentItTookBackOut) {
+  TempDir tmp;
+  const fs::path target = tmp.path() / "list.tkwl";
+  put_file(target, "seen");
+  const std::optional<FileStamp> seen = file_stamp(target);
+  int opened_meanwhile = -1;
+  ReplaceOptions options;
+  options.hold_displaced = true;
+  options.before_exchange = [&] { write_file_atomically(target, "theirs"); };
+  options.after_exchange = [&] { opened_meanwhile = ::open(target.c_str(), O_WRONLY | O_CLOEXEC); };
+  const GuardedReplace replaced = replace_file_if_unchanged(target, "mine", seen, options);
+  EXPECT_EQ(GuardedReplace::Outcome::changed, replaced.outcome);
+  EXPECT_EQ("theirs", file_text(target));
+  ASSERT_GE(opened_meanwhile, 0);
+  ASSERT_TRUE(replaced.held);
+  EXPECT_FALSE(replaced.held->changed());
+  ASSERT_EQ(4, ::pwrite(opened_meanwhile, "late", 4, 0));
+  ::close(opened_meanwhile);
+  EXPECT_TRUE(replaced.held->changed());
+  EXPECT_EQ(std::optional<std::string>("late"), replaced.held->read());
+  EXPECT_EQ(std::vector<std::string>{"list.tkwl"}, entries_of(tmp.path()));
+}
+
 // A third version that replaces the new content before the displaced one is
 // put back stays in place, and the displaced one is handed back to merge.
 TEST(ReplaceFileIfUnchanged, HandsBackWhatItDisplacedWhenItCannotPutItBack) {

@@ -340,6 +340,12 @@ fs::path DocumentSync::keep_unreadable(const fs::path& held, const fs::path& pat
 }
 
 void DocumentSync::hold(std::shared_ptr<HeldFile> file, std::shared_ptr<const Document> had) {
+  // The oldest that nothing wrote into go first; one written into stays for
+  // the next look to merge.
+  for (auto it = taken_out_.begin();
+       taken_out_.size() >= MAX_TAKEN_OUT && it != taken_out_.end();) {
+    it = it->file->changed() ? it + 1 : taken_out_.erase(it);
+  }
   taken_out_.push_back(TakenOut{std::move(file), std::move(had), std::chrono::steady_clock::now()});
 }
 

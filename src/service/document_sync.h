@@ -38,6 +38,10 @@ inline constexpr int MAX_WRITE_ROUNDS = 20;
 // writer that had opened it before (a program writing the file in place):
 // what it writes there meanwhile is merged at the next check or write.
 inline constexpr std::chrono::milliseconds HOLD_TAKEN_OUT_FOR{5000};
+// At most this many are held at once (each keeps a whole version on disk
+// until it goes): saves while typing come every few milliseconds, and a
+// writer that opened the file before a save opened one of the last ones.
+inline constexpr std::size_t MAX_TAKEN_OUT = 4;
 
 class DocumentSync {
  public:

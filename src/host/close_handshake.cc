@@ -24,6 +24,11 @@ void CloseHandshake::close_requested(bool page_responsive) {
   take_step(step);
 }
 
+void CloseHandshake::window_lost(bool page_responsive) {
+  lost_ = true;
+  close_requested(page_responsive);
+}
+
 void CloseHandshake::page_answered(const std::optional<CloseWait::PageAnswer>& answer) {
   if (closed_) return;
   take_step(wait_.answered(answer, calls_when_asked_ != calls_));
@@ -79,6 +84,11 @@ void CloseHandshake::ask_user(const std::string& reason) {
   if (closed_ || asking_) return;
   // A question to the page still under way would close the window later.
   window_.cancel_page_question();
+  if (lost_) {
+    window_.report_unsaved(reason);
+    window_.destroy();
+    return;
+  }
   asking_ = true;
   window_.ask_user(reason);
 }

@@ -42,6 +42,9 @@ class CloseHandshake {
     virtual void ask_user(const std::string& reason) = 0;
     // Closes the window for good; the platform then calls window_closed().
     virtual void destroy() = 0;
+    // Says why the latest changes are not on disk where nobody can be asked
+    // any more: the window was taken away (window_lost()).
+    virtual void report_unsaved(const std::string& reason) = 0;
   };
 
   // `unsaved_changes` says why the program's latest changes are not on
@@ -63,6 +66,11 @@ class CloseHandshake {
   void saving_time();
   // The user's answer to ask_user(): true to close anyway.
   void user_answered(bool close);
+  // Another program took the window away (destroyed it from outside, as a
+  // session tool may): the page, which still runs, is waited for as for a
+  // close; where the close would ask, nobody can answer any more, so the
+  // window reports why and closes.
+  void window_lost(bool page_responsive);
   // The window has gone: nothing more happens.
   void window_closed() { closed_ = true; }
 
@@ -79,6 +87,7 @@ class CloseHandshake {
   std::function<std::optional<std::string>()> unsaved_changes_;
   CloseWait wait_;
   bool asking_ = false;  // the user is being asked
+  bool lost_ = false;    // nobody can be asked: the window was taken away
   bool closed_ = false;
   // Calls of the page received so far, and the count when it was last asked.
   unsigned long calls_ = 0;

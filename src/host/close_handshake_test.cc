@@ -26,6 +26,7 @@ class FakeWindow : public CloseHandshake::Window {
   void stop_saving_note() override { log.push_back("stop note"); }
   void cancel_file_chooser() override { log.push_back("cancel chooser"); }
   void ask_user(const std::string& reason) override { log.push_back("ask user: " + reason); }
+  void report_unsaved(const std::string& reason) override { log.push_back("report: " + reason); }
   // As a platform's window does, the handshake hears of the close at once.
   void destroy() override {
     log.push_back("destroy");
@@ -43,7 +44,19 @@ struct FakeClock {
 
 // One thing that happens to a closing window.
 struct Event {
-  enum Kind { close, dead_close, call, answer, no_answer, gone, wait, timer, keep, close_anyway };
+  enum Kind {
+    close,
+    dead_close,
+    lost,
+    call,
+    answer,
+    no_answer,
+    gone,
+    wait,
+    timer,
+    keep,
+    close_anyway
+  };
   Kind kind;
   Answer page_answer{};
   std::chrono::milliseconds time{0};
@@ -55,6 +68,7 @@ Event failed(const char* error) { return {Event::answer, {1, Saves::failed, erro
 Event after(std::chrono::milliseconds time) { return {Event::wait, {}, time}; }
 const Event CLOSE{Event::close};
 const Event DEAD_CLOSE{Event::dead_close};
+const Event LOST{Event::lost};
 const Event CALL{Event::call};
 const Event NO_ANSWER{Event::no_answer};
 const Event GONE{Event::gone};
@@ -68,6 +82,8 @@ void happen(const Event& event, CloseHandshake& handshake, FakeClock& clock) {
       return handshake.close_requested(true);
     case Event::dead_close:
       return handshake.close_requested(false);
+    case Event::lost:
+      return handshake.window_lost(true);
     case Event::call:
       return handshake.call_received();
     case Event::answer:
@@ -156,6 +172,23 @@ TEST(CloseHandshake, WaitsForThePageSaysSavingAndAsksOnlyWhenASaveFailed) {
        "cannot write /a/Plan.tkwl",
        {DEAD_CLOSE, KEEP},
        {"cancel question", "ask user: cannot write /a/Plan.tkwl"}},
+      {"a window taken away waits for the page as a close does",
+       std::nullopt,
+       {LOST, saving(3), done(3)},
+       then({"ask page", "stop note", "destroy"})},
+      {"a window taken away while closing goes on waiting",
+       std::nullopt,
+       {CLOSE, saving(3), LOST, done(3)},
+       then({"ask page", "stop note", "destroy"})},
+      {"a window taken away cannot ask: it reports a failed save and closes",
+       std::nullopt,
+       {LOST, failed("disk full")},
+       then({"stop note", "cancel question", "report: disk full", "destroy"})},
+      {"a window taken away reports the program's unsaved change",
+       "cannot write /a/Plan.tkwl",
+       {LOST, done(3), done(3)},
+       then({"ask page", "stop note", "cancel question", "report: cannot write /a/Plan.tkwl",
+             "destroy"})},
       {"nothing happens once the window has gone",
        std::nullopt,
        {CLOSE, NO_ANSWER, done(1), GONE, TIMER, CLOSE, DEAD_CLOSE, CLOSE_ANYWAY},

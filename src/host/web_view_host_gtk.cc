@@ -1,6 +1,8 @@
 // The web view host on Linux and other desktop systems: a GTK 3 window with a
 // WebKitGTK web view, the script bridge, and the loop until the window closes.
+#include <X11/Xlib.h>
 #include <dirent.h>
+#include <gdk/gdkx.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -32,6 +34,17 @@
 namespace tickwell {
 
 namespace {
+
+// GTK's handler of X errors, which ends the program at any it did not expect.
+int (*gdk_x_error_handler)(Display*, XErrorEvent*) = nullptr;
+
+// A window another program destroyed makes GTK's later requests on it fail
+// with BadWindow or BadDrawable; the program then closes as usual
+// (on_taken_away) instead of ending at once with its last keys unsaved.
+int on_x_error(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
+  return gdk_x_error_handler != nullptr ? gdk_x_error_handler(display, error) : 0;
+}
 
 // What a closing window asks the page (see bridge.js and close_wait.h): a
 // Promise of {keys, saves, error}; null on a page without the bridge.
@@ -286,6 +299,7 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
     gtk_container_add(GTK_CONTAINER(window_), content_);
     g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "destroy-event", G_CALLBACK(on_taken_away), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 
     webkit_web_view_load_uri(view_, params_.url.c_str());
@@ -619,6 +633,21 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
     return TRUE;
   }
 
+  // Another program destroyed the window (a session tool, `xdotool
+  // windowclose`). The page still runs in its own process: the widget stays
+  // until it has taken every key and its saves are on disk.
+  static gboolean on_taken_away(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    self->close_.window_lost(self->view_ != nullptr &&
+                             webkit_web_view_get_is_web_process_responsive(self->view_));
+    return TRUE;
+  }
+
+  void report_unsaved(const std::string& reason) override {
+    g_printerr("%s: the window was closed from outside before the latest changes were saved: %s\n",
+               g_get_prgname(), reason.c_str());
+  }
+
   void ask_page() override {
     webkit_web_view_call_async_javascript_function(view_, CLOSE_CHECK, -1, nullptr, nullptr,
                                                    nullptr, closing_, on_page_answered, this);
@@ -873,6 +902,10 @@ class GtkWebViewHost : public WebViewHost {
                               ? std::string("Wayland display ") + wayland
                               : "display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
       throw std::runtime_error("cannot open the " + which);
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    if (GDK_IS_X11_DISPLAY(display)) {
+      gdk_x_error_handler = XSetErrorHandler(on_x_error);
     }
     initialised = true;
   }

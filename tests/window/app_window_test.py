@@ -522,6 +522,27 @@ def case_typing_then_close(app):
     check(len(texts) == 20000, "Plan holds %d tasks" % len(texts))
 
 
+def case_destroyed_from_outside(app):
+    """Keys typed 10 ms apart, then another program destroys the window (as
+    `xdotool windowclose` or a session tool does): the program does not end
+    on the X errors that follow, but waits until the page has taken every key
+    and its saves are on disk, and ends with status 0."""
+    plan = app.app_dir / "Tickwells" / "Plan.tkwl"
+    write_checklist(plan, "Plan", ["start"] + ["task %d" % i for i in range(1, 5000)], 1000)
+    app.start([str(plan)])
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+    app.display.keys(window, "End")
+    typed = "".join(" " if i % 10 == 0 else "abcdefghij"[i % 10] for i in range(300))
+    app.display.type(window, typed, delay_ms=10)
+    app.display.destroy_window(window)
+    app.ends_cleanly(port, timeout=150)
+    texts = task_texts(plan)
+    check(texts[0] == "start" + typed, "the first task holds %r" % texts[0])
+    check(len(texts) == 5000, "Plan holds %d tasks" % len(texts))
+
+
 def case_large_checklist(app):
     """A checklist whose state is too large for the bridge comes whole through
     the page server, at the start and when switched to: typed text lands at
@@ -819,6 +840,7 @@ CASES = {
     "conflict_copy": case_conflict_copy,
     "history": case_history,
     "typing_then_close": case_typing_then_close,
+    "destroyed_from_outside": case_destroyed_from_outside,
 }
 
 

@@ -182,6 +182,11 @@ class Display:
         """Moves the window (no window manager runs: nothing else places it)."""
         self.run(["xdotool", "windowmove", "--sync", str(window), str(x), str(y)])
 
+    def destroy_window(self, window):
+        """Destroys the window from outside (XDestroyWindow), as a session
+        tool may, without asking it to close first."""
+        self.run(["xdotool", "windowclose", str(window)], check=True)
+
     def request_close(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager's close button does."""
         send_delete_window(self.name, window)

@@ -16,14 +16,13 @@
 
 #include "records/checklist.h"
 #include "records/checklist_changes.h"
+#include "storage/locations.h"
 
 namespace tickwell {
 
-// Below the data folder: one folder per checklist, named by its creation
-// time, which a rename keeps; each version is "<time in ms>.tkwl".
-inline constexpr const char* HISTORY_FOLDER_NAME = "History";
-// Where conflict copies are kept, below the data folder.
-inline constexpr const char* MERGED_COPIES_FOLDER_NAME = "Merged copies";
+// Below the data folder, in HISTORY_FOLDER_NAME: one folder per checklist,
+// named by its creation time, which a rename keeps; each version is
+// "<time in ms>.tkwl". Conflict copies are kept in MERGED_COPIES_FOLDER_NAME.
 
 inline constexpr std::int64_t HISTORY_HOUR_MS = 60 * 60 * 1000;
 inline constexpr std::int64_t HISTORY_DAY_MS = 24 * HISTORY_HOUR_MS;

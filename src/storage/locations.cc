@@ -33,7 +33,7 @@ void ensure_storage(bool reset_data) {
   const fs::path checklists = checklist_documents_dir(facts);
 
   if (reset_data) {
-    std::vector<std::string> keep;
+    std::vector<std::string> keep = {HISTORY_FOLDER_NAME, MERGED_COPIES_FOLDER_NAME};
     if (checklists.parent_path() == app) keep.push_back(checklists.filename().string());
     // Failures are left alone on purpose: whatever resists removal stays and
     // the start goes on.

@@ -19,6 +19,11 @@ namespace fs = std::filesystem;
 inline constexpr const char* CHECKLIST_FOLDER_NAME = "Tickwells";
 inline constexpr const char* LEGACY_CHECKLIST_FOLDER_NAME = "Checklists";
 inline constexpr const char* CHECKLIST_EXTENSION = ".tkwl";
+// Below the application data directory: the recent versions of each
+// checklist, and the conflict copies merged back into checklists. Both hold
+// the user's work, so a reset keeps them.
+inline constexpr const char* HISTORY_FOLDER_NAME = "History";
+inline constexpr const char* MERGED_COPIES_FOLDER_NAME = "Merged copies";
 
 // Native locations, worked out afresh at every call; they create nothing.
 // Each throws std::runtime_error when the home folder cannot be found.
@@ -39,7 +44,8 @@ bool is_packaged_run();
 
 // Creates the browser profile folder and the checklists folder (with their
 // parents); with reset_data first removes everything in the application data
-// directory except the checklists folder, never following a link out of it.
+// directory except the checklists folder and the folders that keep versions
+// and merged copies of checklists, never following a link out of it.
 // Then removes, from the application data directory and the checklists
 // folder, the temporary files of writes whose process is gone (see
 // temporary_files.h). Throws std::runtime_error naming the folder that cannot be created.

@@ -243,7 +243,7 @@ TEST_F(EnsureStorage, CreatesFoldersWithAndWithoutReset) {
   EXPECT_EQ("{}", file_text(app_ / "settings.json"));
 }
 
-TEST_F(EnsureStorage, ResetKeepsChecklistsAndNeverLeavesTheFolder) {
+TEST_F(EnsureStorage, ResetKeepsChecklistsTheirVersionsAndNeverLeavesTheFolder) {
   const fs::path outside = tmp_.path() / "outside";
   put_file(outside / "precious.txt", "keep me");
   put_file(app_ / "settings.json", "{}");
@@ -252,6 +252,8 @@ TEST_F(EnsureStorage, ResetKeepsChecklistsAndNeverLeavesTheFolder) {
   put_file(app_ / "Profile" / "Cache" / "deep" / "blob", "cache");
   put_file(app_ / "Tickwells" / "Groceries.tkwl", "{\"name\": \"Groceries\"}");
   put_file(app_ / "Tickwells" / "sub" / "x.tkwl", "x");
+  put_file(app_ / "History" / "1700000000000" / "1700000000001.tkwl", "version");
+  put_file(app_ / "Merged copies" / "Groceries.sync-conflict.tkwl", "copy");
   fs::create_directory_symlink(outside, app_ / "link-to-outside");
   fs::create_directory_symlink(outside, app_ / "Profile" / "Cache" / "nested-link");
   fs::create_symlink(outside / "precious.txt", app_ / "file-link");
@@ -263,7 +265,9 @@ TEST_F(EnsureStorage, ResetKeepsChecklistsAndNeverLeavesTheFolder) {
     left.push_back(entry.path().filename().string());
   }
   std::sort(left.begin(), left.end());
-  EXPECT_EQ((std::vector<std::string>{"Profile", "Tickwells"}), left);
+  EXPECT_EQ((std::vector<std::string>{"History", "Merged copies", "Profile", "Tickwells"}), left);
+  EXPECT_EQ("version", file_text(app_ / "History" / "1700000000000" / "1700000000001.tkwl"));
+  EXPECT_EQ("copy", file_text(app_ / "Merged copies" / "Groceries.sync-conflict.tkwl"));
   EXPECT_TRUE(fs::is_empty(app_ / "Profile"));
   EXPECT_EQ("{\"name\": \"Groceries\"}", file_text(app_ / "Tickwells" / "Groceries.tkwl"));
   EXPECT_EQ("x", file_text(app_ / "Tickwells" / "sub" / "x.tkwl"));

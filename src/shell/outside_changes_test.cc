@@ -77,7 +77,7 @@ class OutsideChangesTest : public ::testing::Test {
 };
 
 TEST_F(OutsideChangesTest, ThePageHearsOfChangesAndTheWatchFollowsARename) {
-  ChecklistApi api(settings_path(), plan_, false, env);
+  ChecklistApi api(settings_path(), plan_, false);
   api.load_state();
   FakeSystem system;
   PageWindow window;
@@ -114,7 +114,7 @@ TEST_F(OutsideChangesTest, ThePageHearsOfChangesAndTheWatchFollowsARename) {
 }
 
 TEST_F(OutsideChangesTest, AFileThatCannotBeWatchedIsLeftToTheSaves) {
-  ChecklistApi api(settings_path(), plan_, false, env);
+  ChecklistApi api(settings_path(), plan_, false);
   api.load_state();
   OutsideChanges changes(
       api,

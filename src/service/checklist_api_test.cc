@@ -31,13 +31,6 @@ class ChecklistApiTest : public testing::ServiceTest {
     store_migrated_settings();
   }
 
-  // A service after its initial load, opened on `document`.
-  ChecklistApi opened(const fs::path& document) {
-    ChecklistApi api(settings_path(), document, false);
-    api.load_state();
-    return api;
-  }
-
   // The document as the file stores it (its stored name, not the stem).
   static Json stored(const fs::path& path) { return read_record_file(path).value_or(Json()); }
 };
@@ -136,7 +129,7 @@ TEST_F(ChecklistApiTest, SaveStateWritesTheChecklistAsTheStateSays) {
     fs::remove_all(checklists());
     fs::remove_all(at("other"));
     write_checklist(at("C/Plan.tkwl"), {"a", "b"}, CREATED);
-    ChecklistApi api = opened(at("C/Plan.tkwl"));
+    ChecklistApi& api = opened(at("C/Plan.tkwl"));
     Json state = client_state_to_json(api.load_state());
     for (const auto& [key, value] : c.changes.items()) {
       // Page paths in the table are below the test's root.
@@ -178,7 +171,7 @@ TEST_F(ChecklistApiTest, SaveStateTakesDisplaySettingsAndKeepsItsOwnList) {
   settings.pending_launch_document = at("other/a.tkwl").string();
   store_settings(settings);
   // A requested document wins over the pending one, which therefore stays.
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
 
   Json state = client_state_to_json(api.load_state());
   state["theme"] = "dark";
@@ -206,18 +199,18 @@ TEST_F(ChecklistApiTest, SaveStateTakesDisplaySettingsAndKeepsItsOwnList) {
 
 TEST_F(ChecklistApiTest, SaveStateWithoutAnyPathCreatesTheNextChecklist) {
   write_checklist(at("C/Checklist.tkwl"), {"keep"});
-  ChecklistApi api(settings_path(), std::nullopt, false);  // no initial load: no current file
+  ChecklistApi api(settings_path(), std::nullopt, false, env);  // no initial load: no current file
   api.save_state({{"tasks", {{{"text", "new"}}}}});
   const fs::path created = at("C/Checklist 1.tkwl");
   EXPECT_EQ(std::vector<std::string>{"new"}, task_texts(*load_document_if_available(created)));
   EXPECT_EQ(std::vector<std::string>{"keep"},
             task_texts(*load_document_if_available(at("C/Checklist.tkwl"))));
-  EXPECT_EQ(created, *api.current_document_path);
+  EXPECT_EQ(created, *api.current_document_path());
 }
 
 TEST_F(ChecklistApiTest, SaveStateRefusesANonObjectAndWritesNothing) {
   write_checklist(at("C/Plan.tkwl"), {"a"});
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   const std::string before = testing::read_text(at("C/Plan.tkwl"));
   FileWriteCounter writes(settings_path());
   for (const Json& state : {Json(5), Json("x"), Json(nullptr), Json::array()}) {
@@ -230,7 +223,7 @@ TEST_F(ChecklistApiTest, SaveStateRefusesANonObjectAndWritesNothing) {
 
 TEST_F(ChecklistApiTest, CreateChecklistNamesTheNewFile) {
   write_checklist(at("other/Start.tkwl"), {"start"});
-  ChecklistApi api = opened(at("other/Start.tkwl"));
+  ChecklistApi& api = opened(at("other/Start.tkwl"));
   const std::string start_bytes = testing::read_text(at("other/Start.tkwl"));
   struct Case {
     std::optional<Json> name;  // nullopt: left out
@@ -259,7 +252,7 @@ TEST_F(ChecklistApiTest, CreateChecklistNamesTheNewFile) {
 
 TEST_F(ChecklistApiTest, CreateChecklistTakesTheSettingsFileAsItIsNow) {
   write_checklist(at("C/Plan.tkwl"));
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   Settings changed = stored_settings();
   changed.theme = "dark";
   changed.status_theme = "pda-blue";
@@ -315,7 +308,7 @@ TEST_F(ChecklistApiTest, RenameChecklistChoosesTheFileAndDropsTheOldOne) {
     fs::remove_all(checklists());
     fs::remove_all(at("other"));
     for (const char* file : c.files) write_checklist(at(file), {"t"}, CREATED);
-    ChecklistApi api = opened(at(c.current));
+    ChecklistApi& api = opened(at(c.current));
     FileWriteCounter writes(settings_path());
     const Json name(c.to);
     const std::int64_t before = now_ms();
@@ -346,7 +339,7 @@ TEST_F(ChecklistApiTest, RenameChecklistChoosesTheFileAndDropsTheOldOne) {
 // fit; the checklist keeps the whole name.
 TEST_F(ChecklistApiTest, NamesTooLongForAFileNameAreKeptWhole) {
   write_checklist(at("C/Plan.tkwl"), {"t"});
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   std::string name = "Trip";
   while (name.size() < 400)
     name +=
@@ -392,7 +385,7 @@ TEST_F(ChecklistApiTest, RenameChecklistTakesTasksAndTimeFromAnObjectState) {
     SCOPED_TRACE(c.name);
     fs::remove_all(checklists());
     write_checklist(at("C/Plan.tkwl"), {"a", "b"}, CREATED);
-    ChecklistApi api = opened(at("C/Plan.tkwl"));
+    ChecklistApi& api = opened(at("C/Plan.tkwl"));
     const Json name("Renamed");
     api.rename_checklist(&name, c.state ? &*c.state : nullptr);
     const std::optional<Document> written = load_document_if_available(at("C/Renamed.tkwl"));
@@ -404,7 +397,7 @@ TEST_F(ChecklistApiTest, RenameChecklistTakesTasksAndTimeFromAnObjectState) {
 
 TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
   // No initial load and no usable path in the state: a new checklist.
-  ChecklistApi fresh(settings_path(), std::nullopt, false);
+  ChecklistApi fresh(settings_path(), std::nullopt, false, env);
   const Json name("Trip");
   const Json blank_path = {{"documentPath", "  "}, {"tasks", {{{"text", "ignored"}}}}};
   const ClientState created = fresh.rename_checklist(&name, &blank_path);
@@ -413,7 +406,7 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
 
   // The state names the file to rename.
   write_checklist(at("other/Old.tkwl"), {"o"}, CREATED);
-  ChecklistApi by_state(settings_path(), std::nullopt, false);
+  ChecklistApi by_state(settings_path(), std::nullopt, false, env);
   const Json with_path = {{"documentPath", at("other/Old.tkwl").string()}};
   const Json voyage("Voyage");
   EXPECT_EQ(at("other/Voyage.tkwl").string(),
@@ -422,7 +415,7 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
 
   // A folder named as the file to rename is no checklist: it is not removed.
   fs::create_directories(at("other/Empty"));
-  ChecklistApi by_folder(settings_path(), std::nullopt, false);
+  ChecklistApi by_folder(settings_path(), std::nullopt, false, env);
   const Json folder_path = {{"documentPath", at("other/Empty").string()}};
   EXPECT_EQ(at("other/Voyage 1.tkwl").string(),
             by_folder.rename_checklist(&voyage, &folder_path).document_path);
@@ -432,7 +425,7 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
   // A relative path without a folder part stays in that form: no "./".
   const fs::path working = fs::current_path();
   fs::current_path(at("other"));
-  ChecklistApi relative(settings_path(), std::nullopt, false);
+  ChecklistApi relative(settings_path(), std::nullopt, false, env);
   const Json bare_path = {{"documentPath", "Voyage.tkwl"}};
   const Json trek("Trek");
   const ClientState renamed = relative.rename_checklist(&trek, &bare_path);
@@ -443,7 +436,7 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
   fs::remove(at("other/Trek.tkwl"));
 
   // The current file vanished: written anew under the new name, from now.
-  ChecklistApi api = opened(at("other/Voyage.tkwl"));
+  ChecklistApi& api = opened(at("other/Voyage.tkwl"));
   fs::remove(at("other/Voyage.tkwl"));
   const Json again("Again");
   const std::int64_t before = now_ms();
@@ -474,7 +467,7 @@ TEST_F(ChecklistApiTest, RenameChecklistKeepsAFileReachedByAnotherName) {
     fs::remove_all(checklists());
     write_checklist(checklists() / c.link_to);
     fs::create_symlink(c.link_to, at(c.link));
-    ChecklistApi api(settings_path(), std::nullopt, false);
+    ChecklistApi api(settings_path(), std::nullopt, false, env);
     api.save_state({{"documentPath", at(c.current).string()}, {"tasks", {{{"text", "only"}}}}});
 
     const Json name(c.to);
@@ -491,7 +484,7 @@ TEST_F(ChecklistApiTest, RenameChecklistKeepsAFileReachedByAnotherName) {
 TEST_F(ChecklistApiTest, OperationsWriteInTheirOrder) {
   write_checklist(at("C/Plan.tkwl"), {"a"});
   write_checklist(at("C/Taken.tkwl"));
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   testing::FolderLog log({app_data_dir(), checklists()});
   struct Step {
     const char* name;
@@ -519,7 +512,7 @@ TEST_F(ChecklistApiTest, OperationsWriteInTheirOrder) {
 
 TEST_F(ChecklistApiTest, FailuresNameThePathAndLeaveTheServiceUsable) {
   write_checklist(at("other/Start.tkwl"), {"s"});
-  ChecklistApi api = opened(at("other/Start.tkwl"));
+  ChecklistApi& api = opened(at("other/Start.tkwl"));
   const ClientState before = api.load_state();
   const auto message_of = [](const std::function<void()>& operation) {
     try {
@@ -556,7 +549,7 @@ TEST_F(ChecklistApiTest, FailuresNameThePathAndLeaveTheServiceUsable) {
 
   // A rename whose folder has become a file: the old state stays.
   write_checklist(at("other/sub/Plan.tkwl"), {"p"});
-  ChecklistApi renaming = opened(at("other/sub/Plan.tkwl"));
+  ChecklistApi& renaming = opened(at("other/sub/Plan.tkwl"));
   const ClientState plan = renaming.load_state();
   fs::remove_all(at("other/sub"));
   write_text(at("other/sub"), "in the way");
@@ -569,14 +562,14 @@ TEST_F(ChecklistApiTest, FailuresNameThePathAndLeaveTheServiceUsable) {
 TEST_F(ChecklistApiTest, FailedInitialLoadRunsAgainInFull) {
   const fs::path blocked = at("blocker/settings.json");
   write_text(at("blocker"), "in the way");
-  ChecklistApi api(blocked, std::nullopt, false);
+  ChecklistApi api(blocked, std::nullopt, false, env);
   try {
     api.load_state();
     ADD_FAILURE() << "the settings file could be written";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos, std::string(e.what()).find(at("blocker").string()));
   }
-  EXPECT_FALSE(api.initial_state_cache);
+  EXPECT_FALSE(api.initial_state_cache());
   fs::remove(at("blocker"));
   const ClientState state = api.load_state();
   EXPECT_TRUE(state.has_document);
@@ -587,9 +580,10 @@ TEST_F(ChecklistApiTest, OnlyWindowsAnnouncesOpenedChecklists) {
   write_checklist(at("C/Plan.tkwl"));
   for (Platform platform : {Platform::windows, Platform::other, Platform::macos}) {
     SCOPED_TRACE(static_cast<int>(platform));
-    testing::RecordingShell shell;
-    ChecklistApi api(settings_path(), at("C/Plan.tkwl"), false);
-    api.set_recent_documents_shell(platform, &shell);
+    testing::FakeEnv env;
+    env.platform = platform;
+    const testing::RecordingShell& shell = env.shell;
+    ChecklistApi api(settings_path(), at("C/Plan.tkwl"), false, env);
     api.load_state();
     api.save_state(client_state_to_json(api.load_state()));
     const ClientState created = api.create_checklist();

@@ -91,8 +91,8 @@ class ChecklistHistoryTest : public testing::ServiceTest {
     ServiceTest::SetUp();
     store_migrated_settings();
     write_checklist(plan(), {"a"});
-    api = std::make_unique<ChecklistApi>(settings_path(), plan(), false);
-    api->set_history_clock([this] { return now; });
+    env.clock = [this] { return now; };
+    api = std::make_unique<ChecklistApi>(settings_path(), plan(), false, env);
     page = client_state_to_json(api->load_state());
   }
 

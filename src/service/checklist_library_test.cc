@@ -7,6 +7,7 @@
 
 #include <stdexcept>
 
+#include "desktop/trash.h"
 #include "records/checklist.h"
 #include "records/json_writer.h"
 #include "service/checklist_api.h"
@@ -49,7 +50,7 @@ class LibraryTest : public testing::ServiceTest {
 
   // A service opened on `document` after its initial load.
   std::unique_ptr<ChecklistApi> opened(const fs::path& document) {
-    auto api = std::make_unique<ChecklistApi>(settings_path(), document, false);
+    auto api = std::make_unique<ChecklistApi>(settings_path(), document, false, env);
     api->load_state();
     return api;
   }
@@ -87,12 +88,15 @@ TEST_F(LibraryTest, ListsTheFolderAndRecentChecklistsOutsideIt) {
   write_document(at("elsewhere/Gone.tkwl"), 8'000, {});
   write_text(at("elsewhere/plain.json"), "{}");
 
+  // A recent document that is no checklist file is not offered.
+  Settings settings = stored_settings();
+  settings.recent_files.push_back(at("elsewhere/plain.json").string());
+  store_settings(settings);
   auto api = opened(at("elsewhere/Work.tkwl"));
   open(*api, at("elsewhere/Gone.tkwl"));
   open(*api, at("C/Trip.tkwl"));
   fs::remove(at("elsewhere/Gone.tkwl"));
-  // A recent document that is no checklist file is not offered.
-  api->settings.recent_files.push_back(at("elsewhere/plain.json").string());
+  ASSERT_EQ(at("elsewhere/plain.json").string(), api->settings().recent_files.back());
 
   const std::vector<ChecklistSummary> listed = api->list_checklists();
   EXPECT_EQ((std::vector<std::string>{"Broken", "Groceries", "Work", "Trip"}), names(listed));
@@ -139,7 +143,7 @@ TEST_F(LibraryTest, OpenMakesTheChecklistCurrentAsALaunchWould) {
   EXPECT_EQ(real.string(), state.document_path);  // resolved, as a launch holds it
   EXPECT_EQ("B", state.checklist_name);
   EXPECT_EQ(std::vector<std::string>{"b"}, testing::task_texts(state.tasks));
-  EXPECT_EQ(real, api->current_document_path);
+  EXPECT_EQ(real, api->current_document_path());
   EXPECT_EQ(state, api->load_state());
   EXPECT_EQ(real.string(), stored_settings().recent_files.front());
   EXPECT_EQ(1, settings_writes.take());
@@ -177,7 +181,7 @@ TEST_F(LibraryTest, OpenRefusesWhatIsNoReadableChecklistAndKeepsTheCurrentOne) {
       EXPECT_NE(std::string::npos, std::string(error.what()).find(c.message)) << error.what();
     }
     EXPECT_EQ(before, api->load_state());
-    EXPECT_EQ(at("C/A.tkwl"), api->current_document_path);
+    EXPECT_EQ(at("C/A.tkwl"), api->current_document_path());
     EXPECT_EQ(settings_before, testing::read_text(settings_path()));
   }
 }
@@ -191,6 +195,7 @@ TEST_F(LibraryTest, DeleteMovesToTheTrashAndShowsWhatComesNext) {
   write_document(at("C/Current.tkwl"), 2'000, {task("current")});
   write_text(at("C/Broken.tkwl"), "nope");
   write_document(at("elsewhere/Outside.tkwl"), 4'000, {task("outside")});
+  env.trash = move_to_trash;  // the desktop's own
   auto api = opened(at("elsewhere/Outside.tkwl"));
   const ClientState current = open(*api, at("C/Current.tkwl"));
   const fs::path trash = fs::path(std::getenv("XDG_DATA_HOME")) / "Trash";
@@ -212,7 +217,7 @@ TEST_F(LibraryTest, DeleteMovesToTheTrashAndShowsWhatComesNext) {
   // The current one goes: the most recently updated readable one opens.
   ClientState next = remove(*api, at("C/Current.tkwl"));
   EXPECT_EQ("Newer", next.checklist_name);
-  EXPECT_EQ(resolved_path(at("C/Newer.tkwl")), api->current_document_path);
+  EXPECT_EQ(resolved_path(at("C/Newer.tkwl")), api->current_document_path());
   EXPECT_EQ(next, api->load_state());
 
   // The last readable one goes: a new numbered checklist is made.
@@ -241,7 +246,7 @@ TEST_F(LibraryTest, DeleteRefusesAndKeepsTheFile) {
   write_document(at("C/sub/C.tkwl"), 1'000, {});
   auto api = opened(at("C/A.tkwl"));
   int trashed = 0;
-  api->set_move_to_trash([&](const fs::path&) { ++trashed; });
+  env.trash = [&](const fs::path&) { ++trashed; };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
@@ -257,12 +262,12 @@ TEST_F(LibraryTest, DeleteRefusesAndKeepsTheFile) {
 
   // A trash that refuses: the file, the current checklist and the recent
   // documents stay as they were.
-  api->set_move_to_trash([](const fs::path& path) {
+  env.trash = [](const fs::path& path) {
     throw std::runtime_error("cannot move " + path.string() + " to the trash: no trash here");
-  });
+  };
   const std::vector<std::string> recent = stored_settings().recent_files;
   EXPECT_THROW(remove(*api, at("C/A.tkwl")), std::runtime_error);
-  EXPECT_EQ(at("C/A.tkwl"), api->current_document_path);
+  EXPECT_EQ(at("C/A.tkwl"), api->current_document_path());
   EXPECT_EQ(recent, stored_settings().recent_files);
 }
 
@@ -343,14 +348,14 @@ TEST_F(LibraryTest, ChooseOpensTheChosenFileOrNothing) {
   api->bind_window(&cancelled);
   EXPECT_EQ(std::nullopt, api->choose_checklist_file());
   EXPECT_EQ(std::vector<std::string>{"*.tkwl"}, cancelled.asked);
-  EXPECT_EQ(at("C/A.tkwl"), api->current_document_path);
+  EXPECT_EQ(at("C/A.tkwl"), api->current_document_path());
 
   ChoosingWindow chosen(at("far/B.tkwl").string());
   api->bind_window(&chosen);
   const std::optional<ClientState> state = api->choose_checklist_file();
   ASSERT_TRUE(state);
   EXPECT_EQ("B", state->checklist_name);
-  EXPECT_EQ(at("far/B.tkwl"), api->current_document_path);
+  EXPECT_EQ(at("far/B.tkwl"), api->current_document_path());
 }
 
 TEST_F(LibraryTest, PageCallsAnswerInThePagesForms) {
@@ -382,9 +387,9 @@ TEST_F(LibraryTest, ChangesRestOnlyOnTheChecklistThePageWasHanded) {
   write_document(at("C/Other.tkwl"), 1'000, {});
   write_document(at("far/B.tkwl"), 1'000, {task("b")});
   auto api = opened(at("C/A.tkwl"));
-  api->set_move_to_trash([](const fs::path& path) { fs::remove(path); });
+  env.trash = [](const fs::path& path) { fs::remove(path); };
   const auto save_changes = [&](const char* text) {
-    Json state = client_state_to_json(*api->initial_state_cache);
+    Json state = client_state_to_json(*api->initial_state_cache());
     state.erase("tasks");
     const Json edits = Json::array({{{"task", {0}}, {"fields", {{"text", text}}}}});
     return Json::parse(api->call("save_changes", Json::array({state, nullptr, edits}).dump()));

@@ -1,47 +1,48 @@
 // The service's side of other writers: the save that merges, the state after
 // a change notice, and the look at the file while the page is idle.
-#include "service/checklist_api.h"
+#include "service/open_checklist.h"
 
 namespace tickwell {
 
 namespace fs = std::filesystem;
 
-Json ChecklistApi::_store_document(const fs::path& path, Document document,
-                                   std::optional<std::int64_t> base_revision,
-                                   bool page_path_stale) {
+Json OpenChecklist::store(const fs::path& path, Document document,
+                          std::optional<std::int64_t> revision, bool page_path_stale) {
   refuse_foreign_file(path);
   auto ours = std::make_shared<const Document>(std::move(document));
-  DocumentSync::Written written = sync_.write(path, ours, page_bases_.base_for(base_revision));
+  DocumentSync::Written written = sync_.write(path, ours, revisions_.base_for(revision));
   history_.record(written.document);
   // The page's state is what its next save rests on, unless it takes the
   // state sent back below and names that state's revision.
-  page_bases_.set(std::move(ours));
+  revisions_.rest_on(std::move(ours));
   open_document(written.path, written.document);
   Json result = Json::object();
   result["ok"] = true;
   if (written.merged || written.moved || page_path_stale) {
-    result["revision"] = page_bases_.hand_out(written.document);
-    result["serial"] = hold_serial();
-    result["state"] = cached_state_json();
+    // One revision, under the two names the page reads it by: the base of
+    // its next whole save and of its next changes-only save.
+    const std::int64_t revision = revisions_.hand_out(written.document);
+    result["revision"] = revision;
+    result["serial"] = revision;
+    result["state"] = state_json();
   }
   if (!written.notice.empty()) result["notice"] = written.notice;
   return result;
 }
 
-Json ChecklistApi::refresh_state() {
-  const Json change = check_outside_change();
-  if (!initial_state_cache) load_state_cache();
+Json OpenChecklist::refresh(const Json& change) {
   Json result = Json::object();
   result["ok"] = true;
-  result["revision"] = page_bases_.hand_out(sync_.known_document());
-  result["serial"] = hold_serial();
-  result["state"] = cached_state_json();
+  const std::int64_t revision = revisions_.hand_out(sync_.known_document());
+  result["revision"] = revision;
+  result["serial"] = revision;
+  result["state"] = state_json();
   if (change.is_object() && change.contains("notice")) result["notice"] = change["notice"];
   return result;
 }
 
-Json ChecklistApi::check_outside_change() {
-  if (!initial_state_cache) return nullptr;
+Json OpenChecklist::check_outside_change() {
+  if (!state_) return nullptr;
   const DocumentSync::Checked checked = sync_.check();
   std::string merged;
   if (checked.change != DocumentSync::Change::deleted && sync_.known_path() != nullptr) {

@@ -35,8 +35,8 @@ class ChecklistSyncTest : public testing::ServiceTest {
 
   // A service after its initial load on the plan, as a window has it.
   std::unique_ptr<ChecklistApi> window() {
-    auto api = std::make_unique<ChecklistApi>(settings_path(), plan(), false);
-    api->set_pause([this](std::chrono::milliseconds) { ++pauses; });
+    auto api = std::make_unique<ChecklistApi>(settings_path(), plan(), false, env);
+    env.on_pause = [this](std::chrono::milliseconds) { ++pauses; };
     page = client_state_to_json(api->load_state());
     return api;
   }
@@ -215,7 +215,7 @@ TEST_F(ChecklistSyncTest, AnUnreadableFileIsKeptBesideItBeforeTheWrite) {
   Document theirs = *load_document_if_available(plan());
   theirs.tasks.push_back(Task{"id-theirs", "theirs", false, 0, 1, false, {}});
   write_text(plan(), "half");
-  api->set_pause([&](std::chrono::milliseconds) { write_document_file(plan(), theirs); });
+  env.on_pause = [&](std::chrono::milliseconds) { write_document_file(plan(), theirs); };
   const Json merged = api->save_state(with_task(with_task(page, "mine"), "again"));
   EXPECT_FALSE(merged.contains("notice"));
   EXPECT_EQ((std::vector<std::string>{"a", "mine", "again", "theirs"}), texts(plan()));
@@ -286,7 +286,7 @@ TEST_F(ChecklistSyncTest, ARenameElsewhereIsFollowed) {
     c.rename();
 
     EXPECT_EQ("moved", api->check_outside_change()["change"]);
-    const ClientState state = *api->initial_state_cache;
+    const ClientState state = *api->initial_state_cache();
     EXPECT_EQ(at("C/Trip.tkwl").string(), state.document_path);
     EXPECT_EQ("Trip", state.checklist_name);
     EXPECT_EQ(at("C/Trip.tkwl").string(), stored_settings().recent_files.front());
@@ -379,9 +379,9 @@ TEST_F(ChecklistSyncTest, AVersionThatLandsDuringASaveIsMergedNotReplaced) {
     write_checklist(plan(), {"a"});
     auto api = window();
     int landed = 0;
-    api->set_before_replace([&] {
+    env.on_before_replace = [&] {
       if (landed++ == 0) c.write(plan());
-    });
+    };
     const Json reply = api->save_state(with_task(page, "mine"));
     EXPECT_EQ(c.want, texts(plan()));
     if (reply.contains("state")) {
@@ -459,10 +459,10 @@ TEST_F(ChecklistSyncTest, AFileStillBeingWrittenIsWaitedFor) {
   const std::size_t steps = 8;  // more reads than the first retries allow
   std::size_t written = 0;
   write_text(plan(), "");
-  api->set_pause([&](std::chrono::milliseconds) {
+  env.on_pause = [&](std::chrono::milliseconds) {
     ++written;
     write_text(plan(), text.substr(0, text.size() * std::min(written, steps) / steps));
-  });
+  };
   api->save_state(with_task(page, "mine"));
   EXPECT_EQ((std::vector<std::string>{"a", "mine", "theirs"}), texts(plan()));
   EXPECT_EQ(1u, count_files(checklists()));  // no NAME.unreadable
@@ -477,10 +477,10 @@ TEST_F(ChecklistSyncTest, ARenameDuringASaveLeavesOneFile) {
   auto b = window();
   const Json page_b = page;
   const Json name("Trip");
-  b->set_before_replace([&] {
-    b->set_before_replace({});
+  env.on_before_replace = [&] {
+    env.on_before_replace = {};
     a->rename_checklist(&name, &page_a);
-  });
+  };
   b->save_state(with_task(page_b, "mine"));
   EXPECT_FALSE(fs::exists(plan()));
   EXPECT_EQ((std::vector<std::string>{"a", "mine"}), texts(at("C/Trip.tkwl")));
@@ -490,7 +490,7 @@ TEST_F(ChecklistSyncTest, ARenameDuringASaveLeavesOneFile) {
 TEST_F(ChecklistSyncTest, TwoProcessesKeepEachOthersSettings) {
   write_checklist(at("C/Other.tkwl"), {"o"});
   auto a = window();
-  ChecklistApi b(settings_path(), at("C/Other.tkwl"), false);
+  ChecklistApi b(settings_path(), at("C/Other.tkwl"), false, env);
   Json page_b = client_state_to_json(b.load_state());
 
   // B turns on the dark theme; A saves with its unchanged display settings.

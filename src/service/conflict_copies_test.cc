@@ -106,12 +106,12 @@ class ConflictCopiesTest : public testing::ServiceTest {
   // A service after its initial load on `document`, with a trash that takes
   // the file away (or refuses, with `refuse`).
   std::unique_ptr<ChecklistApi> opened(const fs::path& document) {
-    auto api = std::make_unique<ChecklistApi>(settings_path(), document, false);
-    api->set_move_to_trash([this](const fs::path& path) {
+    auto api = std::make_unique<ChecklistApi>(settings_path(), document, false, env);
+    env.trash = [this](const fs::path& path) {
       if (refuse) throw std::runtime_error("cannot move " + path.string() + " to the trash: none");
       trashed.push_back(path.filename().string());
       fs::remove(path);
-    });
+    };
     api->load_state();
     return api;
   }
@@ -213,7 +213,7 @@ TEST_F(ConflictCopiesTest, ACopyBesideTheOpenChecklistIsMergedAndThePageKeepsIts
   fs::rename(plan, copy);
   const Json gone = api->check_outside_change();
   EXPECT_EQ("deleted", gone.value("change", "")) << gone.dump();
-  EXPECT_EQ(plan, api->current_document_path);
+  EXPECT_EQ(plan, api->current_document_path());
   write(plan, 6'000, {task("a"), task("from the laptop")});
 
   const Json heard = api->check_outside_change();

@@ -6,9 +6,9 @@
 #include <map>
 #include <utility>
 
-#include "service/checklist_api.h"
 #include "service/checklist_files.h"
 #include "service/conflict_copies.h"
+#include "service/open_checklist.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
 
@@ -32,11 +32,11 @@ void add_sentence(std::string& notice, const std::string& sentence) {
 
 }  // namespace
 
-ChecklistApi::CopyOutcome ChecklistApi::take_in_copy(DocumentSync& sync, const ConflictCopy& copy,
-                                                     const fs::path& checklist_path,
-                                                     std::shared_ptr<const Document>& checklist,
-                                                     std::string& notice) {
-  if (current_document_path && same_file(copy.copy, *current_document_path)) {
+OpenChecklist::CopyOutcome OpenChecklist::take_in_copy(DocumentSync& sync, const ConflictCopy& copy,
+                                                       const fs::path& checklist_path,
+                                                       std::shared_ptr<const Document>& checklist,
+                                                       std::string& notice) {
+  if (path_ && same_file(copy.copy, *path_)) {
     return CopyOutcome::left;  // opened on purpose: the user works on it
   }
   const std::optional<std::string> bytes = read_file_bytes(copy.copy);
@@ -53,7 +53,7 @@ ChecklistApi::CopyOutcome ChecklistApi::take_in_copy(DocumentSync& sync, const C
     // Merged before, and the trash refused it then: merging again would only
     // repeat the tasks the copy's texts gave.
     try {
-      move_to_trash_(copy.copy);
+      env_.move_to_trash(copy.copy);
     } catch (const std::exception&) {
       // It stays, as before; it is not listed, since it was merged.
     }
@@ -70,7 +70,7 @@ ChecklistApi::CopyOutcome ChecklistApi::take_in_copy(DocumentSync& sync, const C
   const fs::path kept = keep_merged_copy(kept_in, copy_name, *bytes);
   std::string told = "Merged the conflict copy " + quoted(copy_name) + " into " + checklist_name;
   try {
-    move_to_trash_(copy.copy);
+    env_.move_to_trash(copy.copy);
     told += "; the copy is in the trash.";
   } catch (const std::exception& error) {
     told += "; the copy is kept in " + path_text(kept) + " but stays where it was (" +
@@ -80,7 +80,7 @@ ChecklistApi::CopyOutcome ChecklistApi::take_in_copy(DocumentSync& sync, const C
   return CopyOutcome::merged;
 }
 
-std::shared_ptr<const Document> ChecklistApi::merge_open_conflict_copies(
+std::shared_ptr<const Document> OpenChecklist::merge_open_conflict_copies(
     const fs::path& path, std::shared_ptr<const Document> document, std::string& notice) {
   for (const ConflictCopy& copy : find_conflict_copies(native_platform(), folder_of(path))) {
     if (!same_file(copy.checklist, path)) continue;
@@ -94,7 +94,7 @@ std::shared_ptr<const Document> ChecklistApi::merge_open_conflict_copies(
   return document;
 }
 
-std::shared_ptr<const Document> ChecklistApi::merge_copies_on_opening(
+std::shared_ptr<const Document> OpenChecklist::merge_copies_on_opening(
     const fs::path& path, std::shared_ptr<const Document> document) {
   std::string notice;
   document = merge_open_conflict_copies(path, std::move(document), notice);
@@ -102,7 +102,7 @@ std::shared_ptr<const Document> ChecklistApi::merge_copies_on_opening(
   return document;
 }
 
-void ChecklistApi::merge_listed_conflict_copies(std::vector<fs::path>& paths) {
+void OpenChecklist::merge_listed_conflict_copies(std::vector<fs::path>& paths) {
   std::map<fs::path, std::vector<ConflictCopy>> by_folder;
   for (const fs::path& path : paths) by_folder.try_emplace(folder_of(path));
   for (auto& [folder, copies] : by_folder) copies = find_conflict_copies(native_platform(), folder);
@@ -117,8 +117,7 @@ void ChecklistApi::merge_listed_conflict_copies(std::vector<fs::path>& paths) {
       });
       if (!listed) continue;
       try {
-        if (current_document_path && same_file(copy.checklist, *current_document_path) &&
-            sync_.known_document()) {
+        if (path_ && same_file(copy.checklist, *path_) && sync_.known_document()) {
           std::shared_ptr<const Document> document = sync_.known_document();
           const std::shared_ptr<const Document> before = document;
           if (take_in_copy(sync_, copy, *sync_.known_path(), document, notice) ==
@@ -132,7 +131,7 @@ void ChecklistApi::merge_listed_conflict_copies(std::vector<fs::path>& paths) {
         } else {
           // A checklist that is not open is written as a save writes it,
           // over what was read here just now.
-          DocumentSync other;
+          DocumentSync other(env_);
           std::shared_ptr<const Document> document = other.open(copy.checklist);
           if (document &&
               take_in_copy(other, copy, copy.checklist, document, notice) == CopyOutcome::merged) {
@@ -156,6 +155,6 @@ void ChecklistApi::merge_listed_conflict_copies(std::vector<fs::path>& paths) {
   });
 }
 
-Json ChecklistApi::take_pending_change() { return std::exchange(pending_change_, nullptr); }
+Json OpenChecklist::take_pending_change() { return std::exchange(pending_change_, nullptr); }
 
 }  // namespace tickwell

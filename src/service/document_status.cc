@@ -1,12 +1,13 @@
 // What the page is told about the open checklist beside its client state,
 // and the settings-only save of a page that shows a read-only checklist.
-#include "service/checklist_api.h"
 #include "service/checklist_files.h"
+#include "service/open_checklist.h"
 #include "storage/paths.h"
 
 namespace tickwell {
 
-Json ChecklistApi::document_status() const {
+Json OpenChecklist::status() const {
+  const std::optional<std::filesystem::path>& current_document_path = path_;
   std::string message;
   std::string problem;
   if (current_document_path) problem = write_problem(*current_document_path);
@@ -32,11 +33,11 @@ Json ChecklistApi::document_status() const {
   return status;
 }
 
-Json ChecklistApi::save_settings(const Json& state) {
-  settings.display() = sanitize_settings(state).display();
-  _save_settings_file();
+Json OpenChecklist::save_settings(const Json& state) {
+  settings_.settings().display() = sanitize_settings(state).display();
+  settings_.save();
   // A page that loads again gets the settings it last saved.
-  if (initial_state_cache) initial_state_cache->display() = settings.display();
+  if (state_) state_->display() = settings_.settings().display();
   Json result = Json::object();
   result["ok"] = true;
   return result;

@@ -42,7 +42,7 @@ TEST_F(DocumentStatusTest, UnopenableLaunchDocumentIsNamedWithItsReason) {
     const fs::path path = at(std::string("other/") + c.name + ".tkwl");
     fs::create_directories(path.parent_path());
     c.make(path);
-    ChecklistApi api(settings_path(), path, false);
+    ChecklistApi api(settings_path(), path, false, env);
     const ClientState state = api.load_state();
     const Json status = *parse_record_text(api.call("document_status", "[]"));
     EXPECT_EQ(false, status["readOnly"]);
@@ -70,7 +70,7 @@ TEST_F(DocumentStatusTest, TooLargeChecklistIsNamedWithItsSizeAndLeftAlone) {
   ASSERT_GT(large_bytes.size(), 3000u);
   const std::uintmax_t limit = 2000;
 
-  ChecklistApi api(settings_path(), large, false);
+  ChecklistApi api(settings_path(), large, false, env);
   api.set_max_checklist_bytes(limit);
   const ClientState state = api.load_state();
   EXPECT_NE(large.string(), state.document_path);
@@ -89,7 +89,7 @@ TEST_F(DocumentStatusTest, TooLargeChecklistIsNamedWithItsSizeAndLeftAlone) {
         "cannot open " + large.string() + ": it is " + size + ", more than the 2 kB Tickwell opens",
         std::string(error.what()));
   }
-  EXPECT_EQ(state.document_path, api.current_document_path->string());
+  EXPECT_EQ(state.document_path, api.current_document_path()->string());
   // The page saves what it holds: the new checklist, never the large file.
   api.save_state(*parse_record_text(api.call("load_state", "[]")));
   EXPECT_EQ(large_bytes, read_text(large));
@@ -97,7 +97,7 @@ TEST_F(DocumentStatusTest, TooLargeChecklistIsNamedWithItsSizeAndLeftAlone) {
   // A file no larger than the limit opens.
   api.set_max_checklist_bytes(fs::file_size(fits));
   api.call("open_checklist", Json::array({fits.string()}).dump());
-  EXPECT_EQ(fits, *api.current_document_path);
+  EXPECT_EQ(fits, *api.current_document_path());
 }
 
 TEST(SizeText, ReadsAsAPersonWould) {
@@ -116,7 +116,7 @@ TEST(SizeText, ReadsAsAPersonWould) {
 TEST_F(DocumentStatusTest, ReadableLaunchDocumentHasNothingToTell) {
   store_migrated_settings();
   write_checklist(at("C/Plan.tkwl"), {"a"});
-  ChecklistApi api(settings_path(), at("C/Plan.tkwl"), false);
+  ChecklistApi api(settings_path(), at("C/Plan.tkwl"), false, env);
   api.load_state();
   EXPECT_EQ(Json({{"readOnly", false}, {"message", ""}}), api.document_status());
 }
@@ -130,7 +130,7 @@ TEST_F(DocumentStatusTest, ReadOnlyChecklistOpensReadOnlyAndSettingsStillSave) {
   fs::permissions(at("C/Kept.tkwl"),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const int status = testing::exit_status_as_user([&] {
-    ChecklistApi api(settings_path(), at("C/Kept.tkwl"), false);
+    ChecklistApi api(settings_path(), at("C/Kept.tkwl"), false, env);
     const ClientState state = api.load_state();
     if (state.document_path != at("C/Kept.tkwl").string()) return 4;
     const Json status = api.document_status();

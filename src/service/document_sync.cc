@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "records/checklist_merge.h"
 #include "service/checklist_files.h"
@@ -61,16 +60,7 @@ bool same_checklist(const Document& a, const Document& b) {
   return a.name == b.name && a.created_at == b.created_at && a.tasks == b.tasks;
 }
 
-DocumentSync::DocumentSync(Pause pause) { set_pause(std::move(pause)); }
-
-void DocumentSync::set_pause(Pause pause) {
-  pause_ = std::move(pause);
-  if (!pause_) pause_ = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
-}
-
-void DocumentSync::set_before_replace(std::function<void()> before_replace) {
-  before_replace_ = std::move(before_replace);
-}
+DocumentSync::DocumentSync(ServiceEnv& env) : env_(&env) {}
 
 DocumentSync::Read DocumentSync::read(const fs::path& path) {
   Read read;
@@ -108,7 +98,7 @@ DocumentSync::Read DocumentSync::read_patiently(const fs::path& path) {
     } else {
       break;
     }
-    pause_(std::chrono::milliseconds(wait));
+    env_->pause(std::chrono::milliseconds(wait));
     waited_ms += wait;
     const FileStamp before = now.stamp;
     now = read(path);
@@ -249,7 +239,7 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
     }
 
     ReplaceOptions options;
-    options.before_exchange = before_replace_;
+    options.before_exchange = [this] { env_->before_replace(); };
     options.keep_displaced = unreadable;
     options.hold_displaced = theirs != nullptr;
     GuardedReplace replaced =
@@ -346,13 +336,13 @@ void DocumentSync::hold(std::shared_ptr<HeldFile> file, std::shared_ptr<const Do
        taken_out_.size() >= MAX_TAKEN_OUT && it != taken_out_.end();) {
     it = it->file->changed() ? it + 1 : taken_out_.erase(it);
   }
-  taken_out_.push_back(TakenOut{std::move(file), std::move(had), std::chrono::steady_clock::now()});
+  taken_out_.push_back(TakenOut{std::move(file), std::move(had), env_->steady_now()});
 }
 
 std::shared_ptr<const Document> DocumentSync::merge_late_writes(
     const std::shared_ptr<const Document>& into, std::string& notice) {
   std::shared_ptr<const Document> merged;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = env_->steady_now();
   std::vector<TakenOut> still_held;
   for (TakenOut& taken : taken_out_) {
     const bool held_long_enough = now - taken.at >= HOLD_TAKEN_OUT_FOR;
@@ -443,24 +433,6 @@ bool DocumentSync::followed_from(const fs::path& path) const {
 
 bool DocumentSync::unchanged(const fs::path& path) const {
   return known_ && known_->path == path && known_->stamp && file_stamp(path) == known_->stamp;
-}
-
-void PageBases::set(std::shared_ptr<const Document> document) { current_ = std::move(document); }
-
-std::int64_t PageBases::hand_out(std::shared_ptr<const Document> document) {
-  const std::int64_t revision = next_revision_++;
-  handed_out_.emplace_back(revision, std::move(document));
-  if (handed_out_.size() > KEPT) handed_out_.pop_front();
-  return revision;
-}
-
-std::shared_ptr<const Document> PageBases::base_for(std::optional<std::int64_t> revision) const {
-  if (revision) {
-    for (const auto& [kept, document] : handed_out_) {
-      if (kept == *revision) return document;
-    }
-  }
-  return current_;
 }
 
 }  // namespace tickwell

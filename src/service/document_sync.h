@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "records/checklist.h"
+#include "service/service_env.h"
 #include "storage/paths.h"
 
 namespace tickwell {
@@ -45,14 +45,10 @@ inline constexpr std::size_t MAX_TAKEN_OUT = 4;
 
 class DocumentSync {
  public:
-  using Pause = std::function<void(std::chrono::milliseconds)>;
-  // `pause` waits between reads of an unreadable file (by default, sleeps).
-  explicit DocumentSync(Pause pause = {});
-  void set_pause(Pause pause);
-  // Runs in every write after the new content is flushed and the file looked
-  // at for the last time, right before the new content replaces it: where a
-  // test lets another writer land.
-  void set_before_replace(std::function<void()> before_replace);
+  // `env` gives the pauses between reads of an unreadable file, the clock
+  // that ages held versions, and the moment right before a write replaces
+  // the file (ServiceEnv::before_replace); it outlives this object.
+  explicit DocumentSync(ServiceEnv& env);
 
   // The checklist at `path`, named after the file's stem, remembered as what
   // the file holds; nullptr (and nothing remembered) when nothing readable
@@ -163,31 +159,10 @@ class DocumentSync {
                                                     std::string& notice);
   void hold(std::shared_ptr<HeldFile> file, std::shared_ptr<const Document> had);
 
-  Pause pause_;
-  std::function<void()> before_replace_;
+  ServiceEnv* env_;
   std::vector<TakenOut> taken_out_;
   std::optional<Known> known_;
   std::vector<std::filesystem::path> followed_from_;
-};
-
-// The documents a page's state may rest on: the one the page was last given
-// without a revision (or last saved as it was), and the states handed out
-// with a revision number, which the page names when it takes one.
-class PageBases {
- public:
-  // The page now holds `document` (or a state derived from it by its edits).
-  void set(std::shared_ptr<const Document> document);
-  // A new revision for a state handed to the page, which may or may not take it.
-  std::int64_t hand_out(std::shared_ptr<const Document> document);
-  // The base of a save: the revision the page names, when it is still kept,
-  // else the document set last.
-  std::shared_ptr<const Document> base_for(std::optional<std::int64_t> revision) const;
-
- private:
-  static constexpr std::size_t KEPT = 16;
-  std::shared_ptr<const Document> current_;
-  std::deque<std::pair<std::int64_t, std::shared_ptr<const Document>>> handed_out_;
-  std::int64_t next_revision_ = 1;
 };
 
 // Whether two documents hold the same checklist: name, creation time and

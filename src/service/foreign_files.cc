@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "records/document_kind.h"
-#include "service/checklist_api.h"
 #include "service/checklist_files.h"
+#include "service/open_checklist.h"
 #include "storage/paths.h"
 
 namespace tickwell {
@@ -29,13 +29,13 @@ std::optional<std::string> foreign_reason(const fs::path& path) {
 
 }  // namespace
 
-std::shared_ptr<const Document> ChecklistApi::open_file(const fs::path& path) {
+std::shared_ptr<const Document> OpenChecklist::open_file(const fs::path& path) {
   std::shared_ptr<const Document> document = sync_.open(path);
   if (document) note_document_kind(path);
   return document;
 }
 
-void ChecklistApi::note_document_kind(const fs::path& path) {
+void OpenChecklist::note_document_kind(const fs::path& path) {
   if (std::optional<std::string> reason = foreign_reason(path)) {
     foreign_file_.emplace(path, std::move(*reason));
   } else if (foreign_file_ && foreign_file_->first == path) {
@@ -43,7 +43,7 @@ void ChecklistApi::note_document_kind(const fs::path& path) {
   }
 }
 
-void ChecklistApi::refuse_foreign_file(const fs::path& path) const {
+void OpenChecklist::refuse_foreign_file(const fs::path& path) const {
   std::optional<std::string> reason;
   if (foreign_file_ && (foreign_file_->first == path || same_file(foreign_file_->first, path))) {
     reason = foreign_file_->second;
@@ -55,16 +55,15 @@ void ChecklistApi::refuse_foreign_file(const fs::path& path) const {
     throw std::runtime_error("Tickwell will not write " + path_text(path) + ": " + *reason);
 }
 
-ClientState ChecklistApi::save_as_new_checklist() {
+ClientState OpenChecklist::save_as_new() {
   // The tree shown is the one held: a read-only page makes no edits.
   const std::shared_ptr<const Document> shown = cached_document_;
-  if (!initial_state_cache || !shown) throw std::logic_error("no client state is cached");
+  if (!state_ || !shown) throw std::logic_error("no client state is cached");
   const Json name(shown->name);
-  reload_settings();
+  settings_.reload();
   auto [path, document] = create_known_document(&name, shown->tasks);
-  page_bases_.set(document);
-  open_document(path, std::move(document));
-  return cached_state();
+  switch_to(path, std::move(document));
+  return state();
 }
 
 }  // namespace tickwell

@@ -63,7 +63,7 @@ class ForeignFilesTest : public testing::ServiceTest {
       store_settings(settings);
     }
     auto api = std::make_unique<ChecklistApi>(
-        settings_path(), pending ? std::nullopt : std::optional<fs::path>(path), false);
+        settings_path(), pending ? std::nullopt : std::optional<fs::path>(path), false, env);
     page = client_state_to_json(api->load_state());
     return api;
   }

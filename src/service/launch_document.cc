@@ -13,21 +13,22 @@ namespace tickwell {
 
 namespace fs = std::filesystem;
 
-fs::path ChecklistApi::_resolve_launch_document() {
-  if (requested_document) {
-    if (auto path = existing_path(path_text(*requested_document))) return resolved_path(*path);
+fs::path ChecklistApi::launch_document() {
+  Settings& settings = settings_.settings();
+  if (requested_document_) {
+    if (auto path = existing_path(path_text(*requested_document_))) return resolved_path(*path);
   }
 
   if (!settings.pending_launch_document.empty()) {
     const std::string pending = std::exchange(settings.pending_launch_document, std::string());
     if (auto path = existing_path(pending)) {
-      _save_settings_file();
+      settings_.save();
       return resolved_path(*path);
     }
     // The cleared value reaches the file with the next settings write.
   }
 
-  if (start_new_checklist) return _create_document(nullptr).first;
+  if (start_new_checklist_) return open_.create_file(nullptr);
 
   for (const std::string& entry : settings.recent_files) {
     if (auto path = existing_path(entry)) return resolved_path(*path);
@@ -39,7 +40,7 @@ fs::path ChecklistApi::_resolve_launch_document() {
     return resolved_path(files.front());
   }
 
-  return _create_document(nullptr).first;
+  return open_.create_file(nullptr);
 }
 
 }  // namespace tickwell

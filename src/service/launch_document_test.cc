@@ -27,7 +27,7 @@ class LaunchDocumentTest : public testing::ServiceTest {
   }
 
   ClientState start(std::optional<fs::path> requested = std::nullopt, bool start_new = false) {
-    ChecklistApi api(settings_path(), std::move(requested), start_new);
+    ChecklistApi api(settings_path(), std::move(requested), start_new, env);
     return api.load_state();
   }
 };
@@ -213,7 +213,7 @@ TEST_F(LaunchDocumentTest, RemovesTemporaryFilesOfEndedWritersBesideTheLaunchDoc
 }
 
 TEST_F(LaunchDocumentTest, LaterLoadsReturnTheCacheAndTouchNothing) {
-  ChecklistApi api(settings_path(), at("other/req.tkwl"), false);
+  ChecklistApi api(settings_path(), at("other/req.tkwl"), false, env);
   const ClientState first = api.load_state();
 
   Settings changed = stored_settings();

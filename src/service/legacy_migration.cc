@@ -1,5 +1,7 @@
 // Bringing in the earlier version's data: its state file (display settings
 // and one list of tasks) and its checklists folder under Documents.
+#include "service/legacy_migration.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -7,11 +9,9 @@
 #include <vector>
 
 #include "records/checklist.h"
-#include "records/clock.h"
 #include "records/names.h"
 #include "records/values.h"
 #include "service/brought_in.h"
-#include "service/checklist_api.h"
 #include "service/checklist_files.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
@@ -75,12 +75,19 @@ std::optional<fs::path> already_brought_in(const fs::path& source, const fs::pat
 
 }  // namespace
 
-void ChecklistApi::_migrate_legacy_state_if_needed() {
+void LegacyImport::run() {
+  migrate_state_if_needed();
+  move_checklists_to_portable_storage();
+  restore_last_resort_document();
+}
+
+void LegacyImport::migrate_state_if_needed() {
+  Settings& settings = settings_.settings();
   if (settings.migration_complete) return;
   const fs::path state_path = legacy_state_path();
   if (!path_exists(state_path)) {
     settings.migration_complete = true;
-    _save_settings_file();
+    settings_.save();
     return;
   }
 
@@ -96,13 +103,13 @@ void ChecklistApi::_migrate_legacy_state_if_needed() {
   std::vector<Task> tasks = sanitize_tasks(member(state, "tasks"));
   if (!tasks.empty() && !holds_checklist_file(checklist_documents_dir()) &&
       !holds_checklist_file(legacy_checklist_documents_dir())) {
-    const std::int64_t created_at = now_ms();
-    const std::int64_t updated_at = now_ms();
+    const std::int64_t created_at = env_.now_ms();
+    const std::int64_t updated_at = env_.now_ms();
     auto [path, document] = legacy_document(std::move(tasks), created_at, updated_at);
-    _write_document_file(path, document);
+    write_document_file(path, document);
     settings.recent_files = prepend_recent_file(settings.recent_files, path_text(path));
     settings.pending_launch_document = path_text(path);
-    _notify_recent_document(path);
+    settings_.announce(path);
   }
 
   const fs::path backup = state_path.parent_path() / LEGACY_STATE_BACKUP_NAME;
@@ -114,10 +121,11 @@ void ChecklistApi::_migrate_legacy_state_if_needed() {
     }
   }
   settings.migration_complete = true;
-  _save_settings_file();
+  settings_.save();
 }
 
-void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
+void LegacyImport::move_checklists_to_portable_storage() {
+  Settings& settings = settings_.settings();
   const fs::path legacy_folder = legacy_checklist_documents_dir();
   if (!path_exists(legacy_folder)) return;
   const fs::path folder = checklist_documents_dir();
@@ -164,7 +172,7 @@ void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
       continue;
     }
     std::error_code move_error;
-    rename_file_(source, target, move_error);
+    env_.rename_file(source, target, move_error);
     if (move_error) {
       // The file can only be copied (a read-only legacy folder) or lies on
       // another file system. An identical copy under its name is one an
@@ -208,12 +216,13 @@ void ChecklistApi::_move_legacy_checklists_to_portable_storage() {
   order_newest_first(moved);
   for (const fs::path& path : moved) {
     settings.recent_files = prepend_recent_file(settings.recent_files, path_text(path));
-    _notify_recent_document(path);
+    settings_.announce(path);
   }
-  _save_settings_file();
+  settings_.save();
 }
 
-void ChecklistApi::_restore_last_resort_legacy_document() {
+void LegacyImport::restore_last_resort_document() {
+  Settings& settings = settings_.settings();
   if (holds_checklist_file(checklist_documents_dir())) return;
   const fs::path state_path = legacy_state_path();
   for (const fs::path& source : {state_path.parent_path() / LEGACY_STATE_BACKUP_NAME, state_path}) {
@@ -223,14 +232,14 @@ void ChecklistApi::_restore_last_resort_legacy_document() {
     std::vector<Task> tasks = sanitize_tasks(member(*state, "tasks"));
     if (tasks.empty()) continue;
 
-    const std::int64_t now = now_ms();
+    const std::int64_t now = env_.now_ms();
     auto [path, document] = legacy_document(std::move(tasks), now, now);
-    _write_document_file(path, document);
+    write_document_file(path, document);
     settings.show_shortcuts = true;
     settings.show_status = true;
     settings.recent_files = prepend_recent_file(settings.recent_files, path_text(path));
-    _notify_recent_document(path);
-    _save_settings_file();
+    settings_.announce(path);
+    settings_.save();
     return;
   }
 }

@@ -29,13 +29,15 @@ const char* const LEGACY_STATE =
 
 class LegacyMigrationTest : public testing::ServiceTest {
  protected:
-  // A service as at the start of an initial load, with its settings read,
-  // announcing as on Windows so that the announcements can be seen.
-  ChecklistApi service() {
-    ChecklistApi api(settings_path(), std::nullopt, false);
-    api.settings = api._load_settings_file();
-    api.set_recent_documents_shell(Platform::windows, &shell);
-    return api;
+  // The import as at the start of an initial load, with its settings read,
+  // announcing as on Windows so that the announcements can be seen. Kept
+  // until the test ends.
+  LegacyImport& service() {
+    env.platform = Platform::windows;
+    stores_.push_back(std::make_unique<SettingsStore>(env, settings_path()));
+    stores_.back()->reload();
+    imports_.push_back(std::make_unique<LegacyImport>(env, *stores_.back()));
+    return *imports_.back();
   }
 
   std::vector<std::string> texts_of(const std::vector<const char*>& places) const {
@@ -46,7 +48,9 @@ class LegacyMigrationTest : public testing::ServiceTest {
 
   fs::path backup() const { return legacy_state_path().parent_path() / "state.legacy.json"; }
 
-  RecordingShell shell;
+  RecordingShell& shell = env.shell;
+  std::vector<std::unique_ptr<SettingsStore>> stores_;
+  std::vector<std::unique_ptr<LegacyImport>> imports_;
 };
 
 TEST_F(LegacyMigrationTest, StateImport) {
@@ -109,9 +113,9 @@ TEST_F(LegacyMigrationTest, StateImport) {
     }
     for (const char* place : c.present) write_checklist(at(place));
 
-    ChecklistApi api = service();
+    LegacyImport& api = service();
     FileWriteCounter writes(settings_path());
-    api._migrate_legacy_state_if_needed();
+    api.migrate_state_if_needed();
 
     EXPECT_EQ(1, writes.take());
     const Settings stored = stored_settings();
@@ -146,15 +150,15 @@ TEST_F(LegacyMigrationTest, StateImport) {
 TEST_F(LegacyMigrationTest, StateImportRunsOnceAndKeepsAnExistingBackup) {
   write_text(legacy_state_path(), LEGACY_STATE);
   write_text(backup(), "an older backup");
-  ChecklistApi api = service();
-  api._migrate_legacy_state_if_needed();
+  LegacyImport& api = service();
+  api.migrate_state_if_needed();
   EXPECT_EQ("an older backup", read_text(backup()));
   EXPECT_TRUE(fs::exists(at("C/Checklist.tkwl")));
 
   fs::remove(at("C/Checklist.tkwl"));
-  ChecklistApi again = service();
+  LegacyImport& again = service();
   FileWriteCounter writes(settings_path());
-  again._migrate_legacy_state_if_needed();
+  again.migrate_state_if_needed();
   EXPECT_EQ(0, writes.take());
   EXPECT_FALSE(fs::exists(at("C/Checklist.tkwl")));
 }
@@ -210,14 +214,14 @@ TEST_F(LegacyMigrationTest, FolderMove) {
     for (const char* place : c.recent) before.recent_files.push_back(at(place).string());
     store_settings(before);
 
-    ChecklistApi api = service();
+    LegacyImport& api = service();
     FileWriteCounter writes(settings_path());
-    api._move_legacy_checklists_to_portable_storage();
+    api.move_checklists_to_portable_storage();
 
     for (const char* place : c.moved) EXPECT_TRUE(fs::exists(at(place))) << place;
     if (c.want_recent.empty()) {
       EXPECT_EQ(0, writes.take());
-      EXPECT_EQ(before.recent_files, api.settings.recent_files);
+      EXPECT_EQ(before.recent_files, api.settings().recent_files);
       continue;
     }
     EXPECT_EQ(1, writes.take());
@@ -241,8 +245,8 @@ TEST_F(LegacyMigrationTest, FolderMoveOfFifteenKeepsTheTwelveOldest) {
     set_age(at(name), 100 - i);
     if (i < 12) oldest_first.push_back(at("C/f" + std::to_string(i) + ".tkwl").string());
   }
-  ChecklistApi api = service();
-  api._move_legacy_checklists_to_portable_storage();
+  LegacyImport& api = service();
+  api.move_checklists_to_portable_storage();
   EXPECT_EQ(oldest_first, stored_settings().recent_files);
   EXPECT_EQ(15u, shell.paths.size());
 }
@@ -269,10 +273,10 @@ TEST_F(LegacyMigrationTest, FileThatCanOnlyBeCopiedIsBroughtInOnce) {
   for (const Start& s : starts) {
     SCOPED_TRACE(s.name);
     if (s.change != nullptr) write_checklist(at("L/Plan.tkwl"), {s.change});
-    ChecklistApi api = service();
-    api.set_rename_file(read_only);
+    LegacyImport& api = service();
+    env.rename = read_only;
     FileWriteCounter writes(settings_path());
-    api._move_legacy_checklists_to_portable_storage();
+    api.move_checklists_to_portable_storage();
 
     EXPECT_TRUE(fs::exists(at("L/Plan.tkwl")));
     if (s.copied != nullptr) ++files;
@@ -291,9 +295,9 @@ TEST_F(LegacyMigrationTest, FileThatCanOnlyBeCopiedIsBroughtInOnce) {
   Settings settings = stored_settings();
   settings.recent_files = {at("C/Edited.tkwl").string()};
   store_settings(settings);
-  ChecklistApi api = service();
-  api.set_rename_file(read_only);
-  api._move_legacy_checklists_to_portable_storage();
+  LegacyImport& api = service();
+  env.rename = read_only;
+  api.move_checklists_to_portable_storage();
   EXPECT_EQ(files, testing::count_files(checklists()));
   EXPECT_EQ(std::vector<std::string>{at("C/Edited.tkwl").string()}, stored_settings().recent_files);
 }
@@ -308,11 +312,11 @@ TEST_F(LegacyMigrationTest, FileThatCannotLeaveAnotherFileSystemIsBroughtInOnce)
                                 fs::perms::group_read | fs::perms::group_exec);
   const int status = testing::exit_status_as_user([&] {
     for (int start = 0; start < 3; ++start) {
-      ChecklistApi api = service();
-      api.set_rename_file([](const fs::path&, const fs::path&, std::error_code& ec) {
+      LegacyImport& api = service();
+      env.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
         ec.assign(EXDEV, std::generic_category());
-      });
-      api._move_legacy_checklists_to_portable_storage();
+      };
+      api.move_checklists_to_portable_storage();
       if (!fs::exists(at("L/Far.tkwl"))) return 4;
       if (testing::count_files(checklists()) != 2) return 5 + start;
     }
@@ -328,11 +332,11 @@ TEST_F(LegacyMigrationTest, FailedMovesFallBack) {
   write_checklist(at("L/Far.tkwl"), {"far"});
   set_age(at("L/Far.tkwl"), 3);
   const fs::file_time_type time = fs::last_write_time(at("L/Far.tkwl"));
-  ChecklistApi api = service();
-  api.set_rename_file([](const fs::path&, const fs::path&, std::error_code& ec) {
+  LegacyImport& api = service();
+  env.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
     ec.assign(EXDEV, std::generic_category());
-  });
-  api._move_legacy_checklists_to_portable_storage();
+  };
+  api.move_checklists_to_portable_storage();
   EXPECT_FALSE(fs::exists(at("L/Far.tkwl")));
   EXPECT_EQ(std::vector<std::string>{"far"},
             task_texts(*load_document_if_available(at("C/Far.tkwl"))));
@@ -344,23 +348,23 @@ TEST_F(LegacyMigrationTest, FailedMovesFallBack) {
   // no second one is made.
   write_checklist(at("L/Far.tkwl"), {"far"});
   fs::copy_file(at("C/Far.tkwl"), at("L/Far.tkwl"), fs::copy_options::overwrite_existing);
-  ChecklistApi again = service();
-  again.set_rename_file([](const fs::path&, const fs::path&, std::error_code& ec) {
+  LegacyImport& again = service();
+  env.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
     ec.assign(EXDEV, std::generic_category());
-  });
-  again._move_legacy_checklists_to_portable_storage();
+  };
+  again.move_checklists_to_portable_storage();
   EXPECT_FALSE(fs::exists(at("L/Far.tkwl")));
   EXPECT_EQ(1u, testing::count_files(checklists()));
   EXPECT_EQ(at("C/Far.tkwl").string(), stored_settings().recent_files.front());
 
   // An entry that can be neither moved nor copied stays, and nothing is saved.
   fs::create_directories(at("L/Folder.tkwl"));
-  ChecklistApi stuck = service();
-  stuck.set_rename_file([](const fs::path&, const fs::path&, std::error_code& ec) {
+  LegacyImport& stuck = service();
+  env.rename = [](const fs::path&, const fs::path&, std::error_code& ec) {
     ec.assign(EACCES, std::generic_category());
-  });
+  };
   FileWriteCounter writes(settings_path());
-  stuck._move_legacy_checklists_to_portable_storage();
+  stuck.move_checklists_to_portable_storage();
   EXPECT_EQ(0, writes.take());
   EXPECT_TRUE(fs::is_directory(at("L/Folder.tkwl")));
   EXPECT_FALSE(fs::exists(at("C/Folder.tkwl")));
@@ -397,9 +401,9 @@ TEST_F(LegacyMigrationTest, LastResortRestore) {
     for (const char* place : c.present) write_checklist(at(place));
     store_migrated_settings();
 
-    ChecklistApi api = service();
+    LegacyImport& api = service();
     FileWriteCounter writes(settings_path());
-    api._restore_last_resort_legacy_document();
+    api.restore_last_resort_document();
 
     const fs::path made = at("C/Checklist.tkwl");
     if (c.made.empty()) {
@@ -447,7 +451,7 @@ TEST_F(LegacyMigrationTest, StartsAfterAnUpgrade) {
   }
   {
     SCOPED_TRACE("display settings saved later win over the legacy state");
-    ChecklistApi api(settings_path(), std::nullopt, false);
+    ChecklistApi api(settings_path(), std::nullopt, false, env);
     Json page = client_state_to_json(api.load_state());
     page["theme"] = "light";
     page["showShortcuts"] = false;

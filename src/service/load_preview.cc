@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "service/checklist_api.h"
+#include "service/open_checklist.h"
 
 namespace tickwell {
 
@@ -44,8 +44,8 @@ std::vector<Task> preview_tasks(const std::vector<Task>& tasks, std::size_t rows
   return out;
 }
 
-ClientState ChecklistApi::load_preview(const Json* rows) {
-  if (!initial_state_cache) load_state_cache();
+ClientState OpenChecklist::preview(const Json* rows) const {
+  if (!state_ || !cached_document_) throw std::logic_error("no client state is cached");
   std::size_t count = PREVIEW_ROWS;
   if (rows != nullptr && rows->is_number()) {
     const double wanted = rows->get<double>();
@@ -54,7 +54,7 @@ ClientState ChecklistApi::load_preview(const Json* rows) {
     }
   }
   // The cached state holds no tasks: copying it copies no tree.
-  ClientState preview = *initial_state_cache;
+  ClientState preview = *state_;
   preview.tasks = preview_tasks(cached_document_->tasks, count);
   return preview;
 }

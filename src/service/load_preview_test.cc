@@ -124,7 +124,7 @@ TEST_F(PreviewCallTest, GivesTheLoadedStateWithTheFirstRowsOnly) {
   std::vector<std::string> texts;
   for (int i = 0; i < 1200; ++i) texts.push_back("t" + std::to_string(i));
   testing::write_checklist(at("C/Long.tkwl"), texts);
-  ChecklistApi api(settings_path(), at("C/Long.tkwl"), false);
+  ChecklistApi api(settings_path(), at("C/Long.tkwl"), false, env);
   const ClientState whole = api.load_state();
   struct Case {
     const char* arguments;

@@ -48,16 +48,16 @@ bool first_argument_is_object(std::string_view arguments_json) {
 std::string ChecklistApi::call(std::string_view operation, std::string_view arguments_json) {
   const PageOperation* known = find_page_operation(operation);
   if (known == nullptr) throw std::runtime_error("unknown operation " + std::string(operation));
-  const std::optional<std::filesystem::path> before = current_document_path;
+  const std::optional<std::filesystem::path> before = open_.path();
   std::string answer = answer_call(operation, arguments_json);
   switch (known->hands) {
     case PageOperation::Hands::state:
-      if (answer != "null") page_took_cache();  // null: nothing was chosen
+      if (answer != "null") open_.page_took_state();  // null: nothing was chosen
       break;
     case PageOperation::Hands::state_if_switched:
       // After another checklist the page keeps the tree it holds, and its
       // base stays as it was.
-      if (current_document_path != before) page_took_cache();
+      if (open_.path() != before) open_.page_took_state();
       break;
     case PageOperation::Hands::nothing:
       break;
@@ -72,7 +72,7 @@ std::string ChecklistApi::answer_call(std::string_view operation, std::string_vi
       {"load_state",
        [](ChecklistApi& api, const Arguments&) {
          api.load_state_cache();
-         return api.format_cached_state();
+         return api.open_.state_text();
        }},
       {"load_preview",
        [](ChecklistApi& api, const Arguments& a) {

@@ -33,7 +33,8 @@ TEST(SyncWindowLayout, TargetWidthFollowsTruthiness) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument ? c.argument : "left out");
-    ChecklistApi api("unused/settings.json", std::nullopt, false);
+    testing::FakeEnv env;
+    ChecklistApi api("unused/settings.json", std::nullopt, false, env);
     FakeHostWindow window(700, 800);
     api.bind_window(&window);
     const std::optional<Json> argument =
@@ -72,7 +73,8 @@ TEST(SyncWindowLayout, ReadsSizesAndResizesOnlyWhenTheWidthDiffers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChecklistApi api("unused/settings.json", std::nullopt, false);
+    testing::FakeEnv env;
+    ChecklistApi api("unused/settings.json", std::nullopt, false, env);
     FakeHostWindow window(c.width, c.height);
     api.bind_window(&window);
     const Json show(c.show);
@@ -82,7 +84,8 @@ TEST(SyncWindowLayout, ReadsSizesAndResizesOnlyWhenTheWidthDiffers) {
 }
 
 TEST(SyncWindowLayout, WithoutWindowOrWithAFailingResize) {
-  ChecklistApi api("unused/settings.json", std::nullopt, false);
+  testing::FakeEnv env;
+  ChecklistApi api("unused/settings.json", std::nullopt, false, env);
   const Json show(true);
   EXPECT_EQ(Json({{"ok", false}}), api.sync_window_layout(&show));
 
@@ -99,7 +102,7 @@ TEST(SyncWindowLayout, WithoutWindowOrWithAFailingResize) {
 TEST_F(PageCallTest, OperationsAnswerWithCompactJson) {
   store_migrated_settings();
   write_checklist(at("C/Plan.tkwl"), {"a"});
-  ChecklistApi api(settings_path(), at("C/Plan.tkwl"), false);
+  ChecklistApi api(settings_path(), at("C/Plan.tkwl"), false, env);
 
   const std::string loaded = api.call("load_state", "[]");
   const ClientState state = api.load_state();
@@ -134,7 +137,7 @@ TEST_F(PageCallTest, OperationsAnswerWithCompactJson) {
 // arguments either answers or fails for a reason of its own.
 TEST_F(PageCallTest, AnswersEveryListedOperation) {
   store_migrated_settings();
-  ChecklistApi api(settings_path(), std::nullopt, false);
+  ChecklistApi api(settings_path(), std::nullopt, false, env);
   api.load_state();
   for (const std::string& name : page_operation_names()) {
     SCOPED_TRACE(name);
@@ -149,7 +152,7 @@ TEST_F(PageCallTest, AnswersEveryListedOperation) {
 
 TEST_F(PageCallTest, BadCallsFailWithAMessageAndChangeNothing) {
   store_migrated_settings();
-  ChecklistApi api(settings_path(), std::nullopt, false);
+  ChecklistApi api(settings_path(), std::nullopt, false, env);
   const ClientState state = api.load_state();
   struct Case {
     const char* operation;
@@ -216,7 +219,7 @@ TEST_F(PageCallTest, HugeTaskTextRoundTripsByteIdentical) {
   write_document_file(path, document);
   const std::string before = testing::read_text(path);
 
-  ChecklistApi api(settings_path(), path, false);
+  ChecklistApi api(settings_path(), path, false, env);
   const std::string answer = api.call("load_state", "[]");
   api.call("save_state", "[" + answer + "]");
   const std::string after = testing::read_text(path);
@@ -234,7 +237,7 @@ TEST_F(PageCallTest, HugeTaskTextRoundTripsByteIdentical) {
 TEST_F(PageCallTest, DeepestTreeSavesAndOpensAgain) {
   store_migrated_settings();
   write_checklist(at("C/Deep.tkwl"));
-  ChecklistApi api(settings_path(), at("C/Deep.tkwl"), false);
+  ChecklistApi api(settings_path(), at("C/Deep.tkwl"), false, env);
   Json page = client_state_to_json(api.load_state());
   page.erase("tasks");
   const std::string head = page.dump();
@@ -245,7 +248,7 @@ TEST_F(PageCallTest, DeepestTreeSavesAndOpensAgain) {
   const std::optional<Document> saved = load_document_if_available(at("C/Deep.tkwl"));
   ASSERT_TRUE(saved.has_value()) << "the saved file does not open";
   EXPECT_EQ(MAX_TASK_DEPTH, depth_of(saved->tasks));
-  ChecklistApi again(settings_path(), at("C/Deep.tkwl"), false);
+  ChecklistApi again(settings_path(), at("C/Deep.tkwl"), false, env);
   EXPECT_EQ(MAX_TASK_DEPTH, depth_of(again.load_state().tasks));
 
   // The same tree inserted as one edit (a paste at the top level).

@@ -99,12 +99,6 @@ class SaveChangesTest : public testing::ServiceTest {
     }
   }
 
-  static ChecklistApi opened(const fs::path& document) {
-    ChecklistApi api(settings_path(), document, false);
-    api.load_state();
-    return api;
-  }
-
   // The page's state as it received it, without its tasks.
   static Json state_of(ChecklistApi& api) {
     Json state = client_state_to_json(api.load_state());
@@ -127,8 +121,8 @@ class SaveChangesTest : public testing::ServiceTest {
 };
 
 TEST_F(SaveChangesTest, WritesTheBytesOfAWholeSaveOfTheSameTree) {
-  ChecklistApi changes = opened(at("C/Plan.tkwl"));
-  ChecklistApi whole = opened(at("whole/Plan.tkwl"));
+  ChecklistApi& changes = opened(at("C/Plan.tkwl"));
+  ChecklistApi& whole = opened(at("whole/Plan.tkwl"));
   const Json state = state_of(changes);
   Json base = nullptr;
   for (const Step& step : STEPS) {
@@ -147,7 +141,7 @@ TEST_F(SaveChangesTest, WritesTheBytesOfAWholeSaveOfTheSameTree) {
 }
 
 TEST_F(SaveChangesTest, MakesTheWritesOfASaveInTheirOrder) {
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   testing::FolderLog log({app_data_dir(), checklists()});
   ASSERT_EQ(true, send_changes(api, state_of(api), nullptr, STEPS[0].edits)["ok"]);
   EXPECT_EQ(
@@ -156,7 +150,7 @@ TEST_F(SaveChangesTest, MakesTheWritesOfASaveInTheirOrder) {
 }
 
 TEST_F(SaveChangesTest, RefusesChangesFromAnotherTreeAndWritesNothing) {
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   const Json state = state_of(api);
   const std::string before = testing::read_text(at("C/Plan.tkwl"));
   testing::FolderLog log({app_data_dir(), checklists()});
@@ -191,7 +185,7 @@ TEST_F(SaveChangesTest, RefusesChangesFromAnotherTreeAndWritesNothing) {
 }
 
 TEST_F(SaveChangesTest, APreviewLeavesTheBaseAsItWas) {
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   const Json state = state_of(api);
   const Json first = send_changes(api, state, nullptr, STEPS[0].edits);
   ASSERT_EQ(true, first["ok"]);
@@ -200,7 +194,7 @@ TEST_F(SaveChangesTest, APreviewLeavesTheBaseAsItWas) {
 }
 
 TEST_F(SaveChangesTest, AFailedSaveKeepsTheBaseForTheSameChangesAgain) {
-  ChecklistApi api = opened(at("C/Plan.tkwl"));
+  ChecklistApi& api = opened(at("C/Plan.tkwl"));
   Json state = state_of(api);
   const Json first = send_changes(api, state, nullptr, STEPS[0].edits);
   ASSERT_EQ(true, first["ok"]);
@@ -214,7 +208,7 @@ TEST_F(SaveChangesTest, AFailedSaveKeepsTheBaseForTheSameChangesAgain) {
   // The page sends the same changes from the same base again.
   const Json retried = send_changes(api, state, first["serial"], STEPS[1].edits);
   ASSERT_EQ(true, retried["ok"]) << retried.dump();
-  ChecklistApi whole = opened(at("whole/Plan.tkwl"));
+  ChecklistApi& whole = opened(at("whole/Plan.tkwl"));
   Json whole_state = state_of(whole);
   whole_state["tasks"] = *parse_record_text(STEPS[1].tasks);
   whole.save_state(whole_state);

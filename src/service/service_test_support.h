@@ -1,5 +1,6 @@
-// What the service's tests share: a fresh home and data folder per test, a
-// fake window, a fake shell, and a counter of whole-file writes.
+// What the service's tests share: a fresh home and data folder per test, the
+// one fake of the system (FakeEnv), a fake window, and a counter of
+// whole-file writes.
 #pragma once
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -20,12 +22,12 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/recent_documents.h"
 #include "ports/fake_host_window.h"
 #include "records/checklist.h"
 #include "records/record_file.h"
 #include "records/settings.h"
 #include "service/checklist_api.h"
+#include "service/fake_service_env.h"
 #include "storage/locations.h"
 #include "storage/test_support.h"
 
@@ -116,6 +118,7 @@ class ServiceTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    services_.clear();
     fs::current_path(old_cwd_);
     restore_env("HOME", old_home_);
     restore_env("XDG_DATA_HOME", old_data_);
@@ -144,9 +147,20 @@ class ServiceTest : public ::testing::Test {
     store_settings(settings);
   }
 
+  // A service on `env` after its initial load on `document` (none: the
+  // launch rules choose), kept until the test ends.
+  ChecklistApi& opened(const std::optional<fs::path>& document) {
+    services_.push_back(std::make_unique<ChecklistApi>(settings_path(), document, false, env));
+    services_.back()->load_state();
+    return *services_.back();
+  }
+
   fs::path root;
+  // The system as every service in the test sees it.
+  FakeEnv env;
 
  private:
+  std::vector<std::unique_ptr<ChecklistApi>> services_;
   static void save_env(const char* name, std::optional<std::string>& slot) {
     const char* value = std::getenv(name);
     if (value != nullptr) slot = value;
@@ -219,12 +233,6 @@ class FileWriteCounter {
  private:
   std::string write_;
   FolderLog log_;
-};
-
-class RecordingShell : public RecentDocumentsShell {
- public:
-  void add_path(const std::u16string& path) override { paths.push_back(fs::path(path).string()); }
-  std::vector<std::string> paths;
 };
 
 }  // namespace tickwell::testing

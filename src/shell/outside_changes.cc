@@ -40,7 +40,7 @@ void OutsideChanges::follow() {
   // made elsewhere would.
   const Json pending = api_.take_pending_change();
   if (!pending.is_null() && window_ != nullptr) window_->send_to_page(pending.dump(-1, ' ', true));
-  const std::optional<std::filesystem::path>& current = api_.current_document_path;
+  const std::optional<std::filesystem::path>& current = api_.current_document_path();
   if (current == asked_) return;
   asked_ = current;
   post_to_loop_(guarded(link_, [path = current](OutsideChanges& self) { self.watch(path); }));

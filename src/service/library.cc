@@ -1,5 +1,7 @@
-// The page's operations on the checklists within reach: list, open, delete
-// (to the trash), search, and open through the file chooser.
+// The library: the checklists within reach listed, searched, opened and
+// moved to the trash.
+#include "service/library.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "records/read_problems.h"
 #include "records/values.h"
-#include "service/checklist_api.h"
 #include "service/checklist_files.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
@@ -47,7 +48,7 @@ fs::path folder_of(const fs::path& path) {
 
 }  // namespace
 
-std::vector<fs::path> ChecklistApi::library_paths() const {
+std::vector<fs::path> Library::paths() const {
   const fs::path folder = checklist_documents_dir();
   std::vector<fs::path> paths;
   std::error_code ec;
@@ -55,7 +56,7 @@ std::vector<fs::path> ChecklistApi::library_paths() const {
     if (!fs::is_directory(path, ec)) paths.push_back(std::move(path));
   }
   const std::size_t in_folder = paths.size();
-  for (const std::string& entry : settings.recent_files) {
+  for (const std::string& entry : settings_.settings().recent_files) {
     const std::optional<fs::path> path = existing_path(entry);
     if (!path || not_a_checklist_file(*path) || same_file(folder_of(*path), folder)) continue;
     bool listed = false;
@@ -67,12 +68,13 @@ std::vector<fs::path> ChecklistApi::library_paths() const {
   return paths;
 }
 
-std::vector<ChecklistSummary> ChecklistApi::list_checklists() { return list_library(false); }
+std::vector<ChecklistSummary> Library::list() { return list(false); }
 
-std::vector<ChecklistSummary> ChecklistApi::list_library(bool for_search) {
-  std::vector<fs::path> paths = library_paths();
-  merge_listed_conflict_copies(paths);
-  std::vector<ChecklistSummary> summaries = library_.summarize(paths, for_search);
+std::vector<ChecklistSummary> Library::list(bool for_search) {
+  std::vector<fs::path> paths = this->paths();
+  open_.merge_listed_conflict_copies(paths);
+  std::vector<ChecklistSummary> summaries = summaries_.summarize(paths, for_search);
+  const std::optional<fs::path>& current_document_path = open_.path();
   if (!current_document_path) return summaries;
   // The spelling usually matches; the file's identity decides otherwise.
   const std::string current = path_text(*current_document_path);
@@ -91,29 +93,15 @@ std::vector<ChecklistSummary> ChecklistApi::list_library(bool for_search) {
   return summaries;
 }
 
-ClientState ChecklistApi::open_checklist(const Json* path_value) {
+ClientState Library::open(const Json* path_value) {
   const fs::path requested = checklist_path_argument(path_value, "open_checklist");
   if (const auto problem = not_a_checklist_file(requested)) {
     throw std::runtime_error("cannot open " + path_text(requested) + ": " + *problem);
   }
-  const fs::path path = resolved_path(requested);
-  if (const std::string problem = size_problem(path, max_checklist_bytes_); !problem.empty()) {
-    throw std::runtime_error("cannot open " + path_text(requested) + ": " + problem);
-  }
-  // Read as _load_document_if_available reads it, and remembered as what the file holds.
-  std::shared_ptr<const Document> document = open_file(path);
-  if (!document) {
-    throw std::runtime_error("cannot open " + path_text(requested) + ": " +
-                             record_file_problem(path));
-  }
-  document = merge_copies_on_opening(path, std::move(document));
-  reload_settings();
-  page_bases_.set(document);
-  open_document(path, std::move(document));
-  return cached_state();
+  return open_.open(requested, resolved_path(requested));
 }
 
-ClientState ChecklistApi::delete_checklist(const Json* path_value) {
+bool Library::move_to_trash(const Json* path_value) {
   const fs::path path = checklist_path_argument(path_value, "delete_checklist");
   const std::string failed = "cannot move " + path_text(path) + " to the trash: ";
   if (const auto problem = not_a_checklist_file(path)) throw std::runtime_error(failed + *problem);
@@ -121,7 +109,7 @@ ClientState ChecklistApi::delete_checklist(const Json* path_value) {
   const fs::path folder = checklist_documents_dir();
   bool recent = false;
   std::vector<std::string> kept_recent;
-  for (const std::string& entry : settings.recent_files) {
+  for (const std::string& entry : settings_.settings().recent_files) {
     const std::optional<fs::path> named = existing_path(entry);
     if (named && same_file(*named, path)) {
       recent = true;
@@ -133,42 +121,20 @@ ClientState ChecklistApi::delete_checklist(const Json* path_value) {
     throw std::runtime_error(failed + "it is neither in the checklists folder " +
                              path_text(folder) + " nor a recent checklist");
   }
-  const bool was_current = current_document_path && same_file(*current_document_path, path);
+  const bool was_current = open_.path() && same_file(*open_.path(), path);
 
-  move_to_trash_(path);
-  settings.recent_files = std::move(kept_recent);
-  _save_settings_file();
-  if (!was_current) return initial_state_cache ? cached_state() : load_state();
-
-  for (const ChecklistSummary& next : list_checklists()) {
-    if (next.unreadable) continue;
-    const fs::path next_path = resolved_path(next.path);
-    if (std::shared_ptr<const Document> document = open_file(next_path)) {
-      page_bases_.set(document);
-      open_document(next_path, std::move(document));
-      return cached_state();
-    }
-  }
-  auto [created, document] = create_known_document(nullptr);
-  page_bases_.set(document);
-  open_document(created, std::move(document));
-  return cached_state();
+  env_.move_to_trash(path);
+  settings_.settings().recent_files = std::move(kept_recent);
+  settings_.save();
+  if (was_current) open_.open_first_of(list());
+  return was_current;
 }
 
-std::vector<TaskMatch> ChecklistApi::search_checklists(const Json* query) {
+std::vector<TaskMatch> Library::search(const Json* query) {
   if (query == nullptr || !query->is_string()) {
     throw std::runtime_error("search_checklists needs the text to look for");
   }
-  return library_.search(list_library(true), query->get_ref<const std::string&>());
-}
-
-std::optional<ClientState> ChecklistApi::choose_checklist_file() {
-  if (window == nullptr) throw std::runtime_error("cannot show the file chooser: no window");
-  const std::optional<std::string> chosen =
-      window->choose_file_to_open({"Open a checklist", "Checklists", "*.tkwl"});
-  if (!chosen) return std::nullopt;
-  const Json path(*chosen);
-  return open_checklist(&path);
+  return summaries_.search(list(true), query->get_ref<const std::string&>());
 }
 
 }  // namespace tickwell

@@ -1,0 +1,93 @@
+// For tests: the one ServiceEnv every service test gives the service. Files
+// still go to the test's own folder; each seam does by default what the
+// system would (a rename renames, a pause sleeps, the clocks are the real
+// ones) except that the trash and the recent documents are only recorded,
+// and a test sets a seam's hook to make a rename fail, the trash refuse, the
+// clock stand still, or another writer land during a pause or right before
+// a replace.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "desktop/recent_documents.h"
+#include "records/clock.h"
+#include "service/service_env.h"
+#include "storage/platform.h"
+
+namespace tickwell::testing {
+
+// A recent-documents shell that keeps what it was told.
+class RecordingShell : public RecentDocumentsShell {
+ public:
+  void add_path(const std::u16string& path) override {
+    paths.push_back(std::filesystem::path(path).string());
+  }
+  std::vector<std::string> paths;
+};
+
+class FakeEnv : public ServiceEnv {
+ public:
+  using Rename = std::function<void(const std::filesystem::path& from,
+                                    const std::filesystem::path& to, std::error_code& ec)>;
+  // How a file is renamed; nullptr: std::filesystem::rename.
+  Rename rename;
+  // How a file goes to the trash; nullptr: it is taken away (removed) and
+  // its path recorded in `trashed`.
+  std::function<void(const std::filesystem::path&)> trash;
+  std::vector<std::filesystem::path> trashed;
+  // The platform whose rules decide what is announced, and the shell that
+  // hears it (on Windows only, as announce_recent_document does).
+  Platform platform = Platform::other;
+  RecordingShell shell;
+  // The wall clock; nullptr: the real one.
+  std::function<std::int64_t()> clock;
+  // What a pause does; nullptr: it sleeps. Every pause is counted.
+  std::function<void(std::chrono::milliseconds)> on_pause;
+  int pauses = 0;
+  // What runs right before a write replaces a file; nullptr: nothing. A hook
+  // may clear itself.
+  std::function<void()> on_before_replace;
+
+  void rename_file(const std::filesystem::path& from, const std::filesystem::path& to,
+                   std::error_code& ec) override {
+    if (rename) {
+      rename(from, to, ec);
+    } else {
+      std::filesystem::rename(from, to, ec);
+    }
+  }
+  void move_to_trash(const std::filesystem::path& path) override {
+    if (trash) return trash(path);
+    std::filesystem::remove(path);
+    trashed.push_back(path);
+  }
+  void announce_recent_document(const std::filesystem::path& path) override {
+    tickwell::announce_recent_document(platform, path, &shell);
+  }
+  std::int64_t now_ms() override { return clock ? clock() : tickwell::now_ms(); }
+  std::chrono::steady_clock::time_point steady_now() override {
+    return std::chrono::steady_clock::now();
+  }
+  void pause(std::chrono::milliseconds wait) override {
+    ++pauses;
+    const auto hook = on_pause;
+    if (hook) {
+      hook(wait);
+    } else {
+      std::this_thread::sleep_for(wait);
+    }
+  }
+  void before_replace() override {
+    const auto hook = on_before_replace;  // a copy: the hook may clear itself
+    if (hook) hook();
+  }
+};
+
+}  // namespace tickwell::testing

@@ -120,6 +120,12 @@ std::vector<TaskMatch> ChecklistApi::search_checklists(const Json* query) {
   return library_.search(query);
 }
 
+std::vector<DatedTask> ChecklistApi::list_dated_tasks() { return library_.dated_tasks(); }
+
+Json ChecklistApi::set_task_done(const Json* path, const Json* id, const Json* done) {
+  return library_.set_task_done(path, id, done);
+}
+
 std::optional<ClientState> ChecklistApi::choose_checklist_file() {
   if (window_ == nullptr) throw std::runtime_error("cannot show the file chooser: no window");
   const std::optional<std::string> chosen =

@@ -112,6 +112,18 @@ class ChecklistApi {
   // order, at most MAX_SEARCH_MATCHES. Throws std::runtime_error when `query`
   // is no string.
   std::vector<TaskMatch> search_checklists(const Json* query);
+  // The open tasks with a valid due day (records/task_tokens.h) of every
+  // checklist list_checklists lists, sorted by due day (ChecklistLibrary::dated_tasks).
+  std::vector<DatedTask> list_dated_tasks();
+  // Ticks (`done` true) or unticks the task `id` of the checklist at `path`,
+  // one list_checklists lists, by the completion rule (records/completion.h):
+  // a repeating task moves to its next day instead. Written as every save
+  // is, merged with any other writer's change; the window holding that
+  // checklist hears of it as of a change made elsewhere. {"ok": true}, with
+  // "repeated": the task's new text when it moved. Throws std::runtime_error
+  // naming the path or the id when the arguments are wrong, the file is out
+  // of reach, not a checklist this program may write, or has no such task.
+  Json set_task_done(const Json* path, const Json* id, const Json* done);
   // Asks for a checklist file with the window's file chooser and opens it as
   // open_checklist does; nullopt when the user cancels. Throws
   // std::runtime_error when no window is bound, no chooser can be shown, or

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <system_error>
 #include <unordered_set>
@@ -11,6 +12,8 @@
 
 #include "records/case_fold.h"
 #include "records/checklist.h"
+#include "records/completion.h"
+#include "records/task_tokens.h"
 #include "service/checklist_files.h"
 #include "storage/paths.h"
 
@@ -125,6 +128,8 @@ ChecklistLibrary::Entry* ChecklistLibrary::refresh(const fs::path& path, bool wi
     entry.summary.tasks = counts.tasks;
     entry.summary.done = counts.done;
     if (with_texts) entry.texts = search_texts(document->tasks, counts.tasks);
+    std::vector<std::string> parents;
+    find_dated(document->tasks, parents, entry.dated);
   }
   Entry& stored = entries_[key];
   stored = std::move(entry);
@@ -174,6 +179,70 @@ std::vector<TaskMatch> ChecklistLibrary::search(const std::vector<ChecklistSumma
     }
   }
   return matches;
+}
+
+void ChecklistLibrary::find_dated(const std::vector<Task>& tasks, std::vector<std::string>& parents,
+                                  std::vector<DatedTask>& out) {
+  for (const Task& task : tasks) {
+    if (is_done(task)) continue;  // and so is every task below it
+    // Most texts hold no day: the full reading only for those that may.
+    if (task.text.find("due:") != std::string::npos) {
+      const TaskTokens tokens = read_task_tokens(task.text);
+      if (tokens.due) {
+        DatedTask dated;
+        dated.id = task.id;
+        dated.text = task.text;
+        dated.due = format_iso_day(*tokens.due);
+        if (tokens.due_time) {
+          char time[8];
+          std::snprintf(time, sizeof time, "T%02d:%02d",
+                        static_cast<int>(tokens.due_time->count() / 60),
+                        static_cast<int>(tokens.due_time->count() % 60));
+          dated.due += time;
+        }
+        dated.parents = parents;
+        out.push_back(std::move(dated));
+      }
+    }
+    if (!task.children.empty()) {
+      parents.push_back(task.text);
+      find_dated(task.children, parents, out);
+      parents.pop_back();
+    }
+  }
+}
+
+std::vector<DatedTask> ChecklistLibrary::dated_tasks(
+    const std::vector<ChecklistSummary>& checklists) {
+  std::vector<DatedTask> out;
+  for (const ChecklistSummary& checklist : checklists) {
+    if (checklist.unreadable) continue;
+    const Entry* entry = refresh(checklist.path, false);
+    if (entry == nullptr) continue;
+    for (const DatedTask& task : entry->dated) {
+      out.push_back(task);
+      out.back().path = checklist.path;
+      out.back().checklist_name = entry->summary.name;
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const DatedTask& a, const DatedTask& b) { return a.due < b.due; });
+  return out;
+}
+
+Json dated_tasks_to_json(const std::vector<DatedTask>& tasks) {
+  Json out = Json::array();
+  for (const DatedTask& task : tasks) {
+    Json item = Json::object();
+    item["path"] = path_text(task.path);
+    item["checklistName"] = task.checklist_name;
+    item["id"] = task.id;
+    item["text"] = task.text;
+    item["due"] = task.due;
+    item["parents"] = task.parents;
+    out.push_back(std::move(item));
+  }
+  return out;
 }
 
 Json checklist_summaries_to_json(const std::vector<ChecklistSummary>& summaries) {

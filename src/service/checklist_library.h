@@ -33,6 +33,16 @@ struct TaskMatch {
   std::string text;
 };
 
+// An open task with a valid due day, for the agenda.
+struct DatedTask {
+  std::filesystem::path path;
+  std::string checklist_name;
+  std::string id;
+  std::string text;
+  std::string due;                   // as written: "2026-12-20" or "2026-12-20T09:30"
+  std::vector<std::string> parents;  // the texts of its parents, from the top
+};
+
 // The most matches a search returns.
 inline constexpr std::size_t MAX_SEARCH_MATCHES = 500;
 
@@ -55,6 +65,13 @@ class ChecklistLibrary {
   std::vector<TaskMatch> search(const std::vector<ChecklistSummary>& checklists,
                                 std::string_view query, std::size_t limit = MAX_SEARCH_MATCHES);
 
+  // The open tasks (completion.h) with a valid due day (task_tokens.h) of the
+  // readable checklists of `checklists`, sorted by due day and time (a day
+  // without a time first), then in the order of `checklists` and the tree.
+  // Kept with each file's summary: a file is read again only when it
+  // changed. Never fails.
+  std::vector<DatedTask> dated_tasks(const std::vector<ChecklistSummary>& checklists);
+
  private:
   // Every task's id and text, in tree order, and its folded text where that
   // is more than the text with ASCII letters in lower case, back to back in
@@ -76,8 +93,12 @@ class ChecklistLibrary {
     ChecklistSummary summary;
     // Built by the first search that needs it; dropped when the file changes.
     std::optional<SearchTexts> texts;
+    // Made at each read (path and checklist name left empty).
+    std::vector<DatedTask> dated;
   };
 
+  static void find_dated(const std::vector<Task>& tasks, std::vector<std::string>& parents,
+                         std::vector<DatedTask>& out);
   static SearchTexts search_texts(const std::vector<Task>& tasks, std::int64_t count);
   // The entry of `path` as the file now stands; nullptr when it is gone.
   Entry* refresh(const std::filesystem::path& path, bool with_texts);
@@ -89,5 +110,7 @@ class ChecklistLibrary {
 // and [{path, name, id, text}].
 Json checklist_summaries_to_json(const std::vector<ChecklistSummary>& summaries);
 Json task_matches_to_json(const std::vector<TaskMatch>& matches);
+// [{path, checklistName, id, text, due, parents}]
+Json dated_tasks_to_json(const std::vector<DatedTask>& tasks);
 
 }  // namespace tickwell

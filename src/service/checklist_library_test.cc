@@ -413,3 +413,122 @@ TEST_F(LibraryTest, ChangesRestOnlyOnTheChecklistThePageWasHanded) {
 
 }  // namespace
 }  // namespace tickwell
+
+namespace tickwell {
+namespace {
+
+// 2026-12-18 12:00 UTC: a Friday, the same day in every time zone but the
+// farthest ones.
+constexpr std::int64_t FRIDAY_NOON_MS = 1'797'595'200'000;
+using testing::file_text;
+
+std::shared_ptr<const Document> read_document_file(const fs::path& path) {
+  std::optional<Document> document = parse_document_text(file_text(path));
+  if (!document) return nullptr;
+  return std::make_shared<const Document>(std::move(*document));
+}
+
+class AgendaTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    env.clock = [] { return FRIDAY_NOON_MS; };
+  }
+  static std::vector<std::string> agenda(ChecklistApi& api) {
+    std::vector<std::string> out;  // "name: parents > text @due"
+    for (const DatedTask& t : api.list_dated_tasks()) {
+      std::string parents;
+      for (const std::string& p : t.parents) parents += p + " > ";
+      out.push_back(t.checklist_name + ": " + parents + t.text + " @" + t.due);
+      EXPECT_EQ(t.path.stem().string(), t.checklist_name);
+    }
+    return out;
+  }
+  static Json tick(ChecklistApi& api, const fs::path& path, const std::string& id, bool done) {
+    const Json p(path.string()), i(id), d(done);
+    return api.set_task_done(&p, &i, &d);
+  }
+};
+
+TEST_F(AgendaTest, ListsOpenDatedTasksOfEveryChecklistByDueDay) {
+  write_document(
+      at("C/Home.tkwl"), 2'000,
+      {task("Bills", {task("Rent due:2026-12-20"), task("+Gas due:2026-12-01")}),
+       task("Call due:2026-12-19T09:30"), task("No day"), task("Bad day due:2026-02-30")});
+  write_document(
+      at("C/Work.tkwl"), 1'000,
+      {task("Report due:2026-12-19"), task("+Done branch", {task("+Hidden due:2026-12-18")})});
+  write_text(at("C/Broken.tkwl"), "due:2026-12-18");
+  auto api = opened(at("C/Home.tkwl"));
+  EXPECT_EQ((std::vector<std::string>{"Work: Report due:2026-12-19 @2026-12-19",
+                                      "Home: Call due:2026-12-19T09:30 @2026-12-19T09:30",
+                                      "Home: Bills > Rent due:2026-12-20 @2026-12-20"}),
+            agenda(*api));
+  EXPECT_EQ("id-Rent due:2026-12-20", api->list_dated_tasks().back().id);
+  // A file changed meanwhile is listed as it now stands.
+  write_document(at("C/Work.tkwl"), 3'000, {task("Report due:2026-12-17")});
+  EXPECT_EQ("Work: Report due:2026-12-17 @2026-12-17", agenda(*api).front());
+}
+
+TEST_F(AgendaTest, TicksATaskOfAnyChecklistByTheRuleAndMovesARepeat) {
+  write_document(at("C/Home.tkwl"), 2'000,
+                 {task("Plants", {task("Water due:2026-12-10 rec:1w"), task("+Feed")}),
+                  task("Bills", {task("Rent due:2026-12-20")})});
+  write_document(at("C/Work.tkwl"), 1'000, {task("Report due:2026-12-19")});
+  auto api = opened(at("C/Work.tkwl"));
+
+  // Another checklist than the window's: the repeat moves and stays open.
+  Json result = tick(*api, at("C/Home.tkwl"), "id-Water due:2026-12-10 rec:1w", true);
+  EXPECT_EQ("Water due:2026-12-25 rec:1w", result.value("repeated", ""));
+  std::shared_ptr<const Document> home = read_document_file(at("C/Home.tkwl"));
+  ASSERT_TRUE(home);
+  EXPECT_EQ("Water due:2026-12-25 rec:1w", home->tasks[0].children[0].text);
+  EXPECT_FALSE(home->tasks[0].children[0].done);
+  EXPECT_FALSE(home->tasks[0].done);
+
+  // Ticking the last open subtask ticks its parent.
+  EXPECT_FALSE(tick(*api, at("C/Home.tkwl"), "id-Rent due:2026-12-20", true).contains("repeated"));
+  home = read_document_file(at("C/Home.tkwl"));
+  EXPECT_TRUE(home->tasks[1].done);
+  EXPECT_TRUE(home->tasks[1].children[0].done);
+
+  // The window's own checklist, written by the same safe write.
+  tick(*api, at("C/Work.tkwl"), "id-Report due:2026-12-19", true);
+  EXPECT_TRUE(read_document_file(at("C/Work.tkwl"))->tasks[0].done);
+  EXPECT_TRUE(agenda(*api).empty() || agenda(*api).front().find("Report") == std::string::npos);
+}
+
+TEST_F(AgendaTest, RefusesWhatItCannotTickNamingIt) {
+  write_document(at("C/Home.tkwl"), 2'000, {task("Rent due:2026-12-20")});
+  write_document(at("elsewhere/Far.tkwl"), 2'000, {task("Far away")});
+  write_text(at("C/Newer.tkwl"), R"({"version": 2, "name": "Newer", "tasks": []})");
+  auto api = opened(at("C/Home.tkwl"));
+  struct Case {
+    fs::path path;
+    std::string id;
+    std::string names;  // what the error names
+  };
+  const Case cases[] = {
+      {at("C/Home.tkwl"), "no-such-id", "no-such-id"},
+      {at("elsewhere/Far.tkwl"), "id-Far away", "Far.tkwl"},
+      {at("C/Missing.tkwl"), "x", "Missing.tkwl"},
+      {at("C/Newer.tkwl"), "x", "Newer.tkwl"},
+  };
+  const std::string before = file_text(at("C/Home.tkwl"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    try {
+      tick(*api, c.path, c.id, true);
+      ADD_FAILURE() << "expected a refusal";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(c.names)) << e.what();
+    }
+  }
+  EXPECT_EQ(before, file_text(at("C/Home.tkwl")));
+  EXPECT_EQ(R"({"version": 2, "name": "Newer", "tasks": []})", file_text(at("C/Newer.tkwl")));
+  const Json p(at("C/Home.tkwl").string());
+  EXPECT_THROW(api->set_task_done(&p, nullptr, nullptr), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace tickwell

@@ -2,15 +2,21 @@
 // moved to the trash.
 #include "service/library.h"
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "records/clock.h"
+#include "records/completion.h"
+#include "records/document_kind.h"
 #include "records/read_problems.h"
 #include "records/values.h"
 #include "service/checklist_files.h"
+#include "service/document_sync.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
 
@@ -128,6 +134,46 @@ bool Library::move_to_trash(const Json* path_value) {
   settings_.save();
   if (was_current) open_.open_first_of(list());
   return was_current;
+}
+
+std::vector<DatedTask> Library::dated_tasks() { return summaries_.dated_tasks(list()); }
+
+Json Library::set_task_done(const Json* path_value, const Json* id, const Json* done) {
+  const fs::path path = checklist_path_argument(path_value, "set_task_done");
+  if (id == nullptr || !id->is_string() || done == nullptr || !done->is_boolean()) {
+    throw std::runtime_error("set_task_done needs a path, a task id and true or false");
+  }
+  const std::string failed = "cannot tick a task in " + path_text(path) + ": ";
+  if (const auto problem = not_a_checklist_file(path)) throw std::runtime_error(failed + *problem);
+  bool within_reach = false;
+  for (const fs::path& listed : paths()) within_reach = within_reach || same_file(listed, path);
+  if (!within_reach) {
+    throw std::runtime_error(failed + "it is neither in the checklists folder " +
+                             path_text(checklist_documents_dir()) + " nor a recent checklist");
+  }
+  if (const std::optional<std::string> bytes = read_file_bytes(path)) {
+    DocumentKind kind = document_kind(*bytes);
+    if (kind.kind == DocumentKind::not_a_checklist || kind.kind == DocumentKind::newer_version) {
+      throw std::runtime_error("Tickwell will not write " + path_text(path) + ": " + kind.reason);
+    }
+  }
+  // Written as every save is: another writer's change that lands meanwhile
+  // (the window holding this checklist, too) is merged, never replaced; that
+  // window hears of it as of any change made elsewhere.
+  DocumentSync sync(env_);
+  const std::shared_ptr<const Document> base = sync.open(path);
+  if (!base) throw std::runtime_error(failed + "it cannot be read as a checklist");
+  auto ticked = std::make_shared<Document>(*base);
+  const std::string& task_id = id->get_ref<const std::string&>();
+  const TickOutcome outcome =
+      tickwell::set_task_done(ticked->tasks, task_id, done->get<bool>(), local_day(env_.now_ms()));
+  if (!outcome.found) throw std::runtime_error(failed + "it has no task " + task_id);
+  ticked->updated_at = std::max(ticked->updated_at, env_.now_ms());
+  sync.write(path, ticked, base);
+  Json result = Json::object();
+  result["ok"] = true;
+  if (outcome.repeated) result["repeated"] = *outcome.repeated;
+  return result;
 }
 
 std::vector<TaskMatch> Library::search(const Json* query) {

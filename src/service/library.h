@@ -32,6 +32,9 @@ class Library {
   // (OpenChecklist::open_first_of). Returns whether it was the current one.
   // Throws as ChecklistApi::delete_checklist says, changing nothing.
   bool move_to_trash(const Json* path);
+  // ChecklistApi::list_dated_tasks and set_task_done.
+  std::vector<DatedTask> dated_tasks();
+  Json set_task_done(const Json* path, const Json* id, const Json* done);
 
  private:
   // The checklist files list() summarises, each file once.

@@ -125,6 +125,16 @@ std::string ChecklistApi::answer_call(std::string_view operation, std::string_vi
          detail::append_compact(text, task_matches_to_json(api.search_checklists(a[0])));
          return text;
        }},
+      {"list_dated_tasks",
+       [](ChecklistApi& api, const Arguments&) {
+         std::string text;
+         detail::append_compact(text, dated_tasks_to_json(api.list_dated_tasks()));
+         return text;
+       }},
+      {"set_task_done",
+       [](ChecklistApi& api, const Arguments& a) {
+         return api.set_task_done(a[0], a[1], a[2]).dump();
+       }},
       {"refresh_state",
        [](ChecklistApi& api, const Arguments&) { return api.refresh_state().dump(); }},
       {"list_history",
@@ -150,7 +160,7 @@ std::string ChecklistApi::answer_call(std::string_view operation, std::string_vi
   const std::optional<Json> parsed = parse_call_arguments(arguments_json);
   if (!parsed || !parsed->is_array()) fail_not_array(operation, arguments_json);
   // An argument the page leaves out is absent, and its default applies.
-  Arguments arguments(2, nullptr);
+  Arguments arguments(3, nullptr);
   for (std::size_t i = 0; i < parsed->size() && i < arguments.size(); ++i) {
     arguments[i] = &(*parsed)[i];
   }

@@ -23,6 +23,8 @@ const std::vector<PageOperation>& page_operations() {
       {"save_as_new_checklist", Hands::state},
       {"list_history"},
       {"restore_version"},
+      {"list_dated_tasks"},
+      {"set_task_done"},
   };
   return operations;
 }

@@ -25,6 +25,8 @@ export const OPERATIONS = [
   'search_checklists',     // (text)
   'list_history',          // ()
   'restore_version',       // (id)
+  'list_dated_tasks',      // (): [{path, checklistName, id, text, due, parents}], by due
+  'set_task_done',         // (path, id, done): {ok, repeated?}
   'sync_window_layout',    // (show_shortcuts)
 ];
 

@@ -385,6 +385,48 @@ function installFakeBridge(config) {
       fake.calls.push(['refresh_state']);
       return later(5, () => ({ ok: true, revision: ++fake.revision, serial: hold(), state: copy(fake.state) }));
     },
+    // The open tasks with a valid-looking due day of the listed checklists,
+    // by due day, as the program gives them (without its calendar check).
+    list_dated_tasks() {
+      fake.calls.push(['list_dated_tasks']);
+      return later(fake.list_delay_ms, () => {
+        const due_of = (text) => /(?:^|\s)due:(\d{4}-\d{2}-\d{2}(?:T\d{2}:\d{2})?)(?=\s|$)/.exec(text)?.[1];
+        const done = (t) => ((t.children || []).length ? t.children.every(done) : t.done || t.progress >= 100);
+        const found = [];
+        const walk = (file, tasks, parents) => {
+          for (const t of tasks) {
+            if (done(t)) continue;
+            const due = due_of(t.text);
+            if (due) found.push({ path: file.path, checklistName: file.name, id: t.id, text: t.text, due, parents });
+            walk(file, t.children || [], [...parents, t.text]);
+          }
+        };
+        for (const f of listed()) if (!f.unreadable) walk(f, f.tasks, []);
+        return found.sort((a, b) => (a.due < b.due ? -1 : a.due > b.due ? 1 : 0));
+      });
+    },
+    // Ticks or unticks one task of a listed checklist and its branch (the
+    // program also moves repeating tasks and its parents; the fake does not).
+    set_task_done(path, id, done) {
+      fake.calls.push(['set_task_done', path, id, done]);
+      return later(5, () => {
+        const file = listed().find((f) => f.path === path);
+        if (!file) throw new Error(`cannot tick a task in ${path}: it is neither in the checklists folder nor a recent checklist`);
+        const find = (tasks) => {
+          for (const t of tasks) {
+            if (t.id === id) return t;
+            const inner = find(t.children || []);
+            if (inner) return inner;
+          }
+          return null;
+        };
+        const task = find(file.tasks);
+        if (!task) throw new Error(`cannot tick a task in ${path}: it has no task ${id}`);
+        const set = (t) => { t.done = done; t.progress = done ? 100 : 0; (t.children || []).forEach(set); };
+        set(task);
+        return { ok: true };
+      });
+    },
     list_history() {
       fake.calls.push(['list_history']);
       return later(fake.list_delay_ms, () => {

@@ -202,19 +202,39 @@ ChecklistHistory::ChecklistHistory(Clock clock, std::function<fs::path()> data_f
       data_folder_(data_folder ? std::move(data_folder)
                                : std::function<fs::path()>([] { return app_data_dir(); })) {}
 
-fs::path ChecklistHistory::folder_of(std::int64_t created_at) const {
-  return data_folder_() / HISTORY_FOLDER_NAME / std::to_string(created_at);
+fs::path ChecklistHistory::folder_for(const fs::path& path, std::int64_t created_at) const {
+  const std::string file = path_text(path);
+  auto known = folders_.find({file, created_at});
+  if (known != folders_.end()) return known->second;
+  const fs::path root = data_folder_() / HISTORY_FOLDER_NAME;
+  // Enough for every copy anyone makes; the last is shared beyond that.
+  constexpr int MOST_FOLDERS = 100;
+  fs::path folder;
+  for (int n = 1; n <= MOST_FOLDERS; ++n) {
+    const std::string name = std::to_string(created_at) + (n == 1 ? "" : "-" + std::to_string(n));
+    folder = root / name;
+    const fs::path mark = root / (name + ".checklist");
+    const std::optional<std::string> owner = read_file_bytes(mark);
+    if (owner && (*owner == file || same_file(fs::path(*owner), path))) break;
+    if (owner && path_exists(fs::path(*owner)) && n < MOST_FOLDERS) continue;
+    fs::create_directories(root);
+    write_file_atomically(mark, file);
+    break;
+  }
+  folders_[{file, created_at}] = folder;
+  return folder;
 }
 
 void ChecklistHistory::held(std::shared_ptr<const Document> document) {
   held_ = std::move(document);
 }
 
-void ChecklistHistory::record(const std::shared_ptr<const Document>& document) {
+void ChecklistHistory::record(const fs::path& path,
+                              const std::shared_ptr<const Document>& document) {
   if (!document) return;
   try {
     const std::int64_t now = clock_();
-    const fs::path folder = folder_of(document->created_at);
+    const fs::path folder = folder_for(path, document->created_at);
     if (!newest_ || newest_->folder != folder) {
       // The first save of this checklist in this run.
       newest_ = Newest{folder, nullptr, std::nullopt, 0};
@@ -280,7 +300,7 @@ std::vector<HistoryEntry> ChecklistHistory::list(const fs::path& path,
                                                  const Document& current) const {
   std::vector<HistoryEntry> entries;
   try {
-    for (Found& f : find_all(folder_of(current.created_at),
+    for (Found& f : find_all(folder_for(path, current.created_at),
                              data_folder_() / MERGED_COPIES_FOLDER_NAME, path, current)) {
       entries.push_back(std::move(f.entry));
     }
@@ -292,7 +312,7 @@ std::vector<HistoryEntry> ChecklistHistory::list(const fs::path& path,
 
 Document ChecklistHistory::version(const fs::path& path, const Document& current,
                                    std::string_view id) const {
-  for (Found& f : find_all(folder_of(current.created_at),
+  for (Found& f : find_all(folder_for(path, current.created_at),
                            data_folder_() / MERGED_COPIES_FOLDER_NAME, path, current)) {
     if (f.entry.id != id) continue;
     if (!f.document) {

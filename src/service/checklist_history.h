@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "records/checklist.h"
@@ -21,8 +23,11 @@
 namespace tickwell {
 
 // Below the data folder, in HISTORY_FOLDER_NAME: one folder per checklist,
-// named by its creation time, which a rename keeps; each version is
-// "<time in ms>.tkwl". Conflict copies are kept in MERGED_COPIES_FOLDER_NAME.
+// named by its creation time, which a rename keeps ("<created_at>", or
+// "<created_at>-2", "-3", ... for copies of one checklist made in a file
+// manager, which share it); each version is "<time in ms>.tkwl". Beside each
+// folder, "<folder name>.checklist" names the file it belongs to. Conflict
+// copies are kept in MERGED_COPIES_FOLDER_NAME.
 
 inline constexpr std::int64_t HISTORY_HOUR_MS = 60 * 60 * 1000;
 inline constexpr std::int64_t HISTORY_DAY_MS = 24 * HISTORY_HOUR_MS;
@@ -75,12 +80,12 @@ class ChecklistHistory {
   // run and this differ from the newest version kept, it is kept first, so
   // that what stood before the run's first save is never lost.
   void held(std::shared_ptr<const Document> document);
-  // Records `document`, just written to its file, as a version of its
+  // Records `document`, just written to `path`, as a version of its
   // checklist, unless it holds what the newest version holds, and thins the
   // checklist's versions out. Never fails: the save it follows has succeeded,
   // and a history that cannot be written (a full disk) must not undo that;
   // the version is then missing.
-  void record(const std::shared_ptr<const Document>& document);
+  void record(const std::filesystem::path& path, const std::shared_ptr<const Document>& document);
 
   // The versions of the checklist `current` (held at `path`), newest first,
   // then its conflict copies and the unreadable copies beside `path`, newest
@@ -92,8 +97,14 @@ class ChecklistHistory {
   Document version(const std::filesystem::path& path, const Document& current,
                    std::string_view id) const;
 
-  // The folder of the versions of checklists created at `created_at`.
-  std::filesystem::path folder_of(std::int64_t created_at) const;
+  // The folder of the versions of the checklist at `path` created at
+  // `created_at`: the first of its creation time's folders that names this
+  // file, or names none, or names a file that is gone (renamed or moved
+  // elsewhere: its versions follow the checklist); that folder is then
+  // marked as this file's. A copy of a checklist, whose first folder names
+  // the original still there, gets a folder of its own.
+  std::filesystem::path folder_for(const std::filesystem::path& path,
+                                   std::int64_t created_at) const;
 
  private:
   struct Newest {
@@ -114,6 +125,8 @@ class ChecklistHistory {
   std::function<std::filesystem::path()> data_folder_;
   std::shared_ptr<const Document> held_;
   std::optional<Newest> newest_;
+  // folder_for's answers, by path and creation time.
+  mutable std::map<std::pair<std::string, std::int64_t>, std::filesystem::path> folders_;
 };
 
 }  // namespace tickwell

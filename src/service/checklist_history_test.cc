@@ -233,6 +233,35 @@ TEST_F(ChecklistHistoryTest, ConflictCopiesAndUnreadableCopiesAreListedToo) {
   }
 }
 
+TEST_F(ChecklistHistoryTest, ACopyKeepsVersionsOfItsOwnAndARenamedChecklistKeepsItsVersions) {
+  save({"a", "b"});
+  const std::vector<std::string> plan_history = {"version: a b (+1 -0 ~0)", "version: a"};
+  // A copy made in a file manager holds the same creation time.
+  fs::copy_file(plan(), at("C/Plan copy.tkwl"));
+  auto copy = std::make_unique<ChecklistApi>(settings_path(), at("C/Plan copy.tkwl"), false, env);
+  Json copy_page = client_state_to_json(copy->load_state());
+  std::swap(api, copy);
+  std::swap(page, copy_page);
+  save({"x"});
+  EXPECT_EQ((std::vector<std::string>{"version: x (+1 -2 ~0)", "version: a b"}), history());
+  std::swap(api, copy);
+  std::swap(page, copy_page);
+  EXPECT_EQ(plan_history, history());
+  save({"a", "b", "c"});
+  EXPECT_EQ(3u, history().size());
+
+  // Renamed while the program was closed: its versions follow it, and the
+  // copy's stay the copy's.
+  api.reset();
+  copy.reset();
+  fs::rename(plan(), at("C/Renamed.tkwl"));
+  api = std::make_unique<ChecklistApi>(settings_path(), at("C/Renamed.tkwl"), false, env);
+  page = client_state_to_json(api->load_state());
+  EXPECT_EQ((std::vector<std::string>{"version: a b c (+1 -0 ~0)", "version: a b (+1 -0 ~0)",
+                                      "version: a"}),
+            history());
+}
+
 TEST_F(ChecklistHistoryTest, AHistoryThatCannotBeWrittenLeavesTheSaveDone) {
   // A file where the history's folder would go.
   write_text(app_data_dir() / "History", "");

@@ -11,7 +11,7 @@ Json OpenChecklist::store(const fs::path& path, Document document,
   refuse_foreign_file(path);
   auto ours = std::make_shared<const Document>(std::move(document));
   DocumentSync::Written written = sync_.write(path, ours, revisions_.base_for(revision));
-  history_.record(written.document);
+  history_.record(written.path, written.document);
   // The page's state is what its next save rests on, unless it takes the
   // state sent back below and names that state's revision.
   revisions_.rest_on(std::move(ours));

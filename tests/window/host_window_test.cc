@@ -353,11 +353,11 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
   const json& r = run.report;
   ASSERT_TRUE(r.is_object()) << "no report from the page";
   EXPECT_EQ(json::parse(R"(["choose_checklist_file","create_checklist","delete_checklist",
-                            "document_status","list_checklists","list_history","load_preview",
-                            "load_state","open_checklist","refresh_state","rename_checklist",
-                            "restore_version","save_as_new_checklist","save_changes",
-                            "save_settings","save_state","search_checklists",
-                            "sync_window_layout"])"),
+                            "document_status","list_checklists","list_dated_tasks","list_history",
+                            "load_preview","load_state","open_checklist","refresh_state",
+                            "rename_checklist","restore_version","save_as_new_checklist",
+                            "save_changes","save_settings","save_state","search_checklists",
+                            "set_task_done","sync_window_layout"])"),
             r["methods"]);
   EXPECT_TRUE(r["frozen"]);
   EXPECT_TRUE(r["kept"]);

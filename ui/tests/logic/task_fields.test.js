@@ -6,7 +6,7 @@ import * as tree from '../../js/tree.js';
 
 test('the page\'s task fields are the program\'s, in its order, of the same kinds', () => {
   const table = fs.readFileSync(new URL('../../../src/records/record_fields.h', import.meta.url), 'utf8');
-  const rows = [...table.matchAll(/field<FieldKind::([a-z]+)>\("([a-z_]+)", &Task::\w+, MergeRule::\w+(, CONTENT)?\)/g)]
+  const rows = [...table.matchAll(/field<FieldKind::([a-z]+)>\(\s*"([a-z_]+)",\s*&Task::\w+,\s*MergeRule::\w+(,\s*CONTENT)?\s*\)/g)]
     .map(([, kind, name, content]) => ({ name, kind, content: content !== undefined }));
   assert.ok(rows.length > 0, 'no task field found in record_fields.h');
   assert.deepEqual(TASK_FIELDS.map((f) => ({ ...f })), rows);

@@ -2,11 +2,11 @@
 #include "records/checklist.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "records/clock.h"
-#include "records/json_writer.h"
 #include "records/names.h"
+#include "records/record_fields.h"
+#include "records/record_writer.h"
 #include "records/values.h"
 #include "storage/paths.h"
 
@@ -14,15 +14,14 @@ namespace tickwell {
 
 namespace {
 
+constexpr std::size_t SUBTASKS = field_index_of(TASK_FIELDS, &Task::children);
+
 Task sanitize_task_at(const Json& value, int depth) {
   Task task;
   if (!value.is_object()) return task;
   const Json* children = nullptr;
-  const Json* collapsed = nullptr;
   for (const auto& [key, field] : *value.get_ptr<const Json::object_t*>()) {
-    if (key == "collapsed") {
-      collapsed = &field;
-    } else if (key == "children") {
+    if (key == std::get<SUBTASKS>(TASK_FIELDS).name) {  // read once the others are
       children = &field;
     } else {
       read_task_field(task, key, field);
@@ -32,121 +31,44 @@ Task sanitize_task_at(const Json& value, int depth) {
     task.children.reserve(children->size());
     for (const Json& child : *children) task.children.push_back(sanitize_task_at(child, depth + 1));
   }
-  task.collapsed = !task.children.empty() && truthy(collapsed);
+  settle_task(task);
   return task;
 }
 
-// Line breaks with indentation, cut from one prepared text.
-class LineStarts {
- public:
-  explicit LineStarts(std::string_view newline) : newline_(newline.size()), text_(newline) {
-    text_.append(2 * (2 * MAX_TASK_DEPTH + 4), ' ');
-  }
-  // Bytes of the line start at an indentation level.
-  std::size_t size(std::size_t level) const { return newline_ + 2 * level; }
-  char* write(char* out, std::size_t level) const {
-    const std::size_t length = size(level);
-    if (length <= text_.size()) {
-      std::memcpy(out, text_.data(), length);
-    } else {  // a tree deeper than any sanitised one
-      std::memcpy(out, text_.data(), newline_);
-      std::memset(out + newline_, ' ', 2 * level);
+template <typename Fields, typename Record>
+Json record_to_json(const Fields& fields, const Record& record) {
+  Json out = Json::object();
+  for_each_field(fields, [&](const auto& f) {
+    std::string key(f.name);
+    constexpr FieldKind kind = KIND<decltype(f)>;
+    if constexpr (kind == FieldKind::fixed) {
+      out[key] = FIXED_VALUE;
+    } else if constexpr (kind == FieldKind::tasks) {
+      out[key] = tasks_to_json(member_of(f, record));
+    } else {
+      out[key] = member_of(f, record);
     }
-    return out + length;
-  }
-
- private:
-  std::size_t newline_;
-  std::string text_;
-};
-
-template <std::size_t N>
-char* put(char* out, const char (&literal)[N]) {
-  std::memcpy(out, literal, N - 1);
-  return out + N - 1;
+  });
+  return out;
 }
 
-// Room for a task's own lines: nine line starts, the keys and the two integers.
-constexpr std::size_t TASK_FIXED_TEXT = 256;
-
-void write_task(detail::TextBuffer& buffer, const Task& task, const LineStarts& starts,
-                std::size_t depth) {
-  char* out = buffer.room(9 * starts.size(depth + 2) + TASK_FIXED_TEXT +
-                          detail::max_string_text(task.id.size()) +
-                          detail::max_string_text(task.text.size()));
-  *out++ = '{';
-  out = starts.write(out, depth + 1);
-  out = put(out, "\"id\": ");
-  out = detail::write_ascii_string(out, task.id);
-  *out++ = ',';
-  out = starts.write(out, depth + 1);
-  out = put(out, "\"text\": ");
-  out = detail::write_ascii_string(out, task.text);
-  *out++ = ',';
-  out = starts.write(out, depth + 1);
-  out = task.done ? put(out, "\"done\": true,") : put(out, "\"done\": false,");
-  out = starts.write(out, depth + 1);
-  out = put(out, "\"progress\": ");
-  out = detail::write_integer(out, task.progress);
-  *out++ = ',';
-  out = starts.write(out, depth + 1);
-  out = put(out, "\"created_at\": ");
-  out = detail::write_integer(out, task.created_at);
-  *out++ = ',';
-  out = starts.write(out, depth + 1);
-  out = task.collapsed ? put(out, "\"collapsed\": true,") : put(out, "\"collapsed\": false,");
-  out = starts.write(out, depth + 1);
-  if (task.children.empty()) {
-    out = put(out, "\"children\": []");
-  } else {
-    out = put(out, "\"children\": [");
-    bool first = true;
-    for (const Task& child : task.children) {
-      if (!first) *out++ = ',';
-      first = false;
-      out = starts.write(out, depth + 2);
-      buffer.advance(out);
-      write_task(buffer, child, starts, depth + 2);
-      out = buffer.room(3 * starts.size(depth + 2) + 8);
-    }
-    out = starts.write(out, depth + 1);
-    *out++ = ']';
-  }
-  out = starts.write(out, depth);
-  *out++ = '}';
-  buffer.advance(out);
-}
-
-// A rough size of a task tree's text, so that the buffer seldom grows.
-std::size_t estimated_text(const std::vector<Task>& tasks, std::size_t depth) {
-  std::size_t total = 0;
-  for (const Task& task : tasks) {
-    total += 150 + 18 * depth + task.id.size() + task.text.size() +
-             estimated_text(task.children, depth + 2);
-  }
-  return total;
-}
+constexpr std::size_t NAME = field_index_of(DOCUMENT_FIELDS, &Document::name);
+constexpr std::size_t CREATED_AT = field_index_of(DOCUMENT_FIELDS, &Document::created_at);
+constexpr std::size_t UPDATED_AT = field_index_of(DOCUMENT_FIELDS, &Document::updated_at);
 
 }  // namespace
 
 Task sanitize_task(const Json& value) { return sanitize_task_at(value, 1); }
 
 bool read_task_field(Task& task, std::string_view key, const Json& value) {
-  if (key == "id") {
-    task.id = coerce_text(value);
-  } else if (key == "text") {
-    task.text = coerce_text(value);
-  } else if (key == "done") {
-    task.done = truthy(&value);
-  } else if (key == "progress") {
-    task.progress =
-        static_cast<int>(std::clamp<std::int64_t>(coerce_int(value).value_or(0), 0, 100));
-  } else if (key == "created_at") {
-    task.created_at = std::max<std::int64_t>(coerce_int(value).value_or(0), 0);
-  } else {
-    return false;
-  }
-  return true;
+  bool read = false;
+  visit_field(TASK_FIELDS, field_index(TASK_FIELDS, key), [&](const auto& f) {
+    if constexpr (KIND<decltype(f)> != FieldKind::tasks) {
+      sanitize_field(f, task, value);
+      read = true;
+    }
+  });
+  return read;
 }
 
 Document sanitize_document_parts(const Json* name, const Json* title, const Json* created_at,
@@ -164,6 +86,12 @@ Document sanitize_document_parts(const Json* name, const Json* title, const Json
   return document;
 }
 
+Document sanitize_document_fields(const DocumentValues& values, const Json* name_fallback,
+                                  std::vector<Task> tasks, std::int64_t now) {
+  return sanitize_document_parts(values[NAME], name_fallback, values[CREATED_AT],
+                                 values[UPDATED_AT], std::move(tasks), now);
+}
+
 std::vector<Task> sanitize_tasks(const Json* tasks) {
   std::vector<Task> result;
   if (tasks == nullptr || !tasks->is_array()) return result;
@@ -173,9 +101,19 @@ std::vector<Task> sanitize_tasks(const Json* tasks) {
 }
 
 Document sanitize_document(const Json& value, std::int64_t now) {
-  return sanitize_document_parts(member(value, "name"), member(value, "title"),
-                                 member(value, "created_at"), member(value, "updated_at"),
-                                 sanitize_tasks(member(value, "tasks")), now);
+  DocumentValues values{};
+  const Json* tasks = nullptr;
+  std::size_t index = 0;
+  for_each_field(DOCUMENT_FIELDS, [&](const auto& f) {
+    if constexpr (KIND<decltype(f)> == FieldKind::tasks) {
+      tasks = member(value, f.name);
+    } else {
+      values[index] = member(value, f.name);
+    }
+    ++index;
+  });
+  return sanitize_document_fields(values, member(value, DOCUMENT_NAME_FALLBACK),
+                                  sanitize_tasks(tasks), now);
 }
 
 Document sanitize_document(const Json& value) { return sanitize_document(value, now_ms()); }
@@ -186,69 +124,14 @@ Json tasks_to_json(const std::vector<Task>& tasks) {
   return out;
 }
 
-Json task_to_json(const Task& task) {
-  Json children = tasks_to_json(task.children);
-  Json out = Json::object();
-  out["id"] = task.id;
-  out["text"] = task.text;
-  out["done"] = task.done;
-  out["progress"] = task.progress;
-  out["created_at"] = task.created_at;
-  out["collapsed"] = task.collapsed;
-  out["children"] = std::move(children);
-  return out;
-}
+Json task_to_json(const Task& task) { return record_to_json(TASK_FIELDS, task); }
 
 Json document_to_json(const Document& document) {
-  Json out = Json::object();
-  out["version"] = 1;
-  out["name"] = document.name;
-  out["created_at"] = document.created_at;
-  out["updated_at"] = document.updated_at;
-  out["tasks"] = tasks_to_json(document.tasks);
-  return out;
+  return record_to_json(DOCUMENT_FIELDS, document);
 }
 
 std::string format_document(const Document& document, Platform platform) {
-  const LineStarts starts(line_ending(platform));
-  detail::TextBuffer buffer(estimated_text(document.tasks, 2) + 256 + document.name.size());
-  char* out = buffer.room(5 * starts.size(1) + 128 + detail::max_string_text(document.name.size()));
-  *out++ = '{';
-  out = starts.write(out, 1);
-  out = put(out, "\"version\": 1,");
-  out = starts.write(out, 1);
-  out = put(out, "\"name\": ");
-  out = detail::write_ascii_string(out, document.name);
-  *out++ = ',';
-  out = starts.write(out, 1);
-  out = put(out, "\"created_at\": ");
-  out = detail::write_integer(out, document.created_at);
-  *out++ = ',';
-  out = starts.write(out, 1);
-  out = put(out, "\"updated_at\": ");
-  out = detail::write_integer(out, document.updated_at);
-  *out++ = ',';
-  out = starts.write(out, 1);
-  if (document.tasks.empty()) {
-    out = put(out, "\"tasks\": []");
-  } else {
-    out = put(out, "\"tasks\": [");
-    bool first = true;
-    for (const Task& task : document.tasks) {
-      if (!first) *out++ = ',';
-      first = false;
-      out = starts.write(out, 2);
-      buffer.advance(out);
-      write_task(buffer, task, starts, 2);
-      out = buffer.room(3 * starts.size(2) + 8);
-    }
-    out = starts.write(out, 1);
-    *out++ = ']';
-  }
-  out = starts.write(out, 0);
-  *out++ = '}';
-  buffer.advance(out);
-  return buffer.take();
+  return detail::format_document_text(document, line_ending(platform));
 }
 
 std::optional<Document> load_document_if_available(

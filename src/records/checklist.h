@@ -44,8 +44,9 @@ inline constexpr int MAX_TASK_DEPTH = 500;
 // Never fail; any value gives a complete record.
 Task sanitize_task(const Json& value);
 // Sets the field `key` of `task` from `value` as sanitize_task reads it, for
-// id, text, done, progress and created_at; false (nothing set) for any other
-// key: collapsed and children depend on each other and are the caller's.
+// every field of the task's table (record_fields.h) but its subtasks; false
+// (nothing set) for any other key. A field that depends on the subtasks
+// (collapsed) is set as given: settle_task settles it once they are known.
 bool read_task_field(Task& task, std::string_view key, const Json& value);
 // The sanitised tasks of a JSON array, as a document's "tasks" are read;
 // none for anything else or nullptr.

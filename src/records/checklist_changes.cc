@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "records/record_fields.h"
+
 namespace tickwell {
 
 namespace {
@@ -32,11 +34,6 @@ std::map<TaskKey, Place> index_tasks(const std::vector<Task>& tasks) {
   return index;
 }
 
-bool own_fields_differ(const Task& a, const Task& b) {
-  return a.text != b.text || a.done != b.done || a.progress != b.progress ||
-         a.created_at != b.created_at;
-}
-
 }  // namespace
 
 ChecklistChanges checklist_changes(const std::vector<Task>& before,
@@ -48,7 +45,7 @@ ChecklistChanges checklist_changes(const std::vector<Task>& before,
     const auto old = old_tasks.find(key);
     if (old == old_tasks.end()) {
       ++changes.added;
-    } else if (own_fields_differ(*old->second.task, *place.task) ||
+    } else if (!same_task_content(*old->second.task, *place.task) ||
                old->second.parent != place.parent) {
       ++changes.changed;
     }

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "records/record_fields.h"
+
 namespace tickwell {
 
 namespace {
@@ -117,12 +119,6 @@ bool same_key(const std::string_view* a, const std::string_view* b) {
   return a == nullptr || b == nullptr ? a == b : *a == *b;
 }
 
-// What a deletion on the other side does not outlive.
-bool same_content(const Task& a, const Task& b) {
-  return a.text == b.text && a.done == b.done && a.progress == b.progress &&
-         a.created_at == b.created_at;
-}
-
 // Which elements of `sequence` lie outside one longest increasing
 // subsequence: those that moved, when the sequence is the old positions of
 // siblings in their new order.
@@ -142,6 +138,13 @@ std::vector<bool> outside_longest_increasing(const std::vector<int>& sequence) {
   std::vector<bool> outside(sequence.size(), true);
   for (int i = tails.empty() ? NONE : tails.back(); i != NONE; i = previous[i]) outside[i] = false;
   return outside;
+}
+
+// Copies every field of a task but its subtasks.
+void copy_own_fields(const Task& from, Task& to) {
+  for_each_field(TASK_FIELDS, [&](const auto& f) {
+    if constexpr (KIND<decltype(f)> != FieldKind::tasks) member_of(f, to) = member_of(f, from);
+  });
 }
 
 class Merge {
@@ -288,7 +291,7 @@ class Merge {
       if (item.base == NONE || (item.ours != NONE && item.theirs != NONE)) continue;
       const Flat& kept_by = item.ours != NONE ? ours_ : theirs_;
       const int node = item.ours != NONE ? item.ours : item.theirs;
-      item.survives = !same_content(*kept_by.nodes[node].task, *base_.nodes[item.base].task) ||
+      item.survives = !same_task_content(*kept_by.nodes[node].task, *base_.nodes[item.base].task) ||
                       moved_to_other_parent(kept_by, node, item.base);
     }
     for (const Item& item : items_) {
@@ -390,12 +393,22 @@ class Merge {
     const Task& ours = *ours_.nodes[item.ours].task;
     const Task& theirs = *theirs_.nodes[item.theirs].task;
     const Task& base = *base_.nodes[item.base].task;
-    auto kept = [](const auto& o, const auto& t, const auto& b) { return t == b || o != b; };
-    return kept(ours.text, theirs.text, base.text) && kept(ours.done, theirs.done, base.done) &&
-           kept(ours.progress, theirs.progress, base.progress) &&
-           kept(ours.created_at, theirs.created_at, base.created_at) &&
-           kept(ours.collapsed, theirs.collapsed, base.collapsed) &&
-           !(ours.text != theirs.text && theirs.text != base.text);
+    bool untouched = true;
+    for_each_field(TASK_FIELDS, [&](const auto& f) {
+      if constexpr (KIND<decltype(f)> != FieldKind::tasks) {
+        if (f.merge == MergeRule::identity) return;
+        const auto& o = member_of(f, ours);
+        const auto& t = member_of(f, theirs);
+        const auto& b = member_of(f, base);
+        // Ours is kept when theirs did not change it or ours did; both
+        // changing it differently adds the other version beside it.
+        untouched = untouched && (t == b || o != b);
+        if (f.merge == MergeRule::changed_side_keeping_both) {
+          untouched = untouched && !(o != t && t != b);
+        }
+      }
+    });
+    return untouched;
   }
 
   std::vector<Task> build_children(int parent) {
@@ -430,45 +443,55 @@ class Merge {
     const Task* base = item.base != NONE ? base_.nodes[item.base].task : nullptr;
     Task task;
     if (ours == nullptr || theirs == nullptr) {
-      const Task& only = ours != nullptr ? *ours : *theirs;
-      task =
-          Task{only.id, only.text, only.done, only.progress, only.created_at, only.collapsed, {}};
+      copy_own_fields(ours != nullptr ? *ours : *theirs, task);
     } else {
-      auto pick = [&](auto field) {
-        return base != nullptr && ours->*field == base->*field ? theirs->*field : ours->*field;
-      };
-      task = Task{ours->id,
-                  pick(&Task::text),
-                  pick(&Task::done),
-                  pick(&Task::progress),
-                  pick(&Task::created_at),
-                  pick(&Task::collapsed),
-                  {}};
+      for_each_field(TASK_FIELDS, [&](const auto& f) {
+        if constexpr (KIND<decltype(f)> != FieldKind::tasks) {
+          member_of(f, task) = f.merge != MergeRule::identity && base != nullptr &&
+                                       member_of(f, *ours) == member_of(f, *base)
+                                   ? member_of(f, *theirs)
+                                   : member_of(f, *ours);
+        }
+      });
     }
     task.children = build_children(i);
-    task.collapsed = task.collapsed && !task.children.empty();
+    settle_task(task);
     return task;
   }
 
-  // The marked task that keeps theirs' text when both sides changed it.
+  // The marked task that keeps theirs' version of what both sides changed
+  // differently (the text): a task of its own, right after ours.
   std::optional<Task> other_version(int i) {
     const Item& item = items_[i];
     if (item.ours == NONE || item.theirs == NONE) return std::nullopt;
     const Task& ours = *ours_.nodes[item.ours].task;
     const Task& theirs = *theirs_.nodes[item.theirs].task;
-    if (ours.text == theirs.text) return std::nullopt;
-    if (item.base != NONE) {
-      const std::string& base = base_.nodes[item.base].task->text;
-      if (ours.text == base || theirs.text == base) return std::nullopt;
-    }
+    const Task* base = item.base != NONE ? base_.nodes[item.base].task : nullptr;
+    bool conflict = false;
+    for_each_field(TASK_FIELDS, [&](const auto& f) {
+      if constexpr (KIND<decltype(f)> != FieldKind::tasks) {
+        if (f.merge != MergeRule::changed_side_keeping_both) return;
+        const auto& o = member_of(f, ours);
+        const auto& t = member_of(f, theirs);
+        conflict =
+            conflict ||
+            (o != t && (base == nullptr || (o != member_of(f, *base) && t != member_of(f, *base))));
+      }
+    });
+    if (!conflict) return std::nullopt;
     ++conflicts_;
-    return Task{fresh_id(ours.id),
-                OTHER_VERSION_MARK + theirs.text,
-                theirs.done,
-                theirs.progress,
-                theirs.created_at,
-                false,
-                {}};
+    Task task;
+    copy_own_fields(theirs, task);
+    for_each_field(TASK_FIELDS, [&](const auto& f) {
+      if constexpr (KIND<decltype(f)> == FieldKind::text) {
+        if (f.merge == MergeRule::identity) member_of(f, task) = fresh_id(member_of(f, ours));
+        if (f.merge == MergeRule::changed_side_keeping_both) {
+          member_of(f, task) = OTHER_VERSION_MARK + member_of(f, theirs);
+        }
+      }
+    });
+    settle_task(task);
+    return task;
   }
 
   std::string fresh_id(const std::string& id) {
@@ -497,26 +520,37 @@ class Merge {
   int conflicts_ = 0;
 };
 
-template <typename T>
-T merged_field(const T& base, const T& theirs, const T& ours) {
-  return ours == base ? theirs : ours;
-}
-
 }  // namespace
 
 MergeResult merge_documents(const Document& base, const Document& theirs, Document ours) {
   MergeResult result;
-  if (theirs.tasks == base.tasks) {
-    result.document.tasks = std::move(ours.tasks);
-  } else if (ours.tasks == base.tasks) {
-    result.document.tasks = theirs.tasks;
-  } else {
-    result = Merge(base.tasks, theirs.tasks, std::move(ours.tasks)).run();
-  }
   Document& merged = result.document;
-  merged.name = merged_field(base.name, theirs.name, ours.name);
-  merged.created_at = merged_field(base.created_at, theirs.created_at, ours.created_at);
-  merged.updated_at = std::max({theirs.updated_at, ours.updated_at, merged.created_at});
+  for_each_field(DOCUMENT_FIELDS, [&](const auto& f) {
+    if constexpr (KIND<decltype(f)> == FieldKind::tasks) {
+      const auto& base_tasks = member_of(f, base);
+      const auto& theirs_tasks = member_of(f, theirs);
+      auto& ours_tasks = member_of(f, ours);
+      if (theirs_tasks == base_tasks) {
+        member_of(f, merged) = std::move(ours_tasks);
+      } else if (ours_tasks == base_tasks) {
+        member_of(f, merged) = theirs_tasks;
+      } else {
+        MergeResult tasks = Merge(base_tasks, theirs_tasks, std::move(ours_tasks)).run();
+        member_of(f, merged) = std::move(tasks.document.tasks);
+        result.text_conflicts = tasks.text_conflicts;
+      }
+    } else if constexpr (KIND<decltype(f)> != FieldKind::fixed) {
+      const auto& b = member_of(f, base);
+      const auto& t = member_of(f, theirs);
+      const auto& o = member_of(f, ours);
+      if (f.merge == MergeRule::later) {
+        member_of(f, merged) = std::max(t, o);
+      } else {
+        member_of(f, merged) = o == b ? t : o;
+      }
+    }
+  });
+  settle_document(merged);
   return result;
 }
 

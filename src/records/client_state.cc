@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "records/json_writer.h"
+#include "records/record_writer.h"
 
 namespace tickwell {
 
@@ -16,53 +17,6 @@ char* put(char* out, const char (&literal)[N]) {
 }
 
 char* put_bool(char* out, bool value) { return value ? put(out, "true") : put(out, "false"); }
-
-char* write_compact_tasks(detail::TextBuffer& buffer, char* out, const std::vector<Task>& tasks);
-
-void write_compact_task(detail::TextBuffer& buffer, const Task& task) {
-  char* out = buffer.room(160 + detail::max_string_text(task.id.size()) +
-                          detail::max_string_text(task.text.size()));
-  out = put(out, "{\"id\":");
-  out = detail::write_compact_string(out, task.id);
-  out = put(out, ",\"text\":");
-  out = detail::write_compact_string(out, task.text);
-  out = put(out, ",\"done\":");
-  out = put_bool(out, task.done);
-  out = put(out, ",\"progress\":");
-  out = detail::write_integer(out, task.progress);
-  out = put(out, ",\"created_at\":");
-  out = detail::write_integer(out, task.created_at);
-  out = put(out, ",\"collapsed\":");
-  out = put_bool(out, task.collapsed);
-  out = put(out, ",\"children\":");
-  out = write_compact_tasks(buffer, out, task.children);
-  *out++ = '}';
-  buffer.advance(out);
-}
-
-// Writes "[task,task,...]" at `out`, which lies in `buffer`'s room; returns
-// where the writing ended, with room for a few more characters.
-char* write_compact_tasks(detail::TextBuffer& buffer, char* out, const std::vector<Task>& tasks) {
-  *out++ = '[';
-  bool first = true;
-  for (const Task& task : tasks) {
-    if (!first) *out++ = ',';
-    first = false;
-    buffer.advance(out);
-    write_compact_task(buffer, task);
-    out = buffer.room(8);
-  }
-  *out++ = ']';
-  return out;
-}
-
-std::size_t estimated_text(const std::vector<Task>& tasks) {
-  std::size_t total = 0;
-  for (const Task& task : tasks) {
-    total += 100 + task.id.size() + task.text.size() + estimated_text(task.children);
-  }
-  return total;
-}
 
 // The client state's settings members, in settings.json's order: the display
 // settings, and the defaults of what the page is not handed.
@@ -117,7 +71,7 @@ std::string format_client_state_compact(const ClientState& state, const std::vec
   std::string head;
   detail::append_compact(head, settings_part(state));
   head.back() = ',';
-  detail::TextBuffer buffer(head.size() + 512 + estimated_text(tasks));
+  detail::TextBuffer buffer(head.size() + 512 + detail::estimated_compact_text(tasks));
   char* out = buffer.room(head.size() + 512 + detail::max_string_text(state.checklist_name.size()) +
                           detail::max_string_text(state.document_path.size()));
   std::memcpy(out, head.data(), head.size());
@@ -133,7 +87,9 @@ std::string format_client_state_compact(const ClientState& state, const std::vec
   out = put(out, ",\"documentUpdatedAt\":");
   out = detail::write_integer(out, state.document_updated_at);
   out = put(out, ",\"tasks\":");
-  out = write_compact_tasks(buffer, out, tasks);
+  buffer.advance(out);
+  detail::write_compact_tasks(buffer, tasks);
+  out = buffer.room(1);
   *out++ = '}';
   buffer.advance(out);
   return buffer.take();

@@ -44,19 +44,24 @@ struct JsonNumber {
 // laid out for comparison a word at a time.
 class QuotedKey {
  public:
-  consteval QuotedKey(std::string_view quoted) : text_(quoted) {
-    if (quoted.size() > 16) throw "a quoted key of more than 16 bytes";
-    for (std::size_t k = 0; k < quoted.size(); ++k) {
+  // The key of the member named `name` (at most 14 bytes, no escapes).
+  consteval explicit QuotedKey(std::string_view name) : size_(name.size() + 2) {
+    if (size_ > 16) throw "a quoted key of more than 16 bytes";
+    text_[0] = '"';
+    for (std::size_t k = 0; k < name.size(); ++k) text_[k + 1] = name[k];
+    text_[size_ - 1] = '"';
+    for (std::size_t k = 0; k < size_; ++k) {
       const int shift = static_cast<int>(8 * (k % 8));
-      words_[k / 8] |= std::uint64_t{static_cast<unsigned char>(quoted[k])} << shift;
+      words_[k / 8] |= std::uint64_t{static_cast<unsigned char>(text_[k])} << shift;
       masks_[k / 8] |= std::uint64_t{0xFF} << shift;
     }
   }
-  std::string_view text() const { return text_; }
+  std::string_view text() const { return std::string_view(text_, size_); }
 
  private:
   friend class JsonReader;
-  std::string_view text_;
+  char text_[16] = {};
+  std::size_t size_;
   std::uint64_t words_[2] = {0, 0};
   std::uint64_t masks_[2] = {0, 0};
 };
@@ -99,11 +104,11 @@ class JsonReader {
            ((load8(p_ + 8) ^ key.words_[1]) & key.masks_[1])) != 0) {
         return false;
       }
-    } else if (static_cast<std::size_t>(end_ - p_) < key.text_.size() ||
-               std::memcmp(p_, key.text_.data(), key.text_.size()) != 0) {
+    } else if (static_cast<std::size_t>(end_ - p_) < key.size_ ||
+               std::memcmp(p_, key.text_, key.size_) != 0) {
       return false;
     }
-    p_ += key.text_.size();
+    p_ += key.size_;
     expect(':');
     return true;
   }

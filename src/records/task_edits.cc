@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "records/record_fields.h"
 #include "records/task_reader.h"
 #include "records/values.h"
 
@@ -85,14 +86,8 @@ Task* task_at(std::vector<Task>& tasks, const std::vector<std::size_t>& path) {
 }
 
 void set_fields(Task& task, const Json& fields) {
-  for (const auto& [key, value] : fields.items()) {
-    // collapsed is settled once the children are known.
-    if (key == "collapsed") {
-      task.collapsed = truthy(&value);
-    } else {
-      read_task_field(task, key, value);
-    }
-  }
+  // What depends on the subtasks is settled once the whole tree is known.
+  for (const auto& [key, value] : fields.items()) read_task_field(task, key, value);
 }
 
 // Drops what lies below MAX_TASK_DEPTH under a task placed at `depth`.
@@ -104,14 +99,11 @@ void cut_below_depth_limit(Task& task, int depth) {
   for (Task& child : task.children) cut_below_depth_limit(child, depth + 1);
 }
 
-// A task without children is never collapsed, as the sanitiser gives it.
-void settle_collapsed(std::vector<Task>& tasks) {
+// Every task as the sanitiser gives it, now that its subtasks are known.
+void settle_tasks(std::vector<Task>& tasks) {
   for (Task& task : tasks) {
-    if (task.children.empty()) {
-      task.collapsed = false;
-    } else {
-      settle_collapsed(task.children);
-    }
+    settle_task(task);
+    settle_tasks(task.children);
   }
 }
 
@@ -162,7 +154,7 @@ bool apply_task_edits(std::vector<Task>& tasks, const std::vector<TaskEdit>& edi
       cut_below_depth_limit(*placed, static_cast<int>(edit.path.size()) + 1);
     }
   }
-  settle_collapsed(tasks);
+  settle_tasks(tasks);
   return true;
 }
 

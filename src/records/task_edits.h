@@ -22,8 +22,8 @@ struct TaskEdit {
     // is empty), `remove` tasks from `start` on give way to `insert`.
     splice,
     // The task at `path` takes the members of `fields` that are task fields
-    // other than its children (id, text, done, progress, created_at,
-    // collapsed), each sanitised as the task sanitiser reads it.
+    // other than its children (record_fields.h), each sanitised as the task
+    // sanitiser reads it.
     set,
   };
   Kind kind = Kind::set;

@@ -2,10 +2,11 @@
 // opening a checklist and of saving the page's state.
 #include "records/task_reader.h"
 
-#include <algorithm>
+#include <array>
 #include <optional>
 
 #include "records/clock.h"
+#include "records/record_fields.h"
 #include "records/values.h"
 
 namespace tickwell {
@@ -73,77 +74,51 @@ void read_children(JsonReader& reader, std::vector<Task>& children, int depth) {
   } while (reader.more_elements());
 }
 
-enum class TaskField { id, text, done, progress, created_at, collapsed, children, other };
+constexpr std::size_t TASK_FIELD_COUNT = FIELD_COUNT<decltype(TASK_FIELDS)>;
 
 // The keys in the order the writer gives them, as they stand in the text.
-constexpr QuotedKey QUOTED_TASK_KEYS[] = {QuotedKey("\"id\""),         QuotedKey("\"text\""),
-                                          QuotedKey("\"done\""),       QuotedKey("\"progress\""),
-                                          QuotedKey("\"created_at\""), QuotedKey("\"collapsed\""),
-                                          QuotedKey("\"children\"")};
+constexpr std::array<QuotedKey, TASK_FIELD_COUNT> QUOTED_TASK_KEYS = std::apply(
+    [](const auto&... f) { return std::array<QuotedKey, TASK_FIELD_COUNT>{f.quoted...}; },
+    TASK_FIELDS);
 
-TaskField task_field(std::string_view key) {
-  switch (key.size()) {
-    case 2:
-      return key == "id" ? TaskField::id : TaskField::other;
-    case 4:
-      if (key == "text") return TaskField::text;
-      return key == "done" ? TaskField::done : TaskField::other;
-    case 8:
-      if (key == "progress") return TaskField::progress;
-      return key == "children" ? TaskField::children : TaskField::other;
-    case 9:
-      return key == "collapsed" ? TaskField::collapsed : TaskField::other;
-    case 10:
-      return key == "created_at" ? TaskField::created_at : TaskField::other;
-    default:
-      return TaskField::other;
+template <typename Field>
+void read_task_member(JsonReader& reader, const Field& f, Task& task, int depth) {
+  constexpr FieldKind kind = KIND<Field>;
+  auto& value = member_of(f, task);
+  if constexpr (kind == FieldKind::text) {
+    read_text_field(reader, value);
+  } else if constexpr (kind == FieldKind::flag || kind == FieldKind::folded) {
+    value = read_truthy_field(reader);
+  } else if constexpr (kind == FieldKind::percent) {
+    value = clamp_percent(read_int_field(reader).value_or(0));
+  } else if constexpr (kind == FieldKind::time) {
+    value = clamp_time(read_int_field(reader).value_or(0));
+  } else {
+    static_assert(kind == FieldKind::tasks);
+    read_children(reader, value, depth);
   }
 }
 
 void read_task(JsonReader& reader, Task& task, int depth) {
-  bool collapsed = false;
   if (reader.enter_object()) {
     // Files and the page give the keys in the writer's order: the expected
     // key is tried first, byte for byte, before a key is read and looked up.
     std::size_t expected = 0;
     do {
-      TaskField field;
-      if (expected < std::size(QUOTED_TASK_KEYS) && reader.match_key(QUOTED_TASK_KEYS[expected])) {
-        field = static_cast<TaskField>(expected);
+      std::size_t field;
+      if (expected < TASK_FIELD_COUNT && reader.match_key(QUOTED_TASK_KEYS[expected])) {
+        field = expected;
       } else {
-        field = task_field(reader.read_key());
+        field = field_index(TASK_FIELDS, reader.read_key());
       }
-      expected = static_cast<std::size_t>(field) + 1;
-      switch (field) {
-        case TaskField::id:
-          read_text_field(reader, task.id);
-          break;
-        case TaskField::text:
-          read_text_field(reader, task.text);
-          break;
-        case TaskField::done:
-          task.done = read_truthy_field(reader);
-          break;
-        case TaskField::progress:
-          task.progress = static_cast<int>(
-              std::clamp<std::int64_t>(read_int_field(reader).value_or(0), 0, 100));
-          break;
-        case TaskField::created_at:
-          task.created_at = std::max<std::int64_t>(read_int_field(reader).value_or(0), 0);
-          break;
-        case TaskField::collapsed:
-          collapsed = read_truthy_field(reader);
-          break;
-        case TaskField::children:
-          read_children(reader, task.children, depth);
-          break;
-        case TaskField::other:
-          reader.skip_value();
-          break;
+      expected = field + 1;
+      if (!visit_field(TASK_FIELDS, field,
+                       [&](const auto& f) { read_task_member(reader, f, task, depth); })) {
+        reader.skip_value();
       }
     } while (reader.more_members());
   }
-  task.collapsed = collapsed && !task.children.empty();
+  settle_task(task);
 }
 
 }  // namespace
@@ -158,22 +133,27 @@ void read_task_list(JsonReader& reader, std::vector<Task>& tasks) {
 std::optional<Document> parse_document_text(std::string_view text, std::int64_t now) {
   try {
     detail::JsonReader reader(text);
-    std::optional<Json> name, title, created_at, updated_at;
+    std::array<std::optional<Json>, FIELD_COUNT<decltype(DOCUMENT_FIELDS)>> values;
+    std::optional<Json> name_fallback;
     std::vector<Task> tasks;
     if (reader.peek() == '{') {
       if (reader.enter_object()) {
         do {
           const std::string_view key = reader.read_key();
-          if (key == "name") {
-            name = reader.parse_value();
-          } else if (key == "title") {
-            title = reader.parse_value();
-          } else if (key == "created_at") {
-            created_at = reader.parse_value();
-          } else if (key == "updated_at") {
-            updated_at = reader.parse_value();
-          } else if (key == "tasks") {
-            detail::read_task_list(reader, tasks);
+          const std::size_t index = field_index(DOCUMENT_FIELDS, key);
+          const bool known = visit_field(DOCUMENT_FIELDS, index, [&](const auto& f) {
+            constexpr FieldKind kind = KIND<decltype(f)>;
+            if constexpr (kind == FieldKind::tasks) {
+              detail::read_task_list(reader, tasks);
+            } else if constexpr (kind == FieldKind::fixed) {
+              reader.skip_value();
+            } else {
+              values[index] = reader.parse_value();
+            }
+          });
+          if (known) continue;
+          if (key == DOCUMENT_NAME_FALLBACK) {
+            name_fallback = reader.parse_value();
           } else {
             reader.skip_value();
           }
@@ -183,9 +163,10 @@ std::optional<Document> parse_document_text(std::string_view text, std::int64_t 
       reader.skip_value();
     }
     reader.finish();
-    const auto pointer = [](const std::optional<Json>& v) { return v ? &*v : nullptr; };
-    return sanitize_document_parts(pointer(name), pointer(title), pointer(created_at),
-                                   pointer(updated_at), std::move(tasks), now);
+    DocumentValues given{};
+    for (std::size_t i = 0; i < values.size(); ++i) given[i] = values[i] ? &*values[i] : nullptr;
+    return sanitize_document_fields(given, name_fallback ? &*name_fallback : nullptr,
+                                    std::move(tasks), now);
   } catch (const detail::ParseFailure&) {
     return std::nullopt;
   }

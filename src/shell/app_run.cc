@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "desktop/app_identity.h"
+#include "desktop/file_watch.h"
 #include "desktop/window_icon.h"
 #include "host/bridge_script.h"
-#include "host/file_watch.h"
 #include "host/web_view_host.h"
 #include "server/local_ui_server.h"
 #include "service/checklist_api.h"

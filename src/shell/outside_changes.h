@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "host/file_watch.h"
+#include "desktop/file_watch.h"
 #include "ports/host_window.h"
 #include "service/checklist_api.h"
 

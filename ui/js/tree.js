@@ -2,6 +2,8 @@
 // shares the untouched branches with the old ones, so undo keeps old roots
 // and subtree figures are cached per task object.
 
+import { FIELD_KINDS, is_sound_task, TASK_FIELDS } from './task_fields.js';
+
 // Each task object carries a page-only key under a symbol: JSON and the
 // structured clone leave it out, so it never reaches a checklist file, and
 // it follows a task through edits even when stored ids are empty or repeated.
@@ -26,9 +28,13 @@ export function new_id() {
 }
 
 export function new_task(text = '', now = Date.now()) {
-  return { id: new_id(), text, done: false, progress: 0, created_at: now,
-           collapsed: false, children: [], [KEY]: next_key++ };
+  const task = {};
+  for (const f of TASK_FIELDS) task[f.name] = FIELD_KINDS[f.kind].blank();
+  Object.assign(task, { id: new_id(), text, created_at: now });
+  task[KEY] = next_key++;
+  return task;
 }
+
 
 // Takes tasks received from the program, giving each a key. The program has
 // sanitised them, so each record, and each list of them, is kept as it came
@@ -52,24 +58,17 @@ function adopt_task(t) {
   if (!t || typeof t !== 'object') return null;
   const listed = Array.isArray(t.children);
   const children = listed && t.children.length === 0 ? t.children : adopt(t.children);
-  const sound = listed && children === t.children && typeof t.id === 'string' && typeof t.text === 'string' &&
-    typeof t.done === 'boolean' && Number.isInteger(t.progress) && t.progress >= 0 && t.progress <= 100 &&
-    Number.isInteger(t.created_at) && t.created_at >= 0 &&
-    (t.collapsed === false || (t.collapsed === true && children.length > 0));
+  const sound = listed && children === t.children && is_sound_task(t, children);
   if (sound && !Object.isFrozen(t)) {
     t[KEY] = next_key++;
     return t;
   }
-  return {
-    id: typeof t.id === 'string' ? t.id : '',
-    text: typeof t.text === 'string' ? t.text : '',
-    done: t.done === true,
-    progress: Number.isInteger(t.progress) ? Math.min(100, Math.max(0, t.progress)) : 0,
-    created_at: Number.isInteger(t.created_at) && t.created_at >= 0 ? t.created_at : 0,
-    collapsed: t.collapsed === true && children.length > 0,
-    children,
-    [KEY]: next_key++,
-  };
+  const task = {};
+  for (const f of TASK_FIELDS) {
+    task[f.name] = f.kind === 'tasks' ? children : FIELD_KINDS[f.kind].repair(t[f.name], children);
+  }
+  task[KEY] = next_key++;
+  return task;
 }
 
 // The key of the first task in tree order whose id is `id`; null when none.
@@ -556,7 +555,9 @@ export function row_path(result, i) {
 // Plain task records in the record's key order, without the page's keys:
 // what a save sends.
 export function plain(tasks) {
-  return tasks.map((t) => ({ id: t.id, text: t.text, done: t.done, progress: t.progress,
-                             created_at: t.created_at, collapsed: t.collapsed,
-                             children: plain(t.children) }));
+  return tasks.map((t) => {
+    const record = {};
+    for (const f of TASK_FIELDS) record[f.name] = f.kind === 'tasks' ? plain(t[f.name]) : t[f.name];
+    return record;
+  });
 }

@@ -10,9 +10,10 @@
 //       give way to `insert`;
 //   { task: PATH, fields: {...} }  the task at PATH takes these fields.
 
+import { OWN_FIELDS } from './task_fields.js';
 import { KEY, plain, same_ends } from './tree.js';
 
-const FIELDS = ['id', 'text', 'done', 'progress', 'created_at', 'collapsed'];
+const FIELDS = OWN_FIELDS.map((f) => f.name);
 
 // The edits from the task list `before` to the task list `after`.
 export function task_edits(before, after) {

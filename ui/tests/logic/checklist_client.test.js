@@ -2,13 +2,16 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import { checklist_client, OPERATIONS, LISTENERS } from '../../js/checklist_client.js';
+import { FAKE_BRIDGE_SCRIPT } from '../support/fake_bridge_script.mjs';
+
+const FAKE = '../support/fake_bridge.js';
 
 // Runs a bridge script (the program's or the tests' fake) against a stand-in
 // window and gives back what it put at window.tickwell.
 function bridge_of(file, install = '') {
   // The program fills in its list of operations when it makes the script.
-  const text = fs.readFileSync(new URL(file, import.meta.url), 'utf8')
-    .replace('%PAGE_OPERATIONS%', JSON.stringify(OPERATIONS));
+  const source = file === FAKE ? FAKE_BRIDGE_SCRIPT : fs.readFileSync(new URL(file, import.meta.url), 'utf8');
+  const text = source.replace('%PAGE_OPERATIONS%', JSON.stringify(OPERATIONS));
   const posted = [];
   const window = {
     webkit: { messageHandlers: { tickwell: { postMessage: (m) => { posted.push(m); return JSON.stringify({ ok: true }); } } } },
@@ -21,7 +24,7 @@ function bridge_of(file, install = '') {
 
 test('the program\'s bridge and the fake both implement the whole port', async () => {
   const program = bridge_of('../../../src/host/bridge.js');
-  const fake = bridge_of('../support/fake_bridge.js', 'installFakeBridge({});');
+  const fake = bridge_of(FAKE, 'installFakeBridge({});');
   for (const { bridge } of [program, fake]) {
     const client = checklist_client(bridge);
     assert.deepEqual(Object.keys(client).sort(), [...OPERATIONS, ...LISTENERS].sort());
@@ -40,7 +43,7 @@ test('the port offers exactly the program\'s list of page operations', () => {
 });
 
 test('a bridge that is missing or lacks an operation is refused, naming what it lacks', () => {
-  const { bridge } = bridge_of('../support/fake_bridge.js', 'installFakeBridge({});');
+  const { bridge } = bridge_of(FAKE, 'installFakeBridge({});');
   for (const [given, said] of [
     [undefined, /not connected to Tickwell\.$/],
     [{ ...bridge, save_changes: undefined, on_notice: 1 }, /has no save_changes, on_notice\.$/],

@@ -1,17 +1,17 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import * as tree from '../../js/tree.js';
 import { KEY } from '../../js/tree.js';
 import { History } from '../../js/history.js';
 import { random, start_tree, step } from '../support/random_edits.js';
 import { task_edits } from '../../js/tree_edits.js';
 import { Saver } from '../../js/saver.js';
+import { FAKE_BRIDGE_SCRIPT } from '../support/fake_bridge_script.mjs';
 
 // The fake bridge of the page tests, with its copy of the program's rule for
 // applying edits, run here against a stand-in window.
 function load_fake(config) {
-  const text = fs.readFileSync(new URL('../support/fake_bridge.js', import.meta.url), 'utf8');
+  const text = FAKE_BRIDGE_SCRIPT;
   const window = {};
   const { installFakeBridge, applyTaskEdits } =
     new Function('window', `${text}\nreturn { installFakeBridge, applyTaskEdits };`)(window);

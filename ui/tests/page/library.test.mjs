@@ -167,8 +167,9 @@ test('search across checklists: grouped, marked, and Enter shows the task with i
   await page.keyboard.press('Control+Shift+F');
   await page.waitForSelector('#search:not([hidden])');
   await page.keyboard.type('milk');
-  // The tasks found for "milk" (those for "m" may show first on a busy machine).
-  await page.waitForFunction(() => document.querySelectorAll('#search .picker-option').length === 2);
+  // The tasks found for "milk" (those for "m" or "mi" may show first on a busy machine).
+  await page.waitForFunction(() => document.querySelectorAll('#search .picker-option').length === 2 &&
+    [...document.querySelectorAll('#search mark')].every((m) => m.textContent.length === 4));
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#search-list > *')]
     .map((el) => (el.classList.contains('picker-heading') ? `# ${el.textContent}` : el.textContent))),
   ['# Home', 'Buy MILK powder', '# Groceries', 'milk']);

@@ -1,13 +1,12 @@
 // Starting Debian's Chromium through playwright-core, and opening the page
 // against the fake bridge.
 import { chromium } from 'playwright-core';
-import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { FAKE_BRIDGE_SCRIPT } from './fake_bridge_script.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const UI_ROOT = path.resolve(here, '../..');
-const FAKE_SOURCE = fs.readFileSync(path.join(here, 'fake_bridge.js'), 'utf8');
 
 export const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run',
@@ -35,7 +34,7 @@ export async function open_page(browser, base_url, config = {}, { viewport = { w
   await page.addInitScript({
     // The configuration travels as JSON text: parsing that is much quicker
     // than parsing a large object literal, as a real bridge's answer would be.
-    content: `${FAKE_SOURCE}\n;installFakeBridge(JSON.parse(${JSON.stringify(JSON.stringify(config))}));\n` +
+    content: `${FAKE_BRIDGE_SCRIPT}\n;installFakeBridge(JSON.parse(${JSON.stringify(JSON.stringify(config))}));\n` +
       "document.addEventListener('securitypolicyviolation', (e) => " +
       "(window.__csp = window.__csp || []).push(e.violatedDirective + ' ' + e.blockedURI));",
   });

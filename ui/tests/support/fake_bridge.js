@@ -17,10 +17,17 @@
 // which list_history lists newest first, with `history_copies` (config:
 // entries as list_history gives them, without `tasks`, with `holds`: the
 // tasks it holds) after them, and restore_version gives back.
-/* global window */
+//
+// It runs after the page's task record table (ui/js/task_fields.js, loaded as
+// a plain script with its `export`s dropped: fake_bridge_script.mjs puts the
+// two together), whose TASK_FIELDS, OWN_FIELDS and FIELD_KINDS it uses.
+/* global window, TASK_FIELDS, OWN_FIELDS, FIELD_KINDS */
 
 // Applies the page's task edits (ui/js/tree_edits.js) to plain task records
-// as the program does (src/records/task_edits.h); false when one does not fit.
+// as the program does (src/records/task_edits.h): an edit of a task sets its
+// own fields, each as a record's field is taken in, and a field that depends
+// on the subtasks is settled once the tree is known; false when one does not
+// fit.
 function applyTaskEdits(tasks, edits) {
   const at = (path) => {
     let list = tasks;
@@ -36,7 +43,11 @@ function applyTaskEdits(tasks, edits) {
     if (edit.task) {
       const task = edit.task.length ? at(edit.task) : null;
       if (!task) return false;
-      Object.assign(task, edit.fields);
+      for (const f of OWN_FIELDS) {
+        // A folded field is taken as a flag here and settled below.
+        const kind = FIELD_KINDS[f.kind === 'folded' ? 'flag' : f.kind];
+        if (Object.hasOwn(edit.fields, f.name)) task[f.name] = kind.repair(edit.fields[f.name]);
+      }
       continue;
     }
     const owner = edit.list.length ? at(edit.list) : null;
@@ -46,7 +57,7 @@ function applyTaskEdits(tasks, edits) {
     list.splice(edit.start, edit.remove, ...edit.insert);
   }
   const settle = (list) => list.forEach((t) => {
-    if (!t.children.length) t.collapsed = false;
+    for (const f of OWN_FIELDS) if (f.kind === 'folded') t[f.name] = FIELD_KINDS.folded.repair(t[f.name], t.children);
     settle(t.children);
   });
   settle(tasks);
@@ -441,7 +452,7 @@ function installFakeBridge(config) {
           const before = ids(fake.versions[i - 1].tasks);
           const after = ids(v.tasks);
           const changed = [...after].filter(([id, t]) => before.has(id) &&
-            ['text', 'done', 'progress'].some((k) => before.get(id)[k] !== t[k])).length;
+            TASK_FIELDS.some((f) => f.content && before.get(id)[f.name] !== t[f.name])).length;
           return { ...entry, added: [...after.keys()].filter((id) => !before.has(id)).length,
                    removed: [...before.keys()].filter((id) => !after.has(id)).length, changed,
                    rearranged: false };

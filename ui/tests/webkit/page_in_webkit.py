@@ -15,6 +15,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import subprocess
 import sys
 import threading
@@ -33,7 +34,11 @@ gi.require_version("Gdk", "3.0")
 from gi.repository import Gdk, GLib, Gtk, WebKit2  # noqa: E402
 
 UI = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-FAKE = open(os.path.join(UI, "tests", "support", "fake_bridge.js"), encoding="utf-8").read()
+# The fake bridge after the page's task record table, as a plain script
+# (ui/tests/support/fake_bridge_script.mjs puts them together the same way).
+FAKE = (re.sub(r"^export ", "", open(os.path.join(UI, "js", "task_fields.js"), encoding="utf-8").read(),
+               flags=re.M) + "\n" +
+        open(os.path.join(UI, "tests", "support", "fake_bridge.js"), encoding="utf-8").read())
 TIMEOUT_S = 60
 
 

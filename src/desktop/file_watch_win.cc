@@ -8,7 +8,7 @@
 #include <thread>
 #include <utility>
 
-#include "host/file_watch.h"
+#include "desktop/file_watch.h"
 
 namespace tickwell {
 

@@ -1,5 +1,5 @@
 // The file watch: which names concern it, and GIO's watch on real changes.
-#include "host/file_watch.h"
+#include "desktop/file_watch.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>

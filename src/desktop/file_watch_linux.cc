@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "host/file_watch.h"
+#include "desktop/file_watch.h"
 
 namespace tickwell {
 

@@ -1,5 +1,5 @@
 // The rules a file watch shares on every system.
-#include "host/file_watch.h"
+#include "desktop/file_watch.h"
 
 #include "storage/paths.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "host/file_watch.h"
+#include "desktop/file_watch.h"
 #include "storage/paths.h"
 
 namespace tickwell {

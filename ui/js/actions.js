@@ -80,18 +80,19 @@ function delete_task(app, { focus_previous = false } = {}) {
   return true;
 }
 
-// Unticks the branch of `key`, or the whole list when `key` is null, as
-// one step that the toast offers to undo.
+// Resets the branch of `key`, or the whole list when `key` is null: no
+// tick and no progress left, as one step that the toast offers to undo.
 function untick(app, key) {
   const path = key === null ? [] : app.tree.locate(app.roots, key);
   if (!path) return false;
   const node = tree.node_at(app.roots, path);
-  const n = node ? tree.subtree_counts(node).done + (node.done ? 1 : 0) : tree.totals(app.roots).done;
-  if (n === 0) {
+  const n = node ? tree.subtree_counts(node).done + (tree.is_done(node) ? 1 : 0) : tree.totals(app.roots).done;
+  const roots = app.tree.reset_done(app.roots, key);
+  if (roots === app.roots) {
     app.flash(key === null ? 'No task is ticked' : 'No task in this branch is ticked');
     return true;
   }
-  if (app.commit(app.tree.reset_done(app.roots, key))) app.offer_undo(`Unticked ${tasks(n)}`);
+  if (app.commit(roots)) app.offer_undo(n ? `Unticked ${tasks(n)}` : 'Progress cleared');
   return true;
 }
 
@@ -208,12 +209,12 @@ export const ACTIONS = {
   progress_100: (app) => ACTIONS.progress(app, 100),
   progress_up(app) {
     const n = app.cursor_node();
-    if (n) set_progress_of(app, app.cursor, Math.min(100, Math.floor(n.progress / 10) * 10 + 10));
+    if (n) set_progress_of(app, app.cursor, Math.min(100, Math.floor(tree.completion(n) / 10) * 10 + 10));
     return true;
   },
   progress_down(app) {
     const n = app.cursor_node();
-    if (n) set_progress_of(app, app.cursor, Math.max(0, Math.ceil(n.progress / 10) * 10 - 10));
+    if (n) set_progress_of(app, app.cursor, Math.max(0, Math.ceil(tree.completion(n) / 10) * 10 - 10));
     return true;
   },
   reset_branch: (app) => app.cursor === null || untick(app, app.cursor),

@@ -433,7 +433,7 @@ export class App {
     }
     const path = this.tree.locate(this.roots, key);
     const chain = path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1)));
-    if (this.hide_done && chain.some((n) => n.done)) this.filter_bar.set_hide_done(false);
+    if (this.hide_done && chain.some(tree.is_done)) this.filter_bar.set_hide_done(false);
     let roots = this.roots;
     for (const ancestor of chain.slice(0, -1)) {
       if (ancestor.collapsed) roots = this.tree.set_collapsed(roots, ancestor[KEY], false);
@@ -652,7 +652,7 @@ export class App {
       const path = this.tree.locate(this.roots, this.cursor);
       let key = null;
       const chain = path ? path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1))) : [];
-      if (path && !(this.hide_done && chain.some((n) => n.done))) {
+      if (path && !(this.hide_done && chain.some(tree.is_done))) {
         for (let d = chain.length - 2; d >= 0 && key === null; d--) {
           if (this.index.has(chain[d][KEY])) key = chain[d][KEY];
         }

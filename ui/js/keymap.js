@@ -41,8 +41,8 @@ export const KEYMAP = [
   { group: 'Tick', action: 'progress_100', keys: ['Alt+Shift+0'], scope: 'task', label: 'Progress 100%' },
   { group: 'Tick', action: 'progress_up', keys: ['Alt+='], scope: 'task', label: 'Progress +10%' },
   { group: 'Tick', action: 'progress_down', keys: ['Alt+-'], scope: 'task', label: 'Progress −10%' },
-  { group: 'Tick', action: 'reset_branch', keys: ['Alt+R'], scope: 'task', label: 'Reset the branch to not done', menu: true },
-  { group: 'Tick', action: 'reset_all', keys: ['Alt+Shift+R'], scope: 'page', label: 'Reset the whole list to not done' },
+  { group: 'Tick', action: 'reset_branch', keys: ['Alt+R'], scope: 'task', label: 'Reset the branch: no ticks, no progress', menu: true },
+  { group: 'Tick', action: 'reset_all', keys: ['Alt+Shift+R'], scope: 'page', label: 'Reset the whole list: no ticks, no progress' },
 
   { group: 'Move around', action: 'prev', keys: ['ArrowUp'], scope: 'task', label: 'Previous task' },
   { group: 'Move around', action: 'next', keys: ['ArrowDown'], scope: 'task', label: 'Next task' },

@@ -4,7 +4,7 @@
 // may be taller than the standard one: rows on screen are measured as they
 // change size, and the list places every row from those heights.
 
-import { percent_done, subtree_counts } from './tree.js';
+import { completion, is_done, percent_done, subtree_counts } from './tree.js';
 import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
 
@@ -259,9 +259,10 @@ export class ListView {
         p.text_box.dataset.value = shown;
         s.text = n.text;
       }
-      p.check.checked = n.done;
-      el.setAttribute('aria-checked', String(n.done));
-      el.classList.toggle('done', n.done);
+      const done = is_done(n);
+      p.check.checked = done;
+      el.setAttribute('aria-checked', String(done));
+      el.classList.toggle('done', done);
       el.classList.toggle('has-children', has_children);
       el.classList.toggle('collapsed', has_children && !expanded);
       if (has_children) {
@@ -278,17 +279,19 @@ export class ListView {
         p.twisty.removeAttribute('aria-label');
         p.rollup_label.textContent = '';
       }
-      if (s.progress !== n.progress || s.parent !== has_children) {
-        p.fill.style.width = `${n.progress}%`;
-        p.pct.textContent = `${n.progress}%`;
-        // A parent's bar is its roll-up; its own progress is only a figure.
+      // A task without subtasks shows its progress, 100% when done; a
+      // parent's one indicator is its roll-up, its own stored figure unused.
+      const own = has_children ? 0 : completion(n);
+      if (s.progress !== own || s.parent !== has_children) {
+        p.fill.style.width = `${own}%`;
+        p.pct.textContent = has_children ? '' : `${own}%`;
         // The tooltip is the page's own: the engine's keeps the text it
         // opened with while the pointer stays, so it would show the old value.
-        p.progress.dataset.tip = has_children
-          ? `Own progress ${n.progress}% (Alt+0…9)` : `Progress ${n.progress}% (click to set, Alt+0…9)`;
-        p.progress.setAttribute('aria-label', `${has_children ? 'Own progress' : 'Progress'} ${n.progress}%`);
-        el.classList.toggle('no-progress', n.progress === 0);
-        s.progress = n.progress;
+        p.progress.dataset.tip = has_children ? '' : `Progress ${own}% (click to set, Alt+0…9)`;
+        if (has_children) p.progress.removeAttribute('aria-label');
+        else p.progress.setAttribute('aria-label', `Progress ${own}%`);
+        el.classList.toggle('no-progress', own === 0);
+        s.progress = own;
         s.parent = has_children;
       }
       s.node = n;

@@ -9,24 +9,23 @@ import { T, rows, saved, outline, focused_text, click_task } from '../support/pa
 const { open, clean } = page_session();
 
 test('hidden tasks are counted as the status bar counts done ones', async () => {
-  // A file written elsewhere may hold a done parent over open subtasks.
+  // A file written elsewhere may hold a done parent over open subtasks: it
+  // is shown and counted as open, and left as it is until edited.
   const o = await open({ state: { tasks: [T('p', 'Parent', { done: true }, [T('a', 'a'), T('b', 'b')]), T('x', 'x')] } });
   const { page } = o;
   await page.keyboard.press('Control+h');
-  assert.equal(await page.textContent('#status-counts'), '1/4 done');
-  assert.equal(await page.textContent('#hidden-note'), '1 completed task hidden, with 2 open subtasks under them');
+  assert.equal(await page.textContent('#status-counts'), '0/4 done');
+  assert.equal(await page.isHidden('#hidden-note'), true);
+  assert.deepEqual(await rows(page), ['Parent@1', 'a@2', 'b@2', 'x@1']);
+  assert.equal((await saved(page)).tasks[0].done, true, 'not rewritten');
+  await click_task(page, 'Parent');
+  await page.keyboard.press('Control+Enter');   // ticked with its branch
   assert.deepEqual(await rows(page), ['x@1']);
+  assert.equal(await page.textContent('#status-counts'), '3/4 done');
+  assert.equal(await page.textContent('#hidden-note'), '3 completed tasks hidden');
   await page.keyboard.press('Control+Enter');
   assert.deepEqual(await rows(page), []);
-  assert.equal(await page.textContent('#status-counts'), '2/4 done');
-  assert.equal(await page.textContent('#empty-text'), 'All 4 tasks are hidden: 2 completed, and 2 open under them.');
-  await page.keyboard.press('Control+h');
-  await click_task(page, 'Parent');
-  await page.keyboard.press('Control+Enter');   // unticked, then ticked with its branch
-  await page.keyboard.press('Control+Enter');
-  await page.keyboard.press('Control+h');
   assert.equal(await page.textContent('#empty-text'), 'All 4 tasks are done and hidden.');
-  assert.equal(await page.isHidden('#hidden-note'), false);
   assert.equal(await page.textContent('#hidden-note'), '4 completed tasks hidden');
   await clean(o);
 });

@@ -743,7 +743,7 @@ export class App {
       this.$('add-task').hidden = this.filter.trim() !== '';
     }
     this.view.render(this.rows, {
-      cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', index: this.row_list,
+      cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', query: this.filter.trim(), index: this.row_list,
       read_only: this.read_only,
     });
     const note = this.$('hidden-note');

@@ -1,3 +1,5 @@
+import { fold_loose } from './fuzzy.js';
+
 // The task tree as immutable values: every operation returns new roots and
 // shares the untouched branches with the old ones, so undo keeps old roots
 // and subtree figures are cached per task object.
@@ -540,12 +542,32 @@ export function percent_done(counts) {
   return p === 100 && counts.progress < 100 * counts.total ? 99 : p;
 }
 
+// A task's text as the filter compares it (fuzzy.fold_loose: any case, any
+// accents), kept per task object: a filter typed key by key folds each text
+// once.
+const folded_texts = new WeakMap();
+
+function folded_text(n) {
+  let f = folded_texts.get(n);
+  if (f === undefined) {
+    f = fold_loose(n.text);
+    folded_texts.set(n, f);
+  }
+  return f;
+}
+
+// The filter text as tasks are compared with it ('' for none).
+export const filter_needle = (filter) => fold_loose(filter.trim());
+
+// Whether task `n`'s own text holds `needle` (filter_needle).
+export const text_matches = (n, needle) => needle !== '' && folded_text(n).includes(needle);
+
 // The rows on screen, top to bottom. Each row: { node, key, depth,
 // parent_key, up, at } (up: the parent's row, null for none; at: its place
 // among its siblings as last seen, which `place` checks and renews). A
 // collapsed task hides its children. With `hide_done`, done tasks and their
 // subtrees are left out (`counts` says how many). With a `filter` text, a task
-// shows when its text holds it (ignoring case) or a descendant's does, or it
+// shows when its text holds it (ignoring case and accents) or a descendant's does, or it
 // is the task with key `keep` (the one being edited); collapsed branches open
 // while filtering so that every match shows. With `within`, the key of a task
 // (zoomed into), only its subtasks show, from depth 1, and `counts` are
@@ -553,7 +575,7 @@ export function percent_done(counts) {
 // are drawn from; `top`: the list the top rows belong to; `base`: the path of
 // the task zoomed into ([] without).
 export function flatten(roots, { filter = '', hide_done = false, keep = null, within = null } = {}) {
-  const needle = filter.trim().toLocaleLowerCase();
+  const needle = filter_needle(filter);
   const base = within === null ? null : locate(roots, within);
   const top = base ? node_at(roots, base).children : roots;
   const rows = [];
@@ -565,7 +587,7 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
   const match = (n) => {
     let m = matches.get(n);
     if (m !== undefined) return m;
-    m = n[KEY] === keep || n.text.toLocaleLowerCase().includes(needle);
+    m = n[KEY] === keep || folded_text(n).includes(needle);
     for (const c of n.children) {
       if (hide_done && is_done(c)) continue;
       if (match(c)) m = true;

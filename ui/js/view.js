@@ -5,6 +5,7 @@
 // change size, and the list places every row from those heights.
 
 import { completion, is_done, percent_done, subtree_counts } from './tree.js';
+import { find_all_loose } from './fuzzy.js';
 import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
 
@@ -38,7 +39,11 @@ function make_row(doc) {
   text.autocomplete = 'off';
   text.spellcheck = false;
   text.setAttribute('aria-label', 'Task');
-  text_box.append(text);
+  // The filter's matches, marked over the text in a copy laid out as it is.
+  const marks = doc.createElement('div');
+  marks.className = 'marks';
+  marks.setAttribute('aria-hidden', 'true');
+  text_box.append(text, marks);
 
   const rollup = doc.createElement('span');
   rollup.className = 'rollup';
@@ -67,9 +72,26 @@ function make_row(doc) {
   grip.title = 'Drag to move';
 
   row.append(twisty, check, text_box, rollup, progress, grip);
-  row._parts = { twisty, check, text, text_box, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
+  row._parts = { twisty, check, text, text_box, marks, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
   row._state = {};
   return row;
+}
+
+// Fills `box` with `text`, the places where it holds `query` (any case, any
+// accents) as <mark>s; empty without a match.
+function mark_matches(box, text, query) {
+  const found = query ? find_all_loose(text, query) : [];
+  box.replaceChildren();
+  if (!found.length) return;
+  let at = 0;
+  for (const [start, end] of found) {
+    box.append(text.slice(at, start));
+    const m = box.ownerDocument.createElement('mark');
+    m.textContent = text.slice(start, end);
+    box.append(m);
+    at = end;
+  }
+  box.append(text.slice(at));
 }
 
 export class ListView {
@@ -296,6 +318,12 @@ export class ListView {
       }
       s.node = n;
       s.filtering = ctx.filtering;
+    }
+    const query = ctx.query || '';
+    if (s.marked !== n.text || s.query !== query) {
+      mark_matches(p.marks, shown_text(n.text), query);
+      s.marked = n.text;
+      s.query = query;
     }
     const read_only = ctx.read_only === true || is_cut(n.text);
     if (s.read_only !== read_only) {

@@ -8,6 +8,36 @@ import { T, rows, saved, outline, focused_text, click_task } from '../support/pa
 
 const { open, clean } = page_session();
 
+test('the filter ignores case and accents, marks its matches, and the field never waits for the list', async () => {
+  const o = await open({ state: { tasks: [T('b', 'Belém tower'), T('l', 'Lisbon', {}, [T('c', 'café'), T('x', 'CAFE bar')])] } });
+  const { page } = o;
+  const marks = () => page.evaluate(() => [...document.querySelectorAll('#list .row:not([hidden]) .marks mark')]
+    .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top).map((m) => m.textContent));
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('belem');
+  assert.deepEqual(await rows(page), ['Belém tower@1']);
+  assert.deepEqual(await marks(), ['Belém']);
+  assert.equal(await page.textContent('#filter-count'), '1 match');
+
+  // Keys arriving together: the field takes each at once, the list is
+  // filtered once after them.
+  const at_once = await page.evaluate(() => {
+    const f = document.getElementById('filter');
+    for (const v of ['', 'c', 'ca', 'caf', 'CAFÉ']) {
+      f.value = v;
+      f.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    }
+    return [f.value, f.dataset.pending, document.querySelectorAll('#list .row:not([hidden])').length];
+  });
+  assert.deepEqual(at_once, ['CAFÉ', 'true', 1], 'the list has not been filtered yet');
+  assert.deepEqual(await rows(page), ['Lisbon@1', 'café@2', 'CAFE bar@2']);
+  assert.deepEqual(await marks(), ['café', 'CAFE']);
+  assert.equal(await page.textContent('#filter-count'), '2 matches');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await marks(), [], 'no marks without a filter');
+  await clean(o);
+});
+
 test('hidden tasks are counted as the status bar counts done ones', async () => {
   // A file written elsewhere may hold a done parent over open subtasks: it
   // is shown and counted as open, and left as it is until edited.

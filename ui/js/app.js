@@ -122,6 +122,7 @@ export class App {
       show_list: (view) => this.show_list(view),
       move_cursor: (index) => this.move_cursor(index),
       focus_cursor: (caret) => this.focus_cursor(caret),
+      back_to_list: () => this.back_to_list(),
       render: () => this.render(),
     });
     this.clipboard = new Clipboard(this);
@@ -146,6 +147,10 @@ export class App {
 
   get zoom_mark() {
     return this.page_state.zoom_mark;
+  }
+
+  get left() {
+    return this.page_state.left;
   }
 
   get filter() {
@@ -658,7 +663,7 @@ export class App {
         }
       }
       if (key === null && rows.length) key = rows[Math.min(before ?? 0, rows.length - 1)].key;
-      this.change({ cursor: key });
+      this.change({ cursor: key, left: key === null ? this.cursor : null });
     }
     this.show_counts();
   }
@@ -782,6 +787,24 @@ export class App {
     }
   }
 
+  // Back to the list from wherever the keys were (a closed bar, panel or
+  // menu): the cursor's task selected and focused, or when no task is
+  // selected the one left when the rows last showed none, or the first row.
+  back_to_list() {
+    if (this.cursor === null || !this.index.has(this.cursor)) {
+      const left = this.left !== null && this.index.has(this.left) ? this.left : null;
+      if (left === null && !this.rows.length) {
+        if (!this.$('add-task').hidden) this.$('add-task').focus();
+        return;
+      }
+      this.change({ cursor: left ?? this.rows[0].key, left: null });
+    }
+    this.history.seal();
+    this.set_cursor(this.cursor, 'row');
+    this.render();
+    this.focus_cursor(null);
+  }
+
   move_cursor(index, caret = 'end') {
     if (!this.rows.length) return;
     const i = Math.max(0, Math.min(this.rows.length - 1, index));
@@ -890,7 +913,20 @@ export class App {
     if (target === this.$('filter') && this.filter_bar.on_key(e)) return;
     const combo = combo_of(e);
     const where = this.where(target);
+    // Escape on the page dismisses a banner as well as doing what it does
+    // there; where it does nothing else it leads back to the list.
+    const escape = combo === 'Escape' && where !== 'field';
+    if (escape) this.notices.dismiss_alert();
     const found = action_for(combo, where);
+    if (escape && (!found || !this.run(found.action, found.value, e))) {
+      e.preventDefault();
+      this.back_to_list();
+      return;
+    }
+    if (escape) {
+      e.preventDefault();
+      return;
+    }
     if (!found) {
       // Typing on a selected task goes on typing into its text, and typing on
       // an empty list into a new first task: the focus moves before the
@@ -952,6 +988,10 @@ export class App {
     this.$('shortcuts-button').addEventListener('click', () => this.toggle_shortcuts());
     this.$('status-theme').addEventListener('click', () => this.run('status_theme'));
     this.$('focus-exit').addEventListener('click', () => this.run('focus_mode'));
+    this.$('alert-close').addEventListener('click', () => {
+      this.notices.dismiss_alert();
+      this.back_to_list();
+    });
     this.$('hint-close').addEventListener('click', () => {
       this.$('hint').hidden = true;
       this.focus_cursor(null);

@@ -20,7 +20,8 @@ export function read_hide_done(storage) {
 // `storage`, `filter()` and `hide_done()` (what the list shows now),
 // `rows()` (the rows shown), `show_list({ filter, hide_done })` (the list
 // shows that from now on; either may be left out), `move_cursor(index)`,
-// `focus_cursor(caret)` and `render()`.
+// `focus_cursor(caret)`, `back_to_list()` (the keys back on a selected
+// task) and `render()`.
 export class FilterBar {
   constructor(page) {
     this.page = page;
@@ -91,7 +92,7 @@ export class FilterBar {
     if (this.page.filter()) this.set('');
     this.$('filter').value = '';
     this.$('filter-count').textContent = '';
-    this.page.focus_cursor('end');
+    this.page.back_to_list();
   }
 
   // Keys in the filter field: Escape closes the bar, Enter or Down goes to

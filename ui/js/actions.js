@@ -124,9 +124,12 @@ function within_lines(app, e, dir) {
     : v.indexOf('\n', input.selectionEnd) >= 0;
 }
 
+// Makes the edit `fn` on the cursor's task; false when it changes nothing.
 function edit_cursor(app, fn) {
-  if (app.cursor !== null) app.commit(fn(app.roots, app.cursor));
-  return true;
+  if (app.cursor === null) return false;
+  const roots = fn(app.roots, app.cursor);
+  if (roots !== app.roots) app.commit(roots);
+  return roots !== app.roots;
 }
 
 function set_setting(app, name, value) {
@@ -186,10 +189,12 @@ export const ACTIONS = {
   delete: (app) => delete_task(app),
   undo(app) { app.undo_redo('undo'); return true; },
   redo(app) { app.undo_redo('redo'); return true; },
-  indent: (app) => edit_cursor(app, tree.indent), // Tab never leaves a task being typed in
-  outdent: (app) => edit_cursor(app, tree.outdent),
-  move_up: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, -1)),
-  move_down: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, +1)),
+  // Tab never leaves a task being typed in, but where it cannot indent or
+  // outdent while the welcome hint shows, it goes to the hint's button.
+  indent: (app) => edit_cursor(app, tree.indent) || app.focus_hint(),
+  outdent: (app) => edit_cursor(app, tree.outdent) || app.focus_hint(),
+  move_up: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, -1)) || true,
+  move_down: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, +1)) || true,
   toggle_collapse(app) { if (app.cursor !== null) toggle_collapse_of(app, app.cursor); return true; },
   toggle_all(app) {
     const any_open = (list) => list.some((n) => n.children.length && (!n.collapsed || any_open(n.children)));
@@ -281,6 +286,9 @@ export const ACTIONS = {
   pick_trash: (app) => with_picker(app, (p) => p.act('pick_trash')),
   pick_close: (app) => with_picker(app, (p) => p.close()),
   rename(app) { app.name_form.open('rename'); return true; },
+  // The window closes as by its close button: the program waits for the
+  // saves, and asks when the latest changes could not be saved.
+  close_window(app) { app.doc.defaultView.close(); return true; },
   shortcuts(app) { app.toggle_shortcuts(); return true; },
   focus_mode(app) {
     app.settings.focusMode = !app.settings.focusMode;

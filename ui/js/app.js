@@ -859,6 +859,13 @@ export class App {
     this.notices.flash(message, () => this.undo_redo('undo'));
   }
 
+  // Puts the focus on the welcome hint's "Got it" when the hint shows;
+  // true always, so the key that asked does nothing else.
+  focus_hint() {
+    if (!this.$('hint').hidden) this.$('hint-close').focus();
+    return true;
+  }
+
   show_welcome_hint() {
     if (this.settings.welcomeHintShown) return;
     this.$('hint').hidden = false;
@@ -907,7 +914,7 @@ export class App {
     if (target === this.$('name-input') && e.key === 'Escape') {
       e.preventDefault();
       this.name_form.close();
-      this.focus_cursor(null);
+      this.back_to_list();
       return;
     }
     if (target === this.$('filter') && this.filter_bar.on_key(e)) return;
@@ -994,7 +1001,7 @@ export class App {
     });
     this.$('hint-close').addEventListener('click', () => {
       this.$('hint').hidden = true;
-      this.focus_cursor(null);
+      this.back_to_list();
     });
     this.$('add-task').addEventListener('click', () => new_task_below(this, null));
     this.$('open-checklist').addEventListener('click', () => this.run('switcher'));

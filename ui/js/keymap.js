@@ -61,6 +61,7 @@ export const KEYMAP = [
   { group: 'Checklists', action: 'version_history', keys: ['Ctrl+Shift+H'], scope: 'global', label: 'History: earlier versions of the checklist, to restore one' },
   { group: 'Checklists', action: 'new_checklist', keys: ['Ctrl+N'], scope: 'global', label: 'New checklist' },
   { group: 'Checklists', action: 'rename', keys: ['F2'], scope: 'global', label: 'Rename the checklist' },
+  { group: 'Checklists', action: 'close_window', keys: ['Ctrl+Q', 'Ctrl+W'], scope: 'global', label: 'Close the window, as its close button does' },
   // The keys of the switcher, the search and the history while one is open;
   // `hint` and `in` put a key in the line of keys under the list (picker.js).
   { group: 'Checklists', action: 'pick_next', keys: ['ArrowDown'], scope: 'picker', label: 'In the switcher, the search or the history: next' },

@@ -25,6 +25,23 @@ export class NameForm {
       else if (this.mode) this.close();
     });
     this.$('new-checklist').addEventListener('click', () => this.open('create'));
+    this.$('name-input').addEventListener('input', () => {
+      if (this.mode === 'create') this.show_new_name();
+    });
+  }
+
+  // While a new checklist is named, the page shows it: an empty list,
+  // titled with the name typed so far.
+  show_new_name() {
+    const name = this.$('name-input').value.trim() || 'Checklist';
+    this.app.doc.title = `${name} - Tickwell`;
+  }
+
+  show_new(on) {
+    this.$('app').classList.toggle('naming-new', on);
+    this.$('new-empty').hidden = !on;
+    if (on) this.show_new_name();
+    else this.show_name();
   }
 
   // Shows the checklist's name in the title and the window's title.
@@ -45,27 +62,36 @@ export class NameForm {
     input.placeholder = mode === 'create' ? 'Name of the new checklist' : '';
     this.$('name').hidden = true;
     form.hidden = false;
+    if (mode === 'create') this.show_new(true);
     input.focus();
     input.select();
   }
 
-  close() {
+  // Closes the field; with `keep_new`, the empty new list stays shown (the
+  // checklist is being made).
+  close({ keep_new = false } = {}) {
+    const was = this.mode;
     this.mode = null;
     this.$('name-form').hidden = true;
     this.$('name').hidden = false;
+    if (was === 'create' && !keep_new) this.show_new(false);
   }
 
   async submit() {
     const app = this.app;
     const mode = this.mode;
     const name = this.$('name-input').value.trim();
-    this.close();
+    this.close({ keep_new: mode === 'create' && name !== '' });
     if (!name || (mode === 'rename' && name === app.client.checklistName)) {
-      app.focus_cursor(null);
+      app.back_to_list();
       return;
     }
     if (mode === 'create') {
-      await this.create(name);
+      try {
+        await this.create(name);
+      } finally {
+        this.show_new(false);
+      }
       return;
     }
     const from = app.client.documentPath;
@@ -101,7 +127,8 @@ export class NameForm {
     } else if (choice === 'create') {
       await app.change_checklist(() => app.program.create_checklist(name), 'The new checklist could not be made');
     } else {
-      app.focus_cursor(null);
+      this.show_new(false);
+      app.back_to_list();
     }
   }
 }

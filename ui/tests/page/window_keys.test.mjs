@@ -1,0 +1,68 @@
+// Keys about the window and the checklist as a whole: a new checklist shown
+// as one while it is named, closing the window from the keyboard, and the
+// welcome hint's button within reach of Tab.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { page_session } from '../support/session.mjs';
+import { T, rows, saved } from '../support/page_helpers.mjs';
+
+const { open, clean } = page_session();
+
+// What the page shows of a checklist: its title, the rows that can be seen,
+// and the name box's text when it is open.
+const shown = (page) => page.evaluate(() => {
+  const seen = (el) => el.checkVisibility({ visibilityProperty: true });
+  const input = document.getElementById('name-input');
+  return {
+    title: document.title,
+    rows: [...document.querySelectorAll('#list .row:not([hidden])')].filter(seen).length,
+    name_box: seen(input) ? input.value : null,
+    empty_note: seen(document.getElementById('new-empty')),
+  };
+});
+
+test('Ctrl+N shows the new checklist being named: an empty list under its name', async () => {
+  const o = await open({ state: { tasks: [T('a', 'alpha'), T('b', 'beta')], checklistName: 'Trip' } });
+  const { page } = o;
+  assert.deepEqual(await shown(page), { title: 'Trip - Tickwell', rows: 2, name_box: null, empty_note: false });
+  await page.keyboard.press('Control+n');
+  assert.deepEqual(await shown(page), { title: 'Checklist - Tickwell', rows: 0, name_box: 'Checklist', empty_note: true });
+  await page.keyboard.type('Groceries');
+  assert.equal((await shown(page)).title, 'Groceries - Tickwell', 'titled as typed');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await shown(page), { title: 'Trip - Tickwell', rows: 2, name_box: null, empty_note: false },
+                   'Escape: back to the checklist shown');
+
+  await page.keyboard.press('Control+n');
+  await page.keyboard.type('Groceries');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('name').textContent === 'Groceries');
+  assert.deepEqual(await shown(page), { title: 'Groceries - Tickwell', rows: 1, name_box: null, empty_note: false });
+  assert.deepEqual(await rows(page), ['@1'], 'the new checklist, its first task to type');
+  assert.equal((await saved(page)).checklistName, 'Groceries');
+  await clean(o);
+});
+
+test('Ctrl+Q and Ctrl+W close the window as its close button does; Tab reaches "Got it"', async () => {
+  const o = await open({ state: { tasks: [T('a', 'alpha'), T('b', 'beta')], welcomeHintShown: false } });
+  const { page } = o;
+  // The program's window takes the page's close as its close button's
+  // (close_handshake); here it is counted.
+  await page.evaluate(() => { window.__closes = 0; window.close = () => { window.__closes += 1; }; });
+  await page.keyboard.press('Control+q');
+  await page.keyboard.press('Control+w');
+  assert.equal(await page.evaluate(() => window.__closes), 2);
+  assert.equal((await saved(page)).tasks.length, 2, 'nothing changed on the way');
+
+  assert.equal(await page.isVisible('#hint'), true);
+  await page.keyboard.press('Tab');   // the first task cannot be indented: the hint's button
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'hint-close');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.isHidden('#hint'), true);
+  assert.equal(await page.evaluate(() => document.activeElement.closest('#list .row.cursor') !== null), true,
+               'the keys are back in the list');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Tab');   // with the hint gone, Tab indents
+  assert.deepEqual(await rows(page), ['alpha@1', 'beta@2']);
+  await clean(o);
+});

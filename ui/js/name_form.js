@@ -5,6 +5,40 @@
 
 import { name_key } from './fuzzy.js';
 
+// Characters a file name may not hold, which a checklist's name loses.
+const NOT_IN_FILE_NAMES = /[<>:"/\\|?*\u0000-\u001f]/gu;
+
+// `name` as the program files it (its safe file name): characters a file
+// name may not hold become spaces, runs of white space one space, no space
+// or full stop at the ends.
+export function filed_name(name) {
+  const safe = String(name).replace(NOT_IN_FILE_NAMES, ' ').replace(/\s+/gu, ' ').trim().replace(/[. ]+$/u, '');
+  return safe || 'Checklist';
+}
+
+const quoted = (text) => `“${text}”`;
+
+function listed(items) {
+  const q = items.map(quoted);
+  return q.length === 1 ? q[0] : `${q.slice(0, -1).join(', ')} and ${q[q.length - 1]}`;
+}
+
+// What the page says when the checklist asked to be named `asked` was
+// named `got`: what changed and why; '' when it is the name asked for.
+export function name_change_note(asked, got) {
+  const plain = String(asked).replace(/\s+/gu, ' ').trim();
+  if (plain === got || plain === '') return '';
+  const filed = filed_name(asked);
+  const lost = [...new Set(String(asked).match(NOT_IN_FILE_NAMES) || [])].filter((c) => c >= ' ');
+  const reasons = [];
+  if (lost.length) reasons.push(`${listed(lost)} cannot be in file names`);
+  else if (/[. ]$/u.test(plain)) reasons.push('a file name cannot end with “.”');
+  const numbered = got !== filed && got.startsWith(`${filed} `) && /^\d+$/u.test(got.slice(filed.length + 1));
+  if (numbered && !reasons.length) return `${quoted(filed)} exists: named ${quoted(got)}`;
+  if (numbered) reasons.push(`${quoted(filed)} exists`);
+  return reasons.length ? `Saved as ${quoted(got)}: ${reasons.join('; ')}` : `Saved as ${quoted(got)}`;
+}
+
 export class NameForm {
   constructor(app) {
     this.app = app;
@@ -95,11 +129,18 @@ export class NameForm {
       return;
     }
     const from = app.client.documentPath;
-    await app.change_checklist(async () => {
+    const state = await app.change_checklist(async () => {
       const state = await app.program.rename_checklist(name, app.snapshot());
       if (state) app.renamed(from, state.documentPath);
       return state;
     }, 'The checklist could not be renamed', true);
+    this.tell(name, state);
+  }
+
+  // Says so when the checklist did not get the name asked for.
+  tell(asked, state) {
+    const note = state ? name_change_note(asked, String(state.checklistName ?? '')) : '';
+    if (note) this.app.flash(note);
   }
 
   // A new checklist named `name`; when one of that name exists, the user
@@ -125,7 +166,7 @@ export class NameForm {
     if (choice === 'open') {
       await app.change_checklist(() => app.program.open_checklist(existing.path), 'The checklist could not be opened');
     } else if (choice === 'create') {
-      await app.change_checklist(() => app.program.create_checklist(name), 'The new checklist could not be made');
+      this.tell(name, await app.change_checklist(() => app.program.create_checklist(name), 'The new checklist could not be made'));
     } else {
       this.show_new(false);
       app.back_to_list();

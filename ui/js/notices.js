@@ -79,7 +79,8 @@ export class Notices {
     }
     el.hidden = false;
     clearTimeout(this.flash_timer);
-    this.flash_timer = setTimeout(() => this.hide_flash(), undo ? 6000 : 1800);
+    // Long enough to read: a longer message stays longer.
+    this.flash_timer = setTimeout(() => this.hide_flash(), undo ? 6000 : Math.max(1800, message.length * 70));
   }
 
   hide_flash() {

@@ -66,3 +66,33 @@ test('Ctrl+Q and Ctrl+W close the window as its close button does; Tab reaches "
   assert.deepEqual(await rows(page), ['alpha@1', 'beta@2']);
   await clean(o);
 });
+
+test('a name the program changed is said: what changed and why', async () => {
+  const o = await open({ state: { tasks: [T('a', 'alpha')] }, existing_names: ['Groceries'] });
+  const { page } = o;
+  const toast = () => page.waitForSelector('#copy-note:not([hidden])').then((el) => el.textContent());
+  const name = () => page.textContent('#name');
+  await page.keyboard.press('F2');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Work: Q3/Q4 plans?');
+  await page.keyboard.press('Enter');
+  assert.equal(await toast(), 'Saved as “Work Q3 Q4 plans”: “:”, “/” and “?” cannot be in file names');
+  assert.equal(await name(), 'Work Q3 Q4 plans');
+  await page.evaluate(() => { document.getElementById('copy-note').hidden = true; });
+
+  await page.keyboard.press('F2');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Groceries');
+  await page.keyboard.press('Enter');
+  assert.equal(await toast(), '“Groceries” exists: named “Groceries 1”');
+  assert.equal(await name(), 'Groceries 1');
+  await page.evaluate(() => { document.getElementById('copy-note').hidden = true; });
+
+  await page.keyboard.press('F2');
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('Packing');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.getElementById('name').textContent === 'Packing');
+  assert.equal(await page.isHidden('#copy-note'), true, 'the name asked for: nothing to say');
+  await clean(o);
+});

@@ -30,6 +30,7 @@ import { settings_from, show_settings } from './settings.js';
 import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
 import { empty_text, hidden_note } from './list_notes.js';
 import { OutsideChanges } from './outside_changes.js';
+import { forget_gone, move_view, recall_view, remember_view } from './view_memory.js';
 import { changed, page_state } from './page_state.js';
 
 // How many rows the first screenful asks for: more than a tall window shows.
@@ -108,6 +109,7 @@ export class App {
       run: (name) => this.run(name),
       change_checklist: (call, failed) => this.change_checklist(call, failed),
       rename_shown: () => this.name_form.open('rename'),
+      checklists_known: (known) => this.checklists_known(known),
       show_alert: (message) => this.show_alert(message),
       flash: (message) => this.flash(message),
     };
@@ -168,7 +170,31 @@ export class App {
   // The one way the page state changes: `changes` names the fields and their
   // new values.
   change(changes) {
-    this.page_state = changed(this.page_state, changes);
+    const before = this.page_state;
+    this.page_state = changed(before, changes);
+    if (this.page_state.cursor !== before.cursor || this.page_state.hide_done !== before.hide_done) {
+      this.remember_view_soon();
+    }
+  }
+
+  // ---- the view left on each checklist (view_memory.js) ------------------
+
+  // Remembers the view of the checklist shown: at once, or a moment after
+  // the last of a run of changes (keys held down, a scroll).
+  remember_view_now() {
+    clearTimeout(this.view_timer);
+    this.view_timer = null;
+    if (!this.client || this.client.hasDocument === false || this.showing_view) return;
+    remember_view(this.storage, this.client.documentPath, {
+      hide_done: this.hide_done,
+      scroll: this.$('list').scrollTop,
+      cursor: this.cursor !== null ? zoom_mark(this.roots, this.cursor) : null,
+    });
+  }
+
+  remember_view_soon() {
+    if (this.view_timer) return;
+    this.view_timer = setTimeout(() => this.remember_view_now(), 300);
   }
 
   // ---- start and state -------------------------------------------------
@@ -319,8 +345,15 @@ export class App {
   // and the scroll stay where they were.
   apply_state(state, same_list = false) {
     if (!state || typeof state !== 'object') throw new Error('Tickwell sent no checklist.');
-    const cursor_mark = same_list && this.cursor !== null ? zoom_mark(this.roots, this.cursor) : null;
-    const scroll = same_list ? this.$('list').scrollTop : 0;
+    if (!same_list) this.remember_view_now();
+    // What is restored is not remembered again on the way.
+    this.showing_view = true;
+    const left = same_list ? null : recall_view(this.storage, state.documentPath);
+    // A checklist without a view left shows its done tasks; at the start,
+    // as done tasks were hidden before views were kept per checklist.
+    const hide_done = left ? left.hide_done : this.client === null && read_hide_done(this.storage);
+    const cursor_mark = same_list && this.cursor !== null ? zoom_mark(this.roots, this.cursor) : left?.cursor ?? null;
+    const scroll = same_list ? this.$('list').scrollTop : left?.scroll ?? 0;
     this.client = without_tasks(state);
     this.outside.reset();
     this.settings = settings_from(state);
@@ -332,6 +365,7 @@ export class App {
     if (!same_list) {
       this.change({ filter: '' });
       this.filter_bar.reset();
+      this.filter_bar.show_hide_done(hide_done);
     }
     if (state.hasDocument !== false) this.add_draft_if_empty();
     this.change({ zoom_mark: recall_zoom(this.storage, state.documentPath) });
@@ -340,15 +374,17 @@ export class App {
     this.apply_settings();
     this.refresh();
     const kept = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
-    if (kept !== null) {
+    if (kept !== null && this.index.has(kept)) {
       this.change({ cursor: kept });
     } else {
       this.set_cursor(this.rows.length ? this.rows[0].key : null, 'edit');
     }
     this.name_form.show_name();
+    this.render(); // sizes the list, so that the scroll left can be taken
     this.$('list').scrollTop = scroll;
     this.render();
     this.focus_cursor('end');
+    this.showing_view = false;
   }
 
   // An empty checklist that can be written gets an untouched first task to
@@ -711,6 +747,13 @@ export class App {
   // A renamed checklist keeps its zoom under its new path.
   renamed(from, to) {
     move_zoom(this.storage, from, to);
+    move_view(this.storage, from, to);
+  }
+
+  // What the program says of the checklists there are: the view and the
+  // zoom of one that is gone are forgotten.
+  checklists_known({ gone = [], listed = null }) {
+    forget_gone(this.storage, { gone, listed });
   }
 
   set_cursor(key, mode = this.mode) {
@@ -955,8 +998,10 @@ export class App {
       // scroll: it goes, rather than sit over the rows scrolling under it.
       if (list.scrollTop > 0 && !this.$('hint').hidden) this.$('hint').hidden = true;
       this.schedule_render();
+      this.remember_view_soon();
     }, { passive: true });
     window.addEventListener('resize', () => this.schedule_render());
+    window.addEventListener('pagehide', () => this.remember_view_now());
 
     list.addEventListener('input', (e) => {
       if (!this.view.is_text(e.target)) return;

@@ -116,6 +116,13 @@ export class FilterBar {
     return false;
   }
 
+  // Shows the toggle as `on` and the list with done tasks hidden or not,
+  // as a checklist was left; nothing stored.
+  show_hide_done(on) {
+    this.$('hide-done').setAttribute('aria-pressed', String(on));
+    this.page.show_list({ hide_done: on });
+  }
+
   set_hide_done(on) {
     const page = this.page;
     try {

@@ -159,6 +159,8 @@ function installFakeBridge(config) {
     }
     if (fake.notice) fake.notice(copy(message));
   };
+  // Another program deletes the checklist file at `path`.
+  fake.remove_file = (path) => files.delete(path);
   fake.release_saves = () => {
     fake.hold_saves = false;
     fake.held.splice(0).forEach((go) => go());

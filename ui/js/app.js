@@ -880,7 +880,8 @@ export class App {
   show_save_state() {
     const status = this.queue.status();
     const error = status === 'failed' ? this.queue.error.replace(/[.\s]+$/u, '') : null;
-    this.status_bar.show_save_state(status === 'saved' && this.read_only ? 'read-only' : status, error);
+    const shown = status !== 'saved' ? status : this.read_only ? 'read-only' : this.outside.deleted ? 'deleted' : status;
+    this.status_bar.show_save_state(shown, error);
     this.notices.show_save_failure(error);
   }
 
@@ -900,6 +901,19 @@ export class App {
   // branch deleted, ticks cleared): says what went, with a button to undo it.
   offer_undo(message) {
     this.notices.flash(message, () => this.undo_redo('undo'));
+  }
+
+  // Hides the first banner shown of the alert, the read-only note and the
+  // welcome hint (Escape); returns whether there was one.
+  dismiss_banner() {
+    if (this.notices.dismiss_alert()) return true;
+    for (const id of ['document-bar', 'hint']) {
+      if (!this.$(id).hidden) {
+        this.$(id).hidden = true;
+        return true;
+      }
+    }
+    return false;
   }
 
   // Puts the focus on the welcome hint's "Got it" when the hint shows;
@@ -966,7 +980,7 @@ export class App {
     // Escape on the page dismisses a banner as well as doing what it does
     // there; where it does nothing else it leads back to the list.
     const escape = combo === 'Escape' && where !== 'field';
-    if (escape) this.notices.dismiss_alert();
+    if (escape) this.dismiss_banner();
     const found = action_for(combo, where);
     if (escape && (!found || !this.run(found.action, found.value, e))) {
       e.preventDefault();
@@ -1040,6 +1054,10 @@ export class App {
     this.$('shortcuts-button').addEventListener('click', () => this.toggle_shortcuts());
     this.$('status-theme').addEventListener('click', () => this.run('status_theme'));
     this.$('focus-exit').addEventListener('click', () => this.run('focus_mode'));
+    this.$('document-close').addEventListener('click', () => {
+      this.$('document-bar').hidden = true;
+      this.back_to_list();
+    });
     this.$('alert-close').addEventListener('click', () => {
       this.notices.dismiss_alert();
       this.back_to_list();

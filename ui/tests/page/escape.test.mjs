@@ -96,6 +96,8 @@ test('Escape leads back to the list from an alert and in a read-only checklist',
   const read_only = await open({ state: { tasks: TASKS },
                                  document_status: { readOnly: true, message: 'This file is read-only.' } });
   await back_to_list(read_only.page, 'a read-only checklist', ['type:x']);
+  assert.equal(await read_only.page.isHidden('#document-bar'), true, 'Escape dismissed its note');
+  assert.equal(await read_only.page.textContent('#save-state'), 'Read-only', 'the status bar still says so');
   await back_to_list(read_only.page, 'a read-only checklist, its filter', ['Control+f', 'type:zz']);
   await clean(read_only);
 });

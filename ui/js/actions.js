@@ -128,8 +128,9 @@ function within_lines(app, e, dir) {
 function edit_cursor(app, fn) {
   if (app.cursor === null) return false;
   const roots = fn(app.roots, app.cursor);
-  if (roots !== app.roots) app.commit(roots);
-  return roots !== app.roots;
+  if (roots === app.roots) return false;
+  app.commit(roots);
+  return true;
 }
 
 function set_setting(app, name, value) {

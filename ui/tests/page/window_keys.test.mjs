@@ -55,15 +55,22 @@ test('Ctrl+Q and Ctrl+W close the window as its close button does; Tab reaches "
   assert.equal((await saved(page)).tasks.length, 2, 'nothing changed on the way');
 
   assert.equal(await page.isVisible('#hint'), true);
-  await page.keyboard.press('Tab');   // the first task cannot be indented: the hint's button
+  const in_list = () => page.evaluate(() => document.activeElement.closest('#list .row.cursor') !== null);
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Tab');   // a task that can be indented is
+  assert.deepEqual(await rows(page), ['alpha@1', 'beta@2']);
+  assert.equal(await in_list(), true, 'and the keys stay on it');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Tab');   // the first task cannot be: the hint's button
   assert.equal(await page.evaluate(() => document.activeElement.id), 'hint-close');
   await page.keyboard.press('Enter');
   assert.equal(await page.isHidden('#hint'), true);
-  assert.equal(await page.evaluate(() => document.activeElement.closest('#list .row.cursor') !== null), true,
-               'the keys are back in the list');
+  assert.equal(await in_list(), true, 'the keys are back in the list');
   await page.keyboard.press('ArrowDown');
-  await page.keyboard.press('Tab');   // with the hint gone, Tab indents
-  assert.deepEqual(await rows(page), ['alpha@1', 'beta@2']);
+  await page.keyboard.press('Shift+Tab');   // with the hint gone, Shift+Tab outdents
+  assert.deepEqual(await rows(page), ['alpha@1', 'beta@1']);
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await in_list(), true, 'nothing to outdent: the keys stay');
   await clean(o);
 });
 

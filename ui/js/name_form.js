@@ -163,10 +163,17 @@ export class NameForm {
         { label: 'Make a new one beside it', value: 'create' },
       ]);
     }
+    // The checklist that comes takes the place of the empty list shown.
+    const then_shown = (call) => async () => {
+      const state = await call();
+      this.show_new(false);
+      return state;
+    };
     if (choice === 'open') {
-      await app.change_checklist(() => app.program.open_checklist(existing.path), 'The checklist could not be opened');
+      await app.change_checklist(then_shown(() => app.program.open_checklist(existing.path)), 'The checklist could not be opened');
     } else if (choice === 'create') {
-      this.tell(name, await app.change_checklist(() => app.program.create_checklist(name), 'The new checklist could not be made'));
+      this.tell(name, await app.change_checklist(then_shown(() => app.program.create_checklist(name)),
+                                                 'The new checklist could not be made'));
     } else {
       this.show_new(false);
       app.back_to_list();

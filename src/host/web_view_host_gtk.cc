@@ -273,6 +273,7 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "notify::title", G_CALLBACK(on_title_changed), this);
     g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
@@ -526,6 +527,12 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
   // A load of the page's own address that failed; the engine's own error
   // page is not shown. A load the window itself stopped or turned away
   // (another load begun, a navigation refused) is no failure.
+  // The page asked to close the window (window.close(): Ctrl+Q, Ctrl+W): as
+  // its close button would, through the close handshake.
+  static void on_page_close(WebKitWebView*, gpointer data) {
+    static_cast<GtkHostWindow*>(data)->close();
+  }
+
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
                                  gpointer data) {
     auto* self = static_cast<GtkHostWindow*>(data);

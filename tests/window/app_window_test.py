@@ -522,6 +522,33 @@ def case_typing_then_close(app):
     check(len(texts) == 20000, "Plan holds %d tasks" % len(texts))
 
 
+def case_ticks_and_close_keys(app):
+    """Real keys: ticking both subtasks of a task ticks it in the file, and
+    unticking one unticks it; Ctrl+Q then closes the window as its close
+    button does (no question, status 0, every change on disk)."""
+    plan = app.app_dir / "Tickwells" / "Trip.tkwl"
+    write_checklist(plan, "Trip", ["Pack", "socks", "charger"], 1000)
+    app.start([str(plan)])
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+    app.display.keys(window, "Down", "Tab", "Down", "Tab")
+    app.display.keys(window, "ctrl+Return", "Up", "ctrl+Return")
+
+    def flags():
+        tasks = top_tasks(plan) or []
+        return [(t.get("text"), t.get("done"), [(c.get("text"), c.get("done")) for c in t.get("children", [])])
+                for t in tasks]
+
+    ticked = [("Pack", True, [("socks", True), ("charger", True)])]
+    check(poll(lambda: flags() == ticked), "after ticking both subtasks: %s" % flags())
+    app.display.keys(window, "Down", "ctrl+Return")
+    unticked = [("Pack", False, [("socks", True), ("charger", False)])]
+    check(poll(lambda: flags() == unticked), "after unticking one: %s" % flags())
+    app.display.keys(window, "ctrl+q")
+    app.ends_cleanly(port)
+
+
 def case_destroyed_from_outside(app):
     """Keys typed 10 ms apart, then another program destroys the window (as
     `xdotool windowclose` or a session tool does): the program does not end
@@ -841,6 +868,7 @@ CASES = {
     "history": case_history,
     "typing_then_close": case_typing_then_close,
     "destroyed_from_outside": case_destroyed_from_outside,
+    "ticks_and_close_keys": case_ticks_and_close_keys,
 }
 
 

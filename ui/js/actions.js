@@ -80,18 +80,19 @@ function delete_task(app, { focus_previous = false } = {}) {
   return true;
 }
 
-// Unticks the branch of `key`, or the whole list when `key` is null, as
-// one step that the toast offers to undo.
+// Resets the branch of `key`, or the whole list when `key` is null: no
+// tick and no progress left, as one step that the toast offers to undo.
 function untick(app, key) {
   const path = key === null ? [] : app.tree.locate(app.roots, key);
   if (!path) return false;
   const node = tree.node_at(app.roots, path);
-  const n = node ? tree.subtree_counts(node).done + (node.done ? 1 : 0) : tree.totals(app.roots).done;
-  if (n === 0) {
+  const n = node ? tree.subtree_counts(node).done + (tree.is_done(node) ? 1 : 0) : tree.totals(app.roots).done;
+  const roots = app.tree.reset_done(app.roots, key);
+  if (roots === app.roots) {
     app.flash(key === null ? 'No task is ticked' : 'No task in this branch is ticked');
     return true;
   }
-  if (app.commit(app.tree.reset_done(app.roots, key))) app.offer_undo(`Unticked ${tasks(n)}`);
+  if (app.commit(roots)) app.offer_undo(n ? `Unticked ${tasks(n)}` : 'Progress cleared');
   return true;
 }
 
@@ -123,8 +124,12 @@ function within_lines(app, e, dir) {
     : v.indexOf('\n', input.selectionEnd) >= 0;
 }
 
+// Makes the edit `fn` on the cursor's task; false when it changes nothing.
 function edit_cursor(app, fn) {
-  if (app.cursor !== null) app.commit(fn(app.roots, app.cursor));
+  if (app.cursor === null) return false;
+  const roots = fn(app.roots, app.cursor);
+  if (roots === app.roots) return false;
+  app.commit(roots);
   return true;
 }
 
@@ -185,10 +190,12 @@ export const ACTIONS = {
   delete: (app) => delete_task(app),
   undo(app) { app.undo_redo('undo'); return true; },
   redo(app) { app.undo_redo('redo'); return true; },
-  indent: (app) => edit_cursor(app, tree.indent), // Tab never leaves a task being typed in
-  outdent: (app) => edit_cursor(app, tree.outdent),
-  move_up: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, -1)),
-  move_down: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, +1)),
+  // Tab never leaves a task being typed in, but where it cannot indent or
+  // outdent while the welcome hint shows, it goes to the hint's button.
+  indent: (app) => edit_cursor(app, tree.indent) || app.focus_hint(),
+  outdent: (app) => edit_cursor(app, tree.outdent) || app.focus_hint(),
+  move_up: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, -1)) || true,
+  move_down: (app) => edit_cursor(app, (roots, key) => app.tree.move(roots, key, +1)) || true,
   toggle_collapse(app) { if (app.cursor !== null) toggle_collapse_of(app, app.cursor); return true; },
   toggle_all(app) {
     const any_open = (list) => list.some((n) => n.children.length && (!n.collapsed || any_open(n.children)));
@@ -208,12 +215,12 @@ export const ACTIONS = {
   progress_100: (app) => ACTIONS.progress(app, 100),
   progress_up(app) {
     const n = app.cursor_node();
-    if (n) set_progress_of(app, app.cursor, Math.min(100, Math.floor(n.progress / 10) * 10 + 10));
+    if (n) set_progress_of(app, app.cursor, Math.min(100, Math.floor(tree.completion(n) / 10) * 10 + 10));
     return true;
   },
   progress_down(app) {
     const n = app.cursor_node();
-    if (n) set_progress_of(app, app.cursor, Math.max(0, Math.ceil(n.progress / 10) * 10 - 10));
+    if (n) set_progress_of(app, app.cursor, Math.max(0, Math.ceil(tree.completion(n) / 10) * 10 - 10));
     return true;
   },
   reset_branch: (app) => app.cursor === null || untick(app, app.cursor),
@@ -280,6 +287,9 @@ export const ACTIONS = {
   pick_trash: (app) => with_picker(app, (p) => p.act('pick_trash')),
   pick_close: (app) => with_picker(app, (p) => p.close()),
   rename(app) { app.name_form.open('rename'); return true; },
+  // The window closes as by its close button: the program waits for the
+  // saves, and asks when the latest changes could not be saved.
+  close_window(app) { app.doc.defaultView.close(); return true; },
   shortcuts(app) { app.toggle_shortcuts(); return true; },
   focus_mode(app) {
     app.settings.focusMode = !app.settings.focusMode;

@@ -30,6 +30,7 @@ import { settings_from, show_settings } from './settings.js';
 import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
 import { empty_text, hidden_note } from './list_notes.js';
 import { OutsideChanges } from './outside_changes.js';
+import { forget_gone, move_view, recall_view, remember_view } from './view_memory.js';
 import { changed, page_state } from './page_state.js';
 
 // How many rows the first screenful asks for: more than a tall window shows.
@@ -108,6 +109,7 @@ export class App {
       run: (name) => this.run(name),
       change_checklist: (call, failed) => this.change_checklist(call, failed),
       rename_shown: () => this.name_form.open('rename'),
+      checklists_known: (known) => this.checklists_known(known),
       show_alert: (message) => this.show_alert(message),
       flash: (message) => this.flash(message),
     };
@@ -122,6 +124,7 @@ export class App {
       show_list: (view) => this.show_list(view),
       move_cursor: (index) => this.move_cursor(index),
       focus_cursor: (caret) => this.focus_cursor(caret),
+      back_to_list: () => this.back_to_list(),
       render: () => this.render(),
     });
     this.clipboard = new Clipboard(this);
@@ -148,6 +151,10 @@ export class App {
     return this.page_state.zoom_mark;
   }
 
+  get left() {
+    return this.page_state.left;
+  }
+
   get filter() {
     return this.page_state.filter;
   }
@@ -163,7 +170,31 @@ export class App {
   // The one way the page state changes: `changes` names the fields and their
   // new values.
   change(changes) {
-    this.page_state = changed(this.page_state, changes);
+    const before = this.page_state;
+    this.page_state = changed(before, changes);
+    if (this.page_state.cursor !== before.cursor || this.page_state.hide_done !== before.hide_done) {
+      this.remember_view_soon();
+    }
+  }
+
+  // ---- the view left on each checklist (view_memory.js) ------------------
+
+  // Remembers the view of the checklist shown: at once, or a moment after
+  // the last of a run of changes (keys held down, a scroll).
+  remember_view_now() {
+    clearTimeout(this.view_timer);
+    this.view_timer = null;
+    if (!this.client || this.client.hasDocument === false || this.showing_view) return;
+    remember_view(this.storage, this.client.documentPath, {
+      hide_done: this.hide_done,
+      scroll: this.$('list').scrollTop,
+      cursor: this.cursor !== null ? zoom_mark(this.roots, this.cursor) : null,
+    });
+  }
+
+  remember_view_soon() {
+    if (this.view_timer) return;
+    this.view_timer = setTimeout(() => this.remember_view_now(), 300);
   }
 
   // ---- start and state -------------------------------------------------
@@ -314,8 +345,15 @@ export class App {
   // and the scroll stay where they were.
   apply_state(state, same_list = false) {
     if (!state || typeof state !== 'object') throw new Error('Tickwell sent no checklist.');
-    const cursor_mark = same_list && this.cursor !== null ? zoom_mark(this.roots, this.cursor) : null;
-    const scroll = same_list ? this.$('list').scrollTop : 0;
+    if (!same_list) this.remember_view_now();
+    // What is restored is not remembered again on the way.
+    this.showing_view = true;
+    const left = same_list ? null : recall_view(this.storage, state.documentPath);
+    // A checklist without a view left shows its done tasks; at the start,
+    // as done tasks were hidden before views were kept per checklist.
+    const hide_done = left ? left.hide_done : this.client === null && read_hide_done(this.storage);
+    const cursor_mark = same_list && this.cursor !== null ? zoom_mark(this.roots, this.cursor) : left?.cursor ?? null;
+    const scroll = same_list ? this.$('list').scrollTop : left?.scroll ?? 0;
     this.client = without_tasks(state);
     this.outside.reset();
     this.settings = settings_from(state);
@@ -327,6 +365,7 @@ export class App {
     if (!same_list) {
       this.change({ filter: '' });
       this.filter_bar.reset();
+      this.filter_bar.show_hide_done(hide_done);
     }
     if (state.hasDocument !== false) this.add_draft_if_empty();
     this.change({ zoom_mark: recall_zoom(this.storage, state.documentPath) });
@@ -335,15 +374,17 @@ export class App {
     this.apply_settings();
     this.refresh();
     const kept = cursor_mark ? find_mark(this.roots, cursor_mark) : null;
-    if (kept !== null) {
+    if (kept !== null && this.index.has(kept)) {
       this.change({ cursor: kept });
     } else {
       this.set_cursor(this.rows.length ? this.rows[0].key : null, 'edit');
     }
     this.name_form.show_name();
+    this.render(); // sizes the list, so that the scroll left can be taken
     this.$('list').scrollTop = scroll;
     this.render();
     this.focus_cursor('end');
+    this.showing_view = false;
   }
 
   // An empty checklist that can be written gets an untouched first task to
@@ -433,7 +474,7 @@ export class App {
     }
     const path = this.tree.locate(this.roots, key);
     const chain = path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1)));
-    if (this.hide_done && chain.some((n) => n.done)) this.filter_bar.set_hide_done(false);
+    if (this.hide_done && chain.some(tree.is_done)) this.filter_bar.set_hide_done(false);
     let roots = this.roots;
     for (const ancestor of chain.slice(0, -1)) {
       if (ancestor.collapsed) roots = this.tree.set_collapsed(roots, ancestor[KEY], false);
@@ -652,13 +693,13 @@ export class App {
       const path = this.tree.locate(this.roots, this.cursor);
       let key = null;
       const chain = path ? path.map((_, d) => tree.node_at(this.roots, path.slice(0, d + 1))) : [];
-      if (path && !(this.hide_done && chain.some((n) => n.done))) {
+      if (path && !(this.hide_done && chain.some(tree.is_done))) {
         for (let d = chain.length - 2; d >= 0 && key === null; d--) {
           if (this.index.has(chain[d][KEY])) key = chain[d][KEY];
         }
       }
       if (key === null && rows.length) key = rows[Math.min(before ?? 0, rows.length - 1)].key;
-      this.change({ cursor: key });
+      this.change({ cursor: key, left: key === null ? this.cursor : null });
     }
     this.show_counts();
   }
@@ -706,6 +747,13 @@ export class App {
   // A renamed checklist keeps its zoom under its new path.
   renamed(from, to) {
     move_zoom(this.storage, from, to);
+    move_view(this.storage, from, to);
+  }
+
+  // What the program says of the checklists there are: the view and the
+  // zoom of one that is gone are forgotten.
+  checklists_known({ gone = [], listed = null }) {
+    forget_gone(this.storage, { gone, listed });
   }
 
   set_cursor(key, mode = this.mode) {
@@ -743,7 +791,7 @@ export class App {
       this.$('add-task').hidden = this.filter.trim() !== '';
     }
     this.view.render(this.rows, {
-      cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', index: this.row_list,
+      cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', query: this.filter.trim(), index: this.row_list,
       read_only: this.read_only,
     });
     const note = this.$('hidden-note');
@@ -782,6 +830,24 @@ export class App {
     }
   }
 
+  // Back to the list from wherever the keys were (a closed bar, panel or
+  // menu): the cursor's task selected and focused, or when no task is
+  // selected the one left when the rows last showed none, or the first row.
+  back_to_list() {
+    if (this.cursor === null || !this.index.has(this.cursor)) {
+      const left = this.left !== null && this.index.has(this.left) ? this.left : null;
+      if (left === null && !this.rows.length) {
+        if (!this.$('add-task').hidden) this.$('add-task').focus();
+        return;
+      }
+      this.change({ cursor: left ?? this.rows[0].key, left: null });
+    }
+    this.history.seal();
+    this.set_cursor(this.cursor, 'row');
+    this.render();
+    this.focus_cursor(null);
+  }
+
   move_cursor(index, caret = 'end') {
     if (!this.rows.length) return;
     const i = Math.max(0, Math.min(this.rows.length - 1, index));
@@ -814,7 +880,8 @@ export class App {
   show_save_state() {
     const status = this.queue.status();
     const error = status === 'failed' ? this.queue.error.replace(/[.\s]+$/u, '') : null;
-    this.status_bar.show_save_state(status === 'saved' && this.read_only ? 'read-only' : status, error);
+    const shown = status !== 'saved' ? status : this.read_only ? 'read-only' : this.outside.deleted ? 'deleted' : status;
+    this.status_bar.show_save_state(shown, error);
     this.notices.show_save_failure(error);
   }
 
@@ -834,6 +901,26 @@ export class App {
   // branch deleted, ticks cleared): says what went, with a button to undo it.
   offer_undo(message) {
     this.notices.flash(message, () => this.undo_redo('undo'));
+  }
+
+  // Hides the first banner shown of the alert, the read-only note and the
+  // welcome hint (Escape); returns whether there was one.
+  dismiss_banner() {
+    if (this.notices.dismiss_alert()) return true;
+    for (const id of ['document-bar', 'hint']) {
+      if (!this.$(id).hidden) {
+        this.$(id).hidden = true;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Puts the focus on the welcome hint's "Got it" when the hint shows;
+  // true always, so the key that asked does nothing else.
+  focus_hint() {
+    if (!this.$('hint').hidden) this.$('hint-close').focus();
+    return true;
   }
 
   show_welcome_hint() {
@@ -884,13 +971,26 @@ export class App {
     if (target === this.$('name-input') && e.key === 'Escape') {
       e.preventDefault();
       this.name_form.close();
-      this.focus_cursor(null);
+      this.back_to_list();
       return;
     }
     if (target === this.$('filter') && this.filter_bar.on_key(e)) return;
     const combo = combo_of(e);
     const where = this.where(target);
+    // Escape on the page dismisses a banner as well as doing what it does
+    // there; where it does nothing else it leads back to the list.
+    const escape = combo === 'Escape' && where !== 'field';
+    if (escape) this.dismiss_banner();
     const found = action_for(combo, where);
+    if (escape && (!found || !this.run(found.action, found.value, e))) {
+      e.preventDefault();
+      this.back_to_list();
+      return;
+    }
+    if (escape) {
+      e.preventDefault();
+      return;
+    }
     if (!found) {
       // Typing on a selected task goes on typing into its text, and typing on
       // an empty list into a new first task: the focus moves before the
@@ -912,8 +1012,10 @@ export class App {
       // scroll: it goes, rather than sit over the rows scrolling under it.
       if (list.scrollTop > 0 && !this.$('hint').hidden) this.$('hint').hidden = true;
       this.schedule_render();
+      this.remember_view_soon();
     }, { passive: true });
     window.addEventListener('resize', () => this.schedule_render());
+    window.addEventListener('pagehide', () => this.remember_view_now());
 
     list.addEventListener('input', (e) => {
       if (!this.view.is_text(e.target)) return;
@@ -952,9 +1054,17 @@ export class App {
     this.$('shortcuts-button').addEventListener('click', () => this.toggle_shortcuts());
     this.$('status-theme').addEventListener('click', () => this.run('status_theme'));
     this.$('focus-exit').addEventListener('click', () => this.run('focus_mode'));
+    this.$('document-close').addEventListener('click', () => {
+      this.$('document-bar').hidden = true;
+      this.back_to_list();
+    });
+    this.$('alert-close').addEventListener('click', () => {
+      this.notices.dismiss_alert();
+      this.back_to_list();
+    });
     this.$('hint-close').addEventListener('click', () => {
       this.$('hint').hidden = true;
-      this.focus_cursor(null);
+      this.back_to_list();
     });
     this.$('add-task').addEventListener('click', () => new_task_below(this, null));
     this.$('open-checklist').addEventListener('click', () => this.run('switcher'));

@@ -2,6 +2,8 @@
 // is typed, with their ancestors) and hiding done tasks (Ctrl+H, remembered
 // in browser storage, never in the file).
 
+import { filter_needle, text_matches } from './tree.js';
+
 const HIDE_DONE_STORAGE_KEY = 'tickwell.hideDone';
 
 // Whether done tasks were hidden in the last run; false when storage is
@@ -18,21 +20,46 @@ export function read_hide_done(storage) {
 // `storage`, `filter()` and `hide_done()` (what the list shows now),
 // `rows()` (the rows shown), `show_list({ filter, hide_done })` (the list
 // shows that from now on; either may be left out), `move_cursor(index)`,
-// `focus_cursor(caret)` and `render()`.
+// `focus_cursor(caret)`, `back_to_list()` (the keys back on a selected
+// task) and `render()`.
 export class FilterBar {
   constructor(page) {
     this.page = page;
     this.$ = page.$;
+    this.timer = null; // the filtering to come, while keys arrive
   }
 
   bind() {
     this.$('filter-button').addEventListener('click', () => this.open());
-    this.$('filter').addEventListener('input', (e) => this.set(e.target.value));
+    this.$('filter').addEventListener('input', () => this.schedule());
     this.$('hide-done').addEventListener('click', () => this.set_hide_done(!this.page.hide_done()));
+  }
+
+  // The field shows each key at once; the list follows once the keys
+  // stop coming faster than the page can filter (one filtering for a burst,
+  // after the field is painted). The field is marked data-pending meanwhile.
+  schedule() {
+    if (this.timer !== null) return;
+    this.$('filter').dataset.pending = 'true';
+    this.timer = setTimeout(() => this.flush(), 16);
+  }
+
+  // Filters by what the field holds now, when that is still to be done.
+  flush() {
+    if (this.timer === null) return;
+    this.cancel();
+    this.set(this.$('filter').value);
+  }
+
+  cancel() {
+    clearTimeout(this.timer);
+    this.timer = null;
+    delete this.$('filter').dataset.pending;
   }
 
   // Closes the bar without touching the list (a new checklist shown).
   reset() {
+    this.cancel();
     this.$('filter').value = '';
     this.$('filter-bar').hidden = true;
   }
@@ -49,8 +76,8 @@ export class FilterBar {
     page.show_list({ filter: text });
     const count = this.$('filter-count');
     if (text.trim()) {
-      const needle = text.trim().toLocaleLowerCase();
-      const n = page.rows().filter((r) => r.node.text.toLocaleLowerCase().includes(needle)).length;
+      const needle = filter_needle(text);
+      const n = page.rows().filter((r) => text_matches(r.node, needle)).length;
       count.textContent = `${n} ${n === 1 ? 'match' : 'matches'}`;
     } else {
       count.textContent = '';
@@ -60,11 +87,12 @@ export class FilterBar {
   }
 
   close() {
+    this.cancel();
     this.$('filter-bar').hidden = true;
     if (this.page.filter()) this.set('');
     this.$('filter').value = '';
     this.$('filter-count').textContent = '';
-    this.page.focus_cursor('end');
+    this.page.back_to_list();
   }
 
   // Keys in the filter field: Escape closes the bar, Enter or Down goes to
@@ -77,14 +105,22 @@ export class FilterBar {
     }
     if (e.key === 'Enter' || e.key === 'ArrowDown') {
       e.preventDefault();
+      this.flush();
       const page = this.page;
       const rows = page.rows();
-      const needle = page.filter().trim().toLocaleLowerCase();
-      const first = rows.findIndex((r) => r.node.text.toLocaleLowerCase().includes(needle));
+      const needle = filter_needle(page.filter());
+      const first = rows.findIndex((r) => text_matches(r.node, needle));
       if (rows.length) page.move_cursor(Math.max(0, first));
       return true;
     }
     return false;
+  }
+
+  // Shows the toggle as `on` and the list with done tasks hidden or not,
+  // as a checklist was left; nothing stored.
+  show_hide_done(on) {
+    this.$('hide-done').setAttribute('aria-pressed', String(on));
+    this.page.show_list({ hide_done: on });
   }
 
   set_hide_done(on) {

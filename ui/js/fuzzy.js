@@ -31,6 +31,54 @@ function folded_with_map(text) {
   return { folded, from, to };
 }
 
+// The filter's folding: case folded as above, and accents left out (a
+// character's canonical decomposition without its combining diacritical
+// marks), so that "belem" finds "Belém" and "ETE" finds "été".
+const DIACRITICS = /[\u0300-\u036f\u1ab0-\u1aff\u1dc0-\u1dff\u20d0-\u20ff\ufe20-\ufe2f]/gu;
+const ASCII = /^[\x00-\x7f]*$/;
+const loose_char = (ch) => fold_char(ch).normalize('NFD').replace(DIACRITICS, '');
+
+export function fold_loose(text) {
+  text = String(text);
+  if (ASCII.test(text)) return text.toLowerCase();
+  let out = '';
+  for (const ch of text) out += loose_char(ch);
+  return out;
+}
+
+// Where each match of `query` (any case, any accents) lies in `text`, in
+// order and not overlapping: [[start, end], …] as indexes of `text`.
+export function find_all_loose(text, query) {
+  const q = fold_loose(query);
+  if (!q) return [];
+  text = String(text);
+  let folded = '';
+  const from = [];
+  const to = [];
+  let at = 0;
+  for (const ch of text) {
+    const f = loose_char(ch);
+    for (let i = 0; i < f.length; i++) {
+      from.push(at);
+      to.push(at + ch.length);
+    }
+    folded += f;
+    at += ch.length;
+  }
+  const out = [];
+  for (let i = folded.indexOf(q); i >= 0; i = folded.indexOf(q, i + q.length)) {
+    // The accents after the last letter matched go with it.
+    let end = to[i + q.length - 1];
+    while (end < text.length) {
+      const ch = String.fromCodePoint(text.codePointAt(end));
+      if (loose_char(ch) !== '') break;
+      end += ch.length;
+    }
+    out.push([from[i], end]);
+  }
+  return out;
+}
+
 // Where the first match of `query` (any case) lies in `text`: [start, end]
 // as indexes of `text`, or null.
 export function find_folded(text, query) {

@@ -41,8 +41,8 @@ export const KEYMAP = [
   { group: 'Tick', action: 'progress_100', keys: ['Alt+Shift+0'], scope: 'task', label: 'Progress 100%' },
   { group: 'Tick', action: 'progress_up', keys: ['Alt+='], scope: 'task', label: 'Progress +10%' },
   { group: 'Tick', action: 'progress_down', keys: ['Alt+-'], scope: 'task', label: 'Progress −10%' },
-  { group: 'Tick', action: 'reset_branch', keys: ['Alt+R'], scope: 'task', label: 'Reset the branch to not done', menu: true },
-  { group: 'Tick', action: 'reset_all', keys: ['Alt+Shift+R'], scope: 'page', label: 'Reset the whole list to not done' },
+  { group: 'Tick', action: 'reset_branch', keys: ['Alt+R'], scope: 'task', label: 'Reset the branch: no ticks, no progress', menu: true },
+  { group: 'Tick', action: 'reset_all', keys: ['Alt+Shift+R'], scope: 'page', label: 'Reset the whole list: no ticks, no progress' },
 
   { group: 'Move around', action: 'prev', keys: ['ArrowUp'], scope: 'task', label: 'Previous task' },
   { group: 'Move around', action: 'next', keys: ['ArrowDown'], scope: 'task', label: 'Next task' },
@@ -61,6 +61,7 @@ export const KEYMAP = [
   { group: 'Checklists', action: 'version_history', keys: ['Ctrl+Shift+H'], scope: 'global', label: 'History: earlier versions of the checklist, to restore one' },
   { group: 'Checklists', action: 'new_checklist', keys: ['Ctrl+N'], scope: 'global', label: 'New checklist' },
   { group: 'Checklists', action: 'rename', keys: ['F2'], scope: 'global', label: 'Rename the checklist' },
+  { group: 'Checklists', action: 'close_window', keys: ['Ctrl+Q', 'Ctrl+W'], scope: 'global', label: 'Close the window, as its close button does' },
   // The keys of the switcher, the search and the history while one is open;
   // `hint` and `in` put a key in the line of keys under the list (picker.js).
   { group: 'Checklists', action: 'pick_next', keys: ['ArrowDown'], scope: 'picker', label: 'In the switcher, the search or the history: next' },

@@ -5,6 +5,40 @@
 
 import { name_key } from './fuzzy.js';
 
+// Characters a file name may not hold, which a checklist's name loses.
+const NOT_IN_FILE_NAMES = /[<>:"/\\|?*\u0000-\u001f]/gu;
+
+// `name` as the program files it (its safe file name): characters a file
+// name may not hold become spaces, runs of white space one space, no space
+// or full stop at the ends.
+export function filed_name(name) {
+  const safe = String(name).replace(NOT_IN_FILE_NAMES, ' ').replace(/\s+/gu, ' ').trim().replace(/[. ]+$/u, '');
+  return safe || 'Checklist';
+}
+
+const quoted = (text) => `“${text}”`;
+
+function listed(items) {
+  const q = items.map(quoted);
+  return q.length === 1 ? q[0] : `${q.slice(0, -1).join(', ')} and ${q[q.length - 1]}`;
+}
+
+// What the page says when the checklist asked to be named `asked` was
+// named `got`: what changed and why; '' when it is the name asked for.
+export function name_change_note(asked, got) {
+  const plain = String(asked).replace(/\s+/gu, ' ').trim();
+  if (plain === got || plain === '') return '';
+  const filed = filed_name(asked);
+  const lost = [...new Set(String(asked).match(NOT_IN_FILE_NAMES) || [])].filter((c) => c >= ' ');
+  const reasons = [];
+  if (lost.length) reasons.push(`${listed(lost)} cannot be in file names`);
+  else if (/[. ]$/u.test(plain)) reasons.push('a file name cannot end with “.”');
+  const numbered = got !== filed && got.startsWith(`${filed} `) && /^\d+$/u.test(got.slice(filed.length + 1));
+  if (numbered && !reasons.length) return `${quoted(filed)} exists: named ${quoted(got)}`;
+  if (numbered) reasons.push(`${quoted(filed)} exists`);
+  return reasons.length ? `Saved as ${quoted(got)}: ${reasons.join('; ')}` : `Saved as ${quoted(got)}`;
+}
+
 export class NameForm {
   constructor(app) {
     this.app = app;
@@ -25,6 +59,23 @@ export class NameForm {
       else if (this.mode) this.close();
     });
     this.$('new-checklist').addEventListener('click', () => this.open('create'));
+    this.$('name-input').addEventListener('input', () => {
+      if (this.mode === 'create') this.show_new_name();
+    });
+  }
+
+  // While a new checklist is named, the page shows it: an empty list,
+  // titled with the name typed so far.
+  show_new_name() {
+    const name = this.$('name-input').value.trim() || 'Checklist';
+    this.app.doc.title = `${name} - Tickwell`;
+  }
+
+  show_new(on) {
+    this.$('app').classList.toggle('naming-new', on);
+    this.$('new-empty').hidden = !on;
+    if (on) this.show_new_name();
+    else this.show_name();
   }
 
   // Shows the checklist's name in the title and the window's title.
@@ -45,35 +96,51 @@ export class NameForm {
     input.placeholder = mode === 'create' ? 'Name of the new checklist' : '';
     this.$('name').hidden = true;
     form.hidden = false;
+    if (mode === 'create') this.show_new(true);
     input.focus();
     input.select();
   }
 
-  close() {
+  // Closes the field; with `keep_new`, the empty new list stays shown (the
+  // checklist is being made).
+  close({ keep_new = false } = {}) {
+    const was = this.mode;
     this.mode = null;
     this.$('name-form').hidden = true;
     this.$('name').hidden = false;
+    if (was === 'create' && !keep_new) this.show_new(false);
   }
 
   async submit() {
     const app = this.app;
     const mode = this.mode;
     const name = this.$('name-input').value.trim();
-    this.close();
+    this.close({ keep_new: mode === 'create' && name !== '' });
     if (!name || (mode === 'rename' && name === app.client.checklistName)) {
-      app.focus_cursor(null);
+      app.back_to_list();
       return;
     }
     if (mode === 'create') {
-      await this.create(name);
+      try {
+        await this.create(name);
+      } finally {
+        this.show_new(false);
+      }
       return;
     }
     const from = app.client.documentPath;
-    await app.change_checklist(async () => {
+    const state = await app.change_checklist(async () => {
       const state = await app.program.rename_checklist(name, app.snapshot());
       if (state) app.renamed(from, state.documentPath);
       return state;
     }, 'The checklist could not be renamed', true);
+    this.tell(name, state);
+  }
+
+  // Says so when the checklist did not get the name asked for.
+  tell(asked, state) {
+    const note = state ? name_change_note(asked, String(state.checklistName ?? '')) : '';
+    if (note) this.app.flash(note);
   }
 
   // A new checklist named `name`; when one of that name exists, the user
@@ -96,12 +163,20 @@ export class NameForm {
         { label: 'Make a new one beside it', value: 'create' },
       ]);
     }
+    // The checklist that comes takes the place of the empty list shown.
+    const then_shown = (call) => async () => {
+      const state = await call();
+      this.show_new(false);
+      return state;
+    };
     if (choice === 'open') {
-      await app.change_checklist(() => app.program.open_checklist(existing.path), 'The checklist could not be opened');
+      await app.change_checklist(then_shown(() => app.program.open_checklist(existing.path)), 'The checklist could not be opened');
     } else if (choice === 'create') {
-      await app.change_checklist(() => app.program.create_checklist(name), 'The new checklist could not be made');
+      this.tell(name, await app.change_checklist(then_shown(() => app.program.create_checklist(name)),
+                                                 'The new checklist could not be made'));
     } else {
-      app.focus_cursor(null);
+      this.show_new(false);
+      app.back_to_list();
     }
   }
 }

@@ -10,18 +10,35 @@ export class Notices {
     this.$ = (id) => doc.getElementById(id);
     this.flash_timer = null;
     this.undo = null;
+    this.dismissed_failure = null; // the failed save's message dismissed, while it lasts
   }
 
   // The banner for a failed save (`error`), or none once saving works again.
-  // An alert of another kind stays until cleared.
+  // An alert of another kind stays until cleared or dismissed; a failure
+  // dismissed shows again only with another message (the status bar keeps
+  // saying "Not saved" meanwhile).
   show_save_failure(error) {
     const alert = this.$('alert');
-    if (error !== null) {
+    if (error === null) this.dismissed_failure = null;
+    if (error !== null && alert.dataset.kind !== 'other' && error === this.dismissed_failure) {
+      alert.hidden = true;
+    } else if (error !== null) {
       alert.textContent = `Your changes are not saved yet: ${error}. They stay here and saving is retried.`;
+      alert.dataset.error = error;
       alert.hidden = false;
     } else if (alert.dataset.kind !== 'other') {
       alert.hidden = true;
     }
+  }
+
+  // Hides the banner (Escape, or its button); returns whether one showed.
+  dismiss_alert() {
+    const alert = this.$('alert');
+    if (alert.hidden) return false;
+    if (alert.dataset.kind !== 'other') this.dismissed_failure = alert.dataset.error ?? null;
+    alert.dataset.kind = '';
+    alert.hidden = true;
+    return true;
   }
 
   show_alert(message) {
@@ -62,7 +79,8 @@ export class Notices {
     }
     el.hidden = false;
     clearTimeout(this.flash_timer);
-    this.flash_timer = setTimeout(() => this.hide_flash(), undo ? 6000 : 1800);
+    // Long enough to read: a longer message stays longer.
+    this.flash_timer = setTimeout(() => this.hide_flash(), undo ? 6000 : Math.max(1800, message.length * 70));
   }
 
   hide_flash() {

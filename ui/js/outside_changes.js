@@ -12,6 +12,9 @@ export class OutsideChanges {
     // The revision of the state the page last took from the program, or
     // null while the page's tree rests on its own last save.
     this.revision = null;
+    // Whether the file was deleted elsewhere since the page last saved it:
+    // what the page shows is then on no disk, and the status bar says so.
+    this.deleted = false;
   }
 
   bind() {
@@ -22,6 +25,7 @@ export class OutsideChanges {
   // knows what it holds.
   reset() {
     this.revision = null;
+    this.deleted = false;
   }
 
   // A save's result. One that carries a state (a change made elsewhere was
@@ -33,6 +37,10 @@ export class OutsideChanges {
   saved(result, version) {
     if (typeof result.notice === 'string') this.app.show_alert(result.notice);
     const app = this.app;
+    if (this.deleted) {
+      this.deleted = false; // the save wrote the file again
+      app.show_save_state();
+    }
     if (result.state && !app.busy && app.queue.version === version) {
       this.take(result, 'Merged with changes made elsewhere.');
     } else if (result.state && !app.busy && app.take_rebased(result, app.saver.sent)) {
@@ -50,6 +58,10 @@ export class OutsideChanges {
     if (!message || typeof message !== 'object') return;
     const app = this.app;
     if (typeof message.notice === 'string') app.show_alert(message.notice);
+    if (message.change === 'deleted') {
+      this.deleted = true;
+      app.show_save_state();
+    }
     if (message.change !== 'changed' && message.change !== 'moved') return;
     await app.queue.idle();
     const version = app.queue.version;

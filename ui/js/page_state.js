@@ -3,14 +3,16 @@
 // 'row': the task selected), the zoom (the key of the task zoomed into, or
 // null) with its mark (where it stands, to find it again: zoom.js), the
 // filter text, whether done tasks are hidden, and the draft (the key of the
-// untouched first task of an empty checklist, or null). The controller
+// untouched first task of an empty checklist, or null), and the task the
+// cursor was on when the rows stopped showing any (a filter without a match),
+// to go back to (`left`, or null). The controller
 // holds it and replaces it whole, only through App.change.
 
-const FIELDS = ['cursor', 'mode', 'zoom', 'zoom_mark', 'filter', 'hide_done', 'draft_key'];
+const FIELDS = ['cursor', 'mode', 'zoom', 'zoom_mark', 'filter', 'hide_done', 'draft_key', 'left'];
 
 export function page_state({ hide_done = false } = {}) {
   return Object.freeze({
-    cursor: null, mode: 'edit', zoom: null, zoom_mark: null, filter: '', hide_done, draft_key: null,
+    cursor: null, mode: 'edit', zoom: null, zoom_mark: null, filter: '', hide_done, draft_key: null, left: null,
   });
 }
 

@@ -1,7 +1,7 @@
 // Text to tasks and back: several pasted lines become tasks, their
 // indentation becoming nesting; a branch copies out as a Markdown checklist.
 
-import { new_task } from './tree.js';
+import { completion, is_done, new_task } from './tree.js';
 
 const TAB_WIDTH = 4;
 
@@ -70,7 +70,17 @@ export function parse_paste(text, now = Date.now()) {
     else roots.push(task);
     stack.push({ indent: line.indent, task, checkbox: line.checkbox });
   }
-  return roots;
+  return settle(roots);
+}
+
+// Pasted tasks as the completion rule has them: a task at 100% is ticked,
+// and a task with subtasks is ticked exactly when they all are.
+function settle(tasks) {
+  for (const t of tasks) {
+    settle(t.children);
+    t.done = is_done(t);
+  }
+  return tasks;
 }
 
 // Whether a paste should become tasks rather than text typed into one task.
@@ -85,7 +95,8 @@ export function is_multiline(text) {
 export function to_markdown(node, depth = 0) {
   const pad = '  '.repeat(depth);
   const text = node.text.replace(/\r\n?|\n/g, `\n${pad}  `);
-  const progress = node.progress > 0 ? ` (${node.progress}%)` : '';
-  const line = `${pad}- [${node.done ? 'x' : ' '}] ${text}${progress}\n`;
+  const own = node.children.length ? 0 : completion(node);
+  const progress = own > 0 && own < 100 ? ` (${own}%)` : '';
+  const line = `${pad}- [${is_done(node) ? 'x' : ' '}] ${text}${progress}\n`;
   return line + node.children.map((c) => to_markdown(c, depth + 1)).join('');
 }

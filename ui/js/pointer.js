@@ -37,7 +37,7 @@ export function bind_pointer(app, list) {
     const key = view.key_of(bar);
     if (key === null) return;
     const r = bar.querySelector('.progress-bar').getBoundingClientRect();
-    if (r.width === 0) return; // a parent shows its own progress as a figure only
+    if (r.width === 0) return; // a parent has no bar of its own to click
     e.preventDefault();
     app.set_cursor(key, app.mode);
     set_progress_of(app, key, progress_at(e.clientX, r.left, r.width));

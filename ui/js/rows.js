@@ -5,7 +5,7 @@
 // the rows in between are kept as they are. A filter makes every row again.
 // Also the rows' index: a row's place is found from its task's key.
 
-import { KEY, add_rows, flatten, keep_counts, list_counts, locate, node_at, place, row_path, same_ends } from './tree.js';
+import { KEY, add_rows, flatten, is_done, keep_counts, list_counts, locate, node_at, place, row_path, same_ends } from './tree.js';
 
 // The most rows put in with one splice call (its arguments); more are joined.
 const SPLICE_MAX = 4096;
@@ -113,7 +113,7 @@ export class RowList {
   }
 
   shown(n) {
-    return !(this.hide_done && n.done);
+    return !(this.hide_done && is_done(n));
   }
 
   // The rows of list `a` become those of list `b`, whose tasks are shown at

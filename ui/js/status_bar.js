@@ -34,11 +34,13 @@ export class StatusBar {
     this.$('status-fill').style.width = `${overall}%`;
   }
 
-  // `status`: 'saved', 'saving' or 'failed' (with `error`).
+  // `status`: 'saved', 'saving', 'failed' (with `error`), 'read-only', or
+  // 'deleted' (the file deleted elsewhere, not written again yet).
   show_save_state(status, error) {
     const el = this.$('save-state');
-    el.classList.toggle('failed', status === 'failed');
+    el.classList.toggle('failed', status === 'failed' || status === 'deleted');
     el.textContent = status === 'failed' ? `Not saved: ${error}`
-      : status === 'saved' ? 'Saved' : status === 'read-only' ? 'Read-only' : 'Saving…';
+      : status === 'saved' ? 'Saved' : status === 'read-only' ? 'Read-only'
+        : status === 'deleted' ? 'Deleted elsewhere' : 'Saving…';
   }
 }

@@ -46,7 +46,8 @@ export class Switcher {
   // needs (picker.js), `program` (checklist_client.js), `change_checklist(call,
   // failed)` (the checklist `call` gives shown), `rename_shown()`,
   // `while_busy(work)` (no other change to the checklists meanwhile),
-  // `show_alert(message)` and `flash(message)`.
+  // `checklists_known({ gone, listed })` (what is known of the checklists
+  // there are), `show_alert(message)` and `flash(message)`.
   constructor(page) {
     this.page = page;
     this.picker = new Picker(page, 'switcher', {
@@ -80,6 +81,9 @@ export class Switcher {
       this.picker.close();
       this.page.show_alert(`The checklists could not be listed: ${message_of(e)}`);
       return;
+    }
+    if (Array.isArray(entries)) {
+      this.page.checklists_known({ listed: entries.filter((e) => e && typeof e.path === 'string').map((e) => e.path) });
     }
     if (asked !== this.asked || !this.picker.is_open()) return;
     this.entries = Array.isArray(entries) ? entries : [];
@@ -186,12 +190,16 @@ export class Switcher {
       this.picker.close(false);
       const next = await page.change_checklist(() => page.program.delete_checklist(entry.path),
         'The checklist could not be moved to the trash');
-      if (next) page.flash('Moved to trash');
+      if (next) {
+        page.checklists_known({ gone: [entry.path] });
+        page.flash('Moved to trash');
+      }
       return;
     }
     await page.while_busy(async () => {
       try {
         await page.program.delete_checklist(entry.path);
+        page.checklists_known({ gone: [entry.path] });
         page.flash('Moved to trash');
       } catch (e) {
         page.show_alert(`The checklist could not be moved to the trash: ${message_of(e)}`);

@@ -1,3 +1,5 @@
+import { fold_loose } from './fuzzy.js';
+
 // The task tree as immutable values: every operation returns new roots and
 // shares the untouched branches with the old ones, so undo keeps old roots
 // and subtree figures are cached per task object.
@@ -122,14 +124,18 @@ export function node_at(roots, path) {
 }
 
 // Replaces the list of children at `parent_path` ([] for the roots) with
-// fn(list), copying only the tasks on the way down.
+// fn(list), copying only the tasks on the way down. Each task copied takes
+// the done of the completion rule (is_done): ticking the last open subtask
+// ticks its parent, an open one added or unticked unticks every task above.
 function update_list(roots, parent_path, fn) {
   if (parent_path.length === 0) return fn(roots);
   const [i, ...rest] = parent_path;
   const copy = roots.slice();
   const node = copy[i];
   const children = update_list(node.children, rest, fn);
-  copy[i] = { ...node, children, collapsed: children.length ? node.collapsed : false };
+  const c = list_counts(children, node.children);
+  copy[i] = { ...node, children, collapsed: children.length ? node.collapsed : false,
+              done: children.length ? c.done === c.total : node.done };
   return copy;
 }
 
@@ -138,9 +144,16 @@ function update_node(roots, path, fn) {
   const i = path[path.length - 1];
   return update_list(roots, parent, (list) => {
     const copy = list.slice();
-    copy[i] = fn(copy[i]);
+    copy[i] = settled(fn(copy[i]));
     return copy;
   });
+}
+
+// `n` with the done of the completion rule when it has subtasks.
+function settled(n) {
+  if (!n.children.length) return n;
+  const done = is_done(n);
+  return n.done === done ? n : { ...n, done };
 }
 
 // `path`, when given, must be the task's path (it spares the walk).
@@ -158,23 +171,70 @@ export function set_text(roots, key, text, hint = no_hint) {
   return set_fields(roots, key, { text }, null, hint);
 }
 
-// Ticks or unticks the task with `key`. Ticking also ticks every open task
-// below it (a finished parent means finished parts); unticking leaves them.
+// Completion follows one rule, whatever a file holds: a task with subtasks
+// is done exactly when all of them are; a task without is done when ticked
+// or at 100%, and a done one is complete (100%). The page shows and counts
+// tasks by it, and an edit writes it on the tasks it touches.
+export function is_done(n) {
+  if (!n.children.length) return n.done || n.progress >= 100;
+  const c = list_counts(n.children);
+  return c.done === c.total;
+}
+
+// How complete a task is, in percent: its subtasks' roll-up for a parent,
+// 100 for a done task, else its own progress.
+export function completion(n) {
+  if (n.children.length) return percent_done(list_counts(n.children));
+  return is_done(n) ? 100 : n.progress;
+}
+
+// The branch of `n` ticked (`done` true) or unticked: unticking takes a
+// task at 100% back to 0, since it would be done still.
+function set_branch(n, done) {
+  const children = n.children.length ? branch_list(n.children, done) : n.children;
+  const progress = !done && n.progress >= 100 ? 0 : n.progress;
+  if (children === n.children && n.done === done && progress === n.progress) return n;
+  return { ...n, done, progress, children };
+}
+
+function branch_list(list, done) {
+  let out = null;
+  for (let i = 0; i < list.length; i++) {
+    const next = set_branch(list[i], done);
+    if (next === list[i]) continue;
+    if (out === null) out = list.slice();
+    out[i] = next;
+  }
+  return out || list;
+}
+
+// Ticks the task with `key` and its whole branch, or unticks them when it
+// is done.
 export function toggle_done(roots, key, hint = no_hint) {
   const path = locate(roots, key, hint);
   if (!path) return roots;
-  return update_node(roots, path, (n) => (n.done ? { ...n, done: false } : tick_all(n)));
+  const n = node_at(roots, path);
+  return set_done_at(roots, path, !is_done(n));
 }
 
-function tick_all(n) {
-  const c = subtree_counts(n);
-  if (n.done && c.done === c.total) return n;
-  return { ...n, done: true, children: c.done === c.total ? n.children : n.children.map(tick_all) };
+function set_done_at(roots, path, done) {
+  return update_node(roots, path, (n) => set_branch(n, done));
 }
 
+// Sets a task's progress. On a task without subtasks 100% ticks it and less
+// unticks it; a task with subtasks takes its completion from them, so 100%
+// ticks its branch and less unticks a done branch.
 export function set_progress(roots, key, progress, hint = no_hint) {
   const p = Math.min(100, Math.max(0, Math.round(progress)));
-  return set_fields(roots, key, { progress: p }, null, hint);
+  const path = locate(roots, key, hint);
+  if (!path) return roots;
+  const n = node_at(roots, path);
+  if (n.children.length) {
+    if (p === 100) return set_done_at(roots, path, true);
+    return is_done(n) ? set_done_at(roots, path, false) : roots;
+  }
+  return update_node(roots, path, (t) =>
+    (t.progress === p && t.done === (p === 100) ? t : { ...t, progress: p, done: p === 100 }));
 }
 
 export function set_collapsed(roots, key, collapsed, hint = no_hint) {
@@ -237,7 +297,7 @@ export function indent(roots, key, hint = no_hint) {
     const copy = list.slice();
     const node = copy[i];
     const prev = copy[i - 1];
-    copy[i - 1] = { ...prev, collapsed: false, children: [...prev.children, node] };
+    copy[i - 1] = settled({ ...prev, collapsed: false, children: [...prev.children, node] });
     copy.splice(i, 1);
     return copy;
   });
@@ -258,9 +318,9 @@ export function outdent(roots, key, hint = no_hint) {
     const node = parent.children[i];
     const followers = parent.children.slice(i + 1);
     const kept = parent.children.slice(0, i);
-    copy[p] = { ...parent, children: kept, collapsed: kept.length ? parent.collapsed : false };
+    copy[p] = settled({ ...parent, children: kept, collapsed: kept.length ? parent.collapsed : false });
     const moved = followers.length
-      ? { ...node, collapsed: false, children: [...node.children, ...followers] }
+      ? settled({ ...node, collapsed: false, children: [...node.children, ...followers] })
       : node;
     copy.splice(p + 1, 0, moved);
     return copy;
@@ -344,16 +404,17 @@ export function join(roots, upper, lower, hint = no_hint) {
   });
 }
 
-// Sets `done` false in the subtree of `key`, or in the whole list when
-// `key` is null. Progress is left alone: done and progress are separate.
+// Clears ticks and progress in the subtree of `key`, or in the whole list
+// when `key` is null (a list used again starts afresh); the ancestors of
+// `key` are unticked with it.
 export function reset_done(roots, key, hint = no_hint) {
   const clear = (list) => {
     let changed = false;
     const out = list.map((n) => {
       const children = clear(n.children);
-      if (!n.done && children === n.children) return n;
+      if (!n.done && n.progress === 0 && children === n.children) return n;
       changed = true;
-      return { ...n, done: false, children };
+      return { ...n, done: false, progress: 0, children };
     });
     return changed ? out : list;
   };
@@ -408,14 +469,18 @@ const NONE = Object.freeze({ done: 0, total: 0, progress: 0, hidden_done: 0, hid
 // (`sign` -1: takes it away).
 function add_share(c, child, sign) {
   const sub = subtree_counts(child);
-  if (child.done) {
+  const parent = child.children.length > 0;
+  const done = parent ? sub.done === sub.total : child.done || child.progress >= 100;
+  if (done) {
     c.done += sign * (sub.done + 1);
     c.progress += sign * (sub.progress + 100);
     c.hidden_done += sign * (sub.done + 1);
     c.hidden_open += sign * (sub.total - sub.done);
   } else {
     c.done += sign * sub.done;
-    c.progress += sign * (sub.progress + child.progress);
+    // An open parent adds its subtasks' roll-up (whole percent, so that the
+    // sums kept by adding and taking away stay exact), never its own figure.
+    c.progress += sign * (sub.progress + (parent ? Math.floor(sub.progress / sub.total) : child.progress));
     c.hidden_done += sign * sub.hidden_done;
     c.hidden_open += sign * sub.hidden_open;
   }
@@ -424,10 +489,11 @@ function add_share(c, child, sign) {
 
 // The figures of the tasks below `node` (itself not counted), the one place
 // every count shown is taken from: `total` tasks, `done` of them, `progress`
-// the sum of their completion (a done task counts 100, an open one its own
-// progress), and what hiding done tasks hides (each done task with its whole
-// subtree): `hidden_done` of those done, `hidden_open` not done themselves
-// but under a done one. Cached per list of children: an edit makes new
+// the sum of their completion (by the rule of is_done: a done task counts
+// 100, an open parent its subtasks' roll-up, an open leaf its progress),
+// and what hiding done tasks hides (each done task with its whole subtree):
+// `hidden_done` of those done, `hidden_open` not done themselves but under
+// a done one (none, by the rule). Cached per list of children: an edit makes new
 // lists only on its path, so the rest stays cached.
 export function subtree_counts(node) {
   return list_counts(node.children);
@@ -475,12 +541,32 @@ export function percent_done(counts) {
   return p === 100 && counts.progress < 100 * counts.total ? 99 : p;
 }
 
+// A task's text as the filter compares it (fuzzy.fold_loose: any case, any
+// accents), kept per task object: a filter typed key by key folds each text
+// once.
+const folded_texts = new WeakMap();
+
+function folded_text(n) {
+  let f = folded_texts.get(n);
+  if (f === undefined) {
+    f = fold_loose(n.text);
+    folded_texts.set(n, f);
+  }
+  return f;
+}
+
+// The filter text as tasks are compared with it ('' for none).
+export const filter_needle = (filter) => fold_loose(filter.trim());
+
+// Whether task `n`'s own text holds `needle` (filter_needle).
+export const text_matches = (n, needle) => needle !== '' && folded_text(n).includes(needle);
+
 // The rows on screen, top to bottom. Each row: { node, key, depth,
 // parent_key, up, at } (up: the parent's row, null for none; at: its place
 // among its siblings as last seen, which `place` checks and renews). A
 // collapsed task hides its children. With `hide_done`, done tasks and their
 // subtrees are left out (`counts` says how many). With a `filter` text, a task
-// shows when its text holds it (ignoring case) or a descendant's does, or it
+// shows when its text holds it (ignoring case and accents) or a descendant's does, or it
 // is the task with key `keep` (the one being edited); collapsed branches open
 // while filtering so that every match shows. With `within`, the key of a task
 // (zoomed into), only its subtasks show, from depth 1, and `counts` are
@@ -488,7 +574,7 @@ export function percent_done(counts) {
 // are drawn from; `top`: the list the top rows belong to; `base`: the path of
 // the task zoomed into ([] without).
 export function flatten(roots, { filter = '', hide_done = false, keep = null, within = null } = {}) {
-  const needle = filter.trim().toLocaleLowerCase();
+  const needle = filter_needle(filter);
   const base = within === null ? null : locate(roots, within);
   const top = base ? node_at(roots, base).children : roots;
   const rows = [];
@@ -500,9 +586,9 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
   const match = (n) => {
     let m = matches.get(n);
     if (m !== undefined) return m;
-    m = n[KEY] === keep || n.text.toLocaleLowerCase().includes(needle);
+    m = n[KEY] === keep || folded_text(n).includes(needle);
     for (const c of n.children) {
-      if (hide_done && c.done) continue;
+      if (hide_done && is_done(c)) continue;
       if (match(c)) m = true;
     }
     matches.set(n, m);
@@ -511,7 +597,7 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
   const walk = (list, depth, parent_key, up) => {
     for (let i = 0; i < list.length; i++) {
       const n = list[i];
-      if (hide_done && n.done) continue;
+      if (hide_done && is_done(n)) continue;
       if (!match(n)) continue;
       const row = { node: n, key: n[KEY], depth, parent_key, up, at: i };
       rows.push(row);
@@ -529,7 +615,7 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
 export function add_rows(rows, list, depth, up, parent_key, hide_done) {
   for (let i = 0; i < list.length; i++) {
     const n = list[i];
-    if (hide_done && n.done) continue;
+    if (hide_done && is_done(n)) continue;
     const row = { node: n, key: n[KEY], depth, parent_key, up, at: i };
     rows.push(row);
     if (n.children.length && !n.collapsed) add_rows(rows, n.children, depth + 1, row, row.key, hide_done);

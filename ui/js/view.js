@@ -4,7 +4,8 @@
 // may be taller than the standard one: rows on screen are measured as they
 // change size, and the list places every row from those heights.
 
-import { percent_done, subtree_counts } from './tree.js';
+import { completion, is_done, percent_done, subtree_counts } from './tree.js';
+import { find_all_loose } from './fuzzy.js';
 import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
 
@@ -38,7 +39,11 @@ function make_row(doc) {
   text.autocomplete = 'off';
   text.spellcheck = false;
   text.setAttribute('aria-label', 'Task');
-  text_box.append(text);
+  // The filter's matches, marked over the text in a copy laid out as it is.
+  const marks = doc.createElement('div');
+  marks.className = 'marks';
+  marks.setAttribute('aria-hidden', 'true');
+  text_box.append(text, marks);
 
   const rollup = doc.createElement('span');
   rollup.className = 'rollup';
@@ -67,9 +72,26 @@ function make_row(doc) {
   grip.title = 'Drag to move';
 
   row.append(twisty, check, text_box, rollup, progress, grip);
-  row._parts = { twisty, check, text, text_box, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
+  row._parts = { twisty, check, text, text_box, marks, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
   row._state = {};
   return row;
+}
+
+// Fills `box` with `text`, the places where it holds `query` (any case, any
+// accents) as <mark>s; empty without a match.
+function mark_matches(box, text, query) {
+  const found = query ? find_all_loose(text, query) : [];
+  box.replaceChildren();
+  if (!found.length) return;
+  let at = 0;
+  for (const [start, end] of found) {
+    box.append(text.slice(at, start));
+    const m = box.ownerDocument.createElement('mark');
+    m.textContent = text.slice(start, end);
+    box.append(m);
+    at = end;
+  }
+  box.append(text.slice(at));
 }
 
 export class ListView {
@@ -259,9 +281,10 @@ export class ListView {
         p.text_box.dataset.value = shown;
         s.text = n.text;
       }
-      p.check.checked = n.done;
-      el.setAttribute('aria-checked', String(n.done));
-      el.classList.toggle('done', n.done);
+      const done = is_done(n);
+      p.check.checked = done;
+      el.setAttribute('aria-checked', String(done));
+      el.classList.toggle('done', done);
       el.classList.toggle('has-children', has_children);
       el.classList.toggle('collapsed', has_children && !expanded);
       if (has_children) {
@@ -278,21 +301,29 @@ export class ListView {
         p.twisty.removeAttribute('aria-label');
         p.rollup_label.textContent = '';
       }
-      if (s.progress !== n.progress || s.parent !== has_children) {
-        p.fill.style.width = `${n.progress}%`;
-        p.pct.textContent = `${n.progress}%`;
-        // A parent's bar is its roll-up; its own progress is only a figure.
+      // A task without subtasks shows its progress, 100% when done; a
+      // parent's one indicator is its roll-up, its own stored figure unused.
+      const own = has_children ? 0 : completion(n);
+      if (s.progress !== own || s.parent !== has_children) {
+        p.fill.style.width = `${own}%`;
+        p.pct.textContent = has_children ? '' : `${own}%`;
         // The tooltip is the page's own: the engine's keeps the text it
         // opened with while the pointer stays, so it would show the old value.
-        p.progress.dataset.tip = has_children
-          ? `Own progress ${n.progress}% (Alt+0…9)` : `Progress ${n.progress}% (click to set, Alt+0…9)`;
-        p.progress.setAttribute('aria-label', `${has_children ? 'Own progress' : 'Progress'} ${n.progress}%`);
-        el.classList.toggle('no-progress', n.progress === 0);
-        s.progress = n.progress;
+        p.progress.dataset.tip = has_children ? '' : `Progress ${own}% (click to set, Alt+0…9)`;
+        if (has_children) p.progress.removeAttribute('aria-label');
+        else p.progress.setAttribute('aria-label', `Progress ${own}%`);
+        el.classList.toggle('no-progress', own === 0);
+        s.progress = own;
         s.parent = has_children;
       }
       s.node = n;
       s.filtering = ctx.filtering;
+    }
+    const query = ctx.query || '';
+    if (s.marked !== n.text || s.query !== query) {
+      mark_matches(p.marks, shown_text(n.text), query);
+      s.marked = n.text;
+      s.query = query;
     }
     const read_only = ctx.read_only === true || is_cut(n.text);
     if (s.read_only !== read_only) {

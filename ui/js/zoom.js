@@ -84,6 +84,15 @@ export function move_zoom(storage, from, to) {
   write_all(storage, all);
 }
 
+// Forgets the zoom of each checklist whose path `keep` refuses.
+export function keep_zooms(storage, keep) {
+  const all = read_all(storage);
+  const gone = Object.keys(all).filter((p) => !keep(p));
+  if (!gone.length) return;
+  for (const p of gone) delete all[p];
+  write_all(storage, all);
+}
+
 // A task's text as a breadcrumb shows it: its first line, or a stand-in
 // for an empty one.
 function crumb_text(node) {

@@ -1,10 +1,26 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { fold, find_folded, fuzzy_match, name_key, rank } from '../../js/fuzzy.js';
+import { fold, fold_loose, find_all_loose, find_folded, fuzzy_match, name_key, rank } from '../../js/fuzzy.js';
 
 test('folding makes the cases alike as the program does', () => {
   const cases = [['Buy MILK', 'buy milk'], ['Straße', 'strasse'], ['STRAẞE', 'strasse'], ['ΣΊΣΥΦΟΣ', 'σίσυφοσ']];
   for (const [text, want] of cases) assert.equal(fold(text), want, text);
+});
+
+test('the filter folds case as the program does, and leaves accents out', () => {
+  const cases = [
+    ['Belém tower', 'belem tower'], ['ÉTÉ', 'ete'], ['e\u0301te\u0301', 'ete'],  // composed or not
+    ['Straße', 'strasse'], ['İstanbul', 'istanbul'], ['ﬁle', 'file'], ['ΣΊΣΥΦΟΣ', 'σισυφοσ'],
+    ['Ærø', 'ærø'],                                  // letters of their own, not accented ones
+    ['plain ascii', 'plain ascii'],
+  ];
+  for (const [text, want] of cases) assert.equal(fold_loose(text), want, text);
+  const marked = (text, query) => find_all_loose(text, query).map(([a, b]) => text.slice(a, b));
+  assert.deepEqual(marked('Belém, belem, BELEM', 'belem'), ['Belém', 'belem', 'BELEM']);
+  assert.deepEqual(marked('cafe\u0301 🚀 café', 'CAFE'), ['cafe\u0301', 'café'], 'a combining accent goes with its letter');
+  assert.deepEqual(marked('Große', 'ss'), ['ß']);
+  assert.deepEqual(marked('aaaa', 'aa'), ['aa', 'aa'], 'matches do not overlap');
+  assert.deepEqual(marked('anything', ''), []);
 });
 
 test('a match is found in any case and marked in the original text', () => {

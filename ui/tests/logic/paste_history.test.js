@@ -36,7 +36,10 @@ test('paste indentation becomes nesting', () => {
     ['a\n\tb\n\t\tc\n\td', 'a(b(c),d)'],
     ['a\r\n    b\r\n  c', 'a(b,c)'],       // climbing to an indentation never seen
     ['  a\n  b\n\n\n  c', 'a,b,c'],           // common indentation and blank lines
-    ['- [x] done\n  - [ ] open', '+done(open)'],
+    // Ticks by the completion rule: a parent is done when all its subtasks
+    // are, a task at 100% is done.
+    ['- [x] done\n  - [ ] open', 'done(open)'],
+    ['- [ ] p\n  - [x] a\n  - [ ] b (100%)', '+p(+a,+b)'],
   ];
   for (const [text, want] of cases) assert.equal(brief(parse_paste(text)), want, JSON.stringify(text));
   const [t] = parse_paste('x\ny', 42);
@@ -55,12 +58,14 @@ test('a branch copies as Markdown and pastes back the same', () => {
   const tasks = parse_paste('- [ ] trip\n  - [x] tickets (100%)\n  - [ ] bags (40%)\n    - [ ] socks\n' +
                             '    - [ ] notes\n      line two');
   const md = to_markdown(tasks[0]);
-  assert.equal(md, '- [ ] trip\n  - [x] tickets (100%)\n  - [ ] bags (40%)\n    - [ ] socks\n' +
+  // A done task is complete without a figure; a parent's own figure is not its completion.
+  assert.equal(md, '- [ ] trip\n  - [x] tickets\n  - [ ] bags\n    - [ ] socks\n' +
                    '    - [ ] notes\n      line two\n');
   const back = parse_paste(md);
   assert.equal(brief(back), brief(tasks));
   const fields = (list) => list.flatMap((t) => [[t.text, t.progress], ...fields(t.children)]);
-  assert.deepEqual(fields(back), [['trip', 0], ['tickets', 100], ['bags', 40], ['socks', 0], ['notes\nline two', 0]]);
+  assert.deepEqual(fields(back), [['trip', 0], ['tickets', 0], ['bags', 0], ['socks', 0], ['notes\nline two', 0]]);
+  assert.equal(to_markdown(parse_paste('- [ ] a (40%)')[0]), '- [ ] a (40%)\n');
   // Outside a checklist item a percentage is only text, and so is one over 100.
   assert.deepEqual(fields(parse_paste('Discount (50%)\n- [ ] odd (140%)')), [['Discount (50%)', 0], ['odd (140%)', 0]]);
 });

@@ -143,42 +143,73 @@ test('flatten: collapse, hide done with its count, filter keeps ancestors', () =
   assert.equal(texts(tree.flatten(roots, { filter: 'zz', keep: key_of(roots, 'd') })), 'a1 d2');
 });
 
-test('counts: a done task counts as complete; reset leaves progress alone', () => {
-  let roots = outline('a(b,c(d))');
-  roots = tree.toggle_done(roots, key_of(roots, 'b'));
-  roots = tree.toggle_done(roots, key_of(roots, 'd'));
-  roots = tree.set_progress(roots, key_of(roots, 'd'), 40);
-  roots = tree.set_progress(roots, key_of(roots, 'c'), 30);
-  roots = tree.set_progress(roots, key_of(roots, 'a'), 250);
-  // b and d done (100 each, d's own 40 aside), c at 30: the parent is not counted in its own.
-  assert.deepEqual(tree.subtree_counts(roots[0]), { done: 2, total: 3, progress: 230, hidden_done: 2, hidden_open: 0 });
-  assert.deepEqual(tree.totals(roots), { done: 2, total: 4, progress: 330, hidden_done: 2, hidden_open: 0 });
-  assert.equal(tree.percent_done(tree.totals(roots)), 83);
-  assert.equal(roots[0].progress, 100, 'clamped');
+// A tree from an outline with marks ("+p(a%40,+b)": p and b done, a at 40%).
+function marked(src) {
+  const mark = (t) => {
+    const m = /^(\+?)(.*?)(?:%(\d+))?$/.exec(t.text);
+    return { ...t, id: m[2], text: m[2], done: m[1] === '+', progress: Number(m[3] || 0), children: t.children.map(mark) };
+  };
+  return tree.adopt(tasks_from_outline(src).map(mark));
+}
 
-  const branch = tree.reset_done(roots, key_of(roots, 'c'));
-  assert.equal(tree.subtree_counts(branch[0]).done, 1, 'only the branch of c');
-  const all = tree.reset_done(roots, null);
-  assert.equal(tree.totals(all).done, 0);
-  assert.equal(all[0].children[1].children[0].progress, 40);
-  assert.equal(tree.reset_done(all, null), all, 'nothing to reset gives the same tree');
+const marks = (roots) => outline_of(roots, ['done', 'progress']);
+
+test('a file that breaks the completion rule is shown and counted by it', () => {
+  const cases = [
+    // [stored, is_done and completion of the first task, totals: done, total, percent, hidden_done]
+    ['+p(a,b)', [false, 0], [0, 3, 0, 0]],          // a done parent over open subtasks is open
+    ['p(+a,+b)', [true, 100], [3, 3, 100, 3]],     // an open parent over done ones is done
+    ['a%100', [true, 100], [1, 1, 100, 1]],        // a leaf at 100% is done
+    ['+a%40', [true, 100], [1, 1, 100, 1]],        // a done leaf reads 100%
+    ['p%90(a,+b)', [false, 50], [1, 3, 50, 1]],    // the parent's own 90% counts for nothing
+    ['g(p(a(+b)),c%20)', [false, 80], [3, 5, 80, 3]],
+  ];
+  for (const [src, [done, pct], [d, total, overall, hidden]] of cases) {
+    const roots = marked(src);
+    assert.deepEqual([tree.is_done(roots[0]), tree.completion(roots[0])], [done, pct], src);
+    const c = tree.totals(roots);
+    assert.deepEqual([c.done, c.total, tree.percent_done(c), c.hidden_done, c.hidden_open], [d, total, overall, hidden, 0], src);
+    assert.equal(marks(roots), src, 'shown by the rule, not rewritten');
+  }
+  const hidden = tree.flatten(marked('+p(a,b),q(+c),x'), { hide_done: true });
+  assert.deepEqual(hidden.rows.map((r) => r.node.text), ['p', 'a', 'b', 'x']);
 });
 
-test('hidden tasks are counted as the done count counts them', () => {
+test('every edit of ticks and progress keeps the completion rule on what it touches', () => {
+  const tick = (k) => (r) => tree.toggle_done(r, key_of(r, k));
+  const progress = (k, p) => (r) => tree.set_progress(r, key_of(r, k), p);
   const cases = [
-    // [outline, done tasks (a file may hold a done parent over open ones), want: done, hidden_done, hidden_open]
-    ['p(a,b),x', ['p'], [1, 1, 2]],
-    ['p(a,b),x', ['a', 'p'], [2, 2, 1]],
-    ['p(a(b)),x', ['a', 'x'], [2, 2, 1]],
-    ['p(a,b),x', [], [0, 0, 0]],
+    ['p(a,b),q', tick('p'), '+p(+a,+b),q'],                // ticking ticks the branch
+    ['+p(+a,+b%40),q', tick('p'), 'p(a,b%40),q'],          // unticking unticks it
+    ['p(a,+b)', tick('a'), '+p(+a,+b)'],                   // the last open subtask ticks its parent
+    ['g(p(a))', tick('a'), '+g(+p(+a))'],
+    ['+g(+p(+a,+b)),+x', tick('a'), 'g(p(a,+b)),+x'],     // unticking unticks the ancestors
+    ['+a%100', tick('a'), 'a'],                            // unticked, a task at 100% starts over
+    ['p(+a,b)', tick('p'), '+p(+a,+b)'],
+    ['a%40', progress('a', 100), '+a%100'],                // 100% ticks
+    ['+a', progress('a', 50), 'a%50'],                     // less unticks
+    ['+p(+a,+b)', progress('b', 90), 'p(+a,b%90)'],
+    ['p(a,b)', progress('p', 100), '+p(+a,+b)'],           // on a parent: its branch
+    ['+p(+a,+b)', progress('p', 50), 'p(a,b)'],
+    ['p(a,b)', progress('p', 50), 'p(a,b)'],
+    ['+p(a,b)', progress('p', 100), '+p(+a,+b)'],           // a file that broke the rule
+    ['+p(+a),x', (r) => tree.insert(r, key_of(r, 'a'), 'after', [tree.new_task('n')]), 'p(+a,n),x'],
+    ['+p(+a),x', (r) => tree.insert(r, key_of(r, 'p'), 'last', [tree.new_task('n')]), 'p(+a,n),x'],
+    ['p(+a,b)', (r) => tree.remove(r, key_of(r, 'b')), '+p(+a)'],
+    ['p(+a,b)', (r) => tree.outdent(r, key_of(r, 'b')), '+p(+a),b'],
+    ['+a,b', (r) => tree.indent(r, key_of(r, 'b')), 'a(b)'],
+    ['+p(+a%30,+b),c%40', (r) => tree.reset_done(r, null), 'p(a,b),c'],   // reset clears ticks and progress
+    ['+g(+p(+a,+b)),x%20', (r) => tree.reset_done(r, key_of(r, 'p')), 'g(p(a,b)),x%20'],
   ];
-  for (const [src, ticked, want] of cases) {
-    const roots = tree.adopt(tree.plain(outline(src)).map(function tick(t) {
-      return { ...t, done: ticked.includes(t.text), children: t.children.map(tick) };
-    }));
-    const c = tree.totals(roots);
-    assert.deepEqual([c.done, c.hidden_done, c.hidden_open], want, `${src} with ${ticked}`);
-  }
+  for (const [src, edit, want] of cases) assert.equal(marks(edit(marked(src))), want, `${src} → ${want}`);
+
+  const roots = marked('p(a,+b(+c)),q');
+  const done_c = roots[0].children[1].children[0];
+  const ticked = tree.toggle_done(roots, key_of(roots, 'p'));
+  assert.equal(ticked[0].children[1].children[0], done_c, 'a task already done is shared, not copied');
+  assert.equal(ticked[1], roots[1]);
+  const fresh = marked('a(b),c');
+  assert.equal(tree.reset_done(fresh, null), fresh, 'nothing to reset gives the same tree');
 });
 
 test('percent done is whole, and 100 only when everything is complete', () => {
@@ -192,19 +223,6 @@ test('percent done is whole, and 100 only when everything is complete', () => {
   for (const [counts, want] of cases) assert.equal(tree.percent_done(counts), want, JSON.stringify(counts));
 });
 
-test('ticking a parent ticks its open subtasks; unticking leaves them', () => {
-  let roots = outline('p(a,b(c)),q');
-  roots = tree.toggle_done(roots, key_of(roots, 'c'));
-  const done_c = roots[0].children[1].children[0];
-  const ticked = tree.toggle_done(roots, key_of(roots, 'p'));
-  const flags = (list) => outline_of(list, ['done']);
-  assert.equal(flags(ticked), '+p(+a,+b(+c)),q');
-  assert.equal(ticked[0].children[1].children[0], done_c, 'a task already done is shared, not copied');
-  assert.equal(ticked[1], roots[1]);
-  assert.equal(flags(tree.toggle_done(ticked, key_of(ticked, 'p'))), 'p(+a,+b(+c)),q');
-  assert.equal(flags(tree.toggle_done(ticked, key_of(ticked, 'b'))), '+p(+a,b(+c)),q');
-});
-
 test('zoomed into a branch: its subtasks alone, its counts, edits kept inside', () => {
   let roots = outline('a(b(c),d),e');
   roots = tree.toggle_done(roots, key_of(roots, 'c'));
@@ -213,7 +231,7 @@ test('zoomed into a branch: its subtasks alone, its counts, edits kept inside', 
   const zoomed = tree.flatten(roots, { within: a });
   assert.deepEqual(zoomed.rows.map((r) => `${r.node.text}${r.depth}`), ['b1', 'c2', 'd1']);
   assert.deepEqual(zoomed.rows.map((r, i) => tree.node_at(roots, tree.row_path(zoomed, i)).text), ['b', 'c', 'd'], 'paths run from the top');
-  assert.deepEqual(zoomed.counts, { done: 1, total: 3, progress: 100, hidden_done: 1, hidden_open: 0 });
+  assert.deepEqual(zoomed.counts, { done: 2, total: 3, progress: 200, hidden_done: 2, hidden_open: 0 }, 'c ticks b, its only subtask');
   assert.deepEqual(tree.flatten(roots, { within: a, filter: 'd' }).rows.map((r) => r.node.text), ['d']);
   assert.deepEqual(tree.flatten(roots, { within: b }).rows.map((r) => r.node.text), ['c']);
 

@@ -29,17 +29,17 @@ const indicators = (page) => page.evaluate(() => [...document.querySelectorAll('
     return `${el.querySelector('.text').value}: ${rollup}${own} (${bars} bar${bars === 1 ? '' : 's'})`;
   }));
 
-test('done counts as complete, ticking a parent ticks its branch in one step, rows stay calm', async () => {
+test('one completion rule: ticks, progress and counts never contradict, each action one step', async () => {
   const tasks = [T('p', 'pack', { progress: 30 }, [T('a', 'socks'), T('b', 'charger', { progress: 40 })]),
                  T('c', 'call'), T('d', 'visa', { progress: 60 })];
   const o = await open({ state: { tasks } });
   const { page } = o;
   await page.keyboard.press('Escape');
   await page.mouse.move(0, 0);
-  // (30 + 0 + 40 + 0 + 60) / 5
-  assert.deepEqual(await status(page), ['0/5 done', '26% overall']);
+  // pack counts its subtasks' 20, never its own 30: (20 + 0 + 40 + 0 + 60) / 5
+  assert.deepEqual(await status(page), ['0/5 done', '24% overall']);
   assert.deepEqual(await indicators(page), [
-    'pack: 0/2 20% 30% (1 bar)',   // one bar, the roll-up; its own progress as a figure
+    'pack: 0/2 20% - (1 bar)',     // one bar and figure, the roll-up; its own progress not shown
     'socks: - (0 bars)',           // nothing set, not selected: nothing shown
     'charger: 40% (1 bar)',
     'call: - (0 bars)',
@@ -49,17 +49,39 @@ test('done counts as complete, ticking a parent ticks its branch in one step, ro
   await page.keyboard.press('Space');
   assert.equal(outline((await saved(page)).tasks), '+pack%30(+socks,+charger%40),call,visa%60');
   assert.deepEqual(await status(page), ['3/5 done', '72% overall']);
-  assert.equal((await indicators(page))[0], 'pack: 2/2 100% 30% (1 bar)');
+  const ticked = await indicators(page);
+  assert.equal(ticked[0], 'pack: 2/2 100% - (1 bar)');
+  assert.equal(ticked[2], 'charger: 100% (1 bar)', 'a done task reads 100%');
   assert.equal(await page.getAttribute('.row.has-children .rollup', 'title'), '2 of 2 subtasks done, 100% complete');
-  assert.equal(await page.getAttribute('.row.has-children .progress', 'data-tip'), 'Own progress 30% (Alt+0…9)');
   await page.keyboard.press('Control+z');
   assert.equal(outline((await saved(page)).tasks), 'pack%30(socks,charger%40),call,visa%60', 'one step to undo');
   await page.keyboard.press('Control+Shift+Z');
   await page.keyboard.press('Control+Enter');
-  assert.equal(outline((await saved(page)).tasks), 'pack%30(+socks,+charger%40),call,visa%60',
-               'unticking the parent leaves its subtasks');
+  assert.equal(outline((await saved(page)).tasks), 'pack%30(socks,charger%40),call,visa%60',
+               'unticking the parent unticks its branch');
+  assert.equal((await indicators(page))[2], 'charger: 40% (1 bar)');
+
+  // Ticking the last open subtask ticks its parent; unticking one unticks it.
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Control+Enter');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Alt+Shift+0');     // 100% ticks
+  assert.equal(outline((await saved(page)).tasks), '+pack%30(+socks,+charger%100),call,visa%60');
+  assert.equal(await page.getAttribute('.row.has-children', 'aria-checked'), 'true');
+  await page.keyboard.press('Alt+9');           // less unticks, the parent with it
+  assert.equal(outline((await saved(page)).tasks), 'pack%30(+socks,charger%90),call,visa%60');
+  // (95 + 100 + 90 + 0 + 60) / 5
+  assert.deepEqual(await status(page), ['1/5 done', '69% overall']);
+  await page.keyboard.press('Control+z');
+  assert.equal(outline((await saved(page)).tasks), '+pack%30(+socks,+charger%100),call,visa%60', 'one step to undo');
+  await page.keyboard.press('Control+Enter');   // unticked: back to nothing
+  assert.equal(outline((await saved(page)).tasks), 'pack%30(+socks,charger),call,visa%60');
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('ArrowUp');
 
   // The selected and the hovered row show their own progress, to be set.
+  await page.keyboard.press('Control+Enter');   // pack and its branch open again
+  await page.keyboard.press('Control+Enter');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
@@ -77,8 +99,13 @@ test('done counts as complete, ticking a parent ticks its branch in one step, ro
   await click_task(page, 'call');
   const bar = await page.locator('.row.cursor .progress-bar').boundingBox();
   await page.mouse.click(bar.x + bar.width * 0.5, bar.y + bar.height / 2);
-  assert.equal(outline((await saved(page)).tasks), 'pack%30(+socks,+charger%40),call%50,visa%60');
+  assert.equal(outline((await saved(page)).tasks), 'pack%30(socks,charger),call%50,visa%60');
   assert.equal((await saved(page)).tasks[0].progress, 30, 'stored values are what they were');
+
+  // Reset clears ticks and progress: a list to use again starts afresh.
+  await page.keyboard.press('Alt+Shift+R');
+  assert.equal(outline((await saved(page)).tasks), 'pack(socks,charger),call,visa');
+  assert.deepEqual(await status(page), ['0/5 done', '0% overall']);
   await clean(o);
 });
 
@@ -93,7 +120,7 @@ test('deleting a branch or unticking all says how many, with Undo; one task dele
   });
   await page.click('#reset-all');
   assert.equal(outline((await saved(page)).tasks), 'pack(socks,charger(cable)),call');
-  assert.equal(await toast(), 'Unticked 3 tasks Undo');
+  assert.equal(await toast(), 'Unticked 5 tasks Undo', 'charger and pack are done by their subtasks');
   await page.click('#copy-note button');
   assert.equal(outline((await saved(page)).tasks), 'pack(+socks,charger(+cable)),+call');
   assert.equal(await toast(), null);
@@ -103,7 +130,7 @@ test('deleting a branch or unticking all says how many, with Undo; one task dele
   assert.equal(await toast(), 'Deleted 4 tasks Undo');
   await page.click('#copy-note button');
   assert.equal(outline((await saved(page)).tasks), 'pack(+socks,charger(+cable)),+call');
-  assert.deepEqual(await rows(page), ['pack@1', '+socks@2', 'charger@2', '+cable@3', '+call@1']);
+  assert.deepEqual(await rows(page), ['+pack@1', '+socks@2', '+charger@2', '+cable@3', '+call@1']);
 
   // An offer to undo ends with the next change: Undo would undo that instead.
   await page.keyboard.press('Control+Shift+Backspace');

@@ -28,7 +28,7 @@ test('the history lists the versions newest first; Enter restores one as an edit
   const { page } = o;
   await page.keyboard.press('Control+Enter');   // a version: alpha done
   await saved(page);
-  await page.keyboard.press('Alt+5');           // another: alpha done at 50%
+  await page.keyboard.press('Alt+5');           // another: alpha at 50%, so not done
   await saved(page);
 
   await page.keyboard.press('Control+Shift+H');
@@ -47,7 +47,7 @@ test('the history lists the versions newest first; Enter restores one as an edit
 
   await page.keyboard.press('Control+z');
   await page.waitForFunction(() => window.__fake.state.tasks[0].progress === 50);
-  assert.equal(outline((await saved(page)).tasks), '+alpha%50', 'Ctrl+Z brings back what was there');
+  assert.equal(outline((await saved(page)).tasks), 'alpha%50', 'Ctrl+Z brings back what was there');
   await clean(o);
 });
 

@@ -103,7 +103,14 @@ test('renamed elsewhere: the page follows the new name; deleted: it says so and 
   await page.evaluate((notice) => window.__fake.outside(null, { change: 'deleted', notice }), said);
   assert.equal(await alert_text(page), said);
   assert.deepEqual(await rows(page), ['alpha!@1']);
+  assert.equal(await page.textContent('#save-state'), 'Deleted elsewhere', 'not "Saved": the file is gone');
   assert.equal(await page.evaluate(() => window.__fake.calls.filter(([op]) => op === 'refresh_state').length), 1);
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isHidden('#alert'), true, 'dismissed');
+  assert.equal(await page.textContent('#save-state'), 'Deleted elsewhere', 'still the truth');
+  await page.keyboard.type('?');   // the next change writes the file again
+  assert.equal((await saved(page)).tasks[0].text, 'alpha!?');
+  assert.equal(await page.textContent('#save-state'), 'Saved');
   await clean(o);
 });
 

@@ -54,25 +54,27 @@ test('structure from the keyboard, with undo and redo of each step', async () =>
   await k('Control+Shift+ArrowUp');     // c above a
   assert.equal(outline((await saved(page)).tasks), 'c,a(b)');
   await k('Control+Enter');
-  await k('Alt+4');
+  assert.equal(outline((await saved(page)).tasks), '+c,a(b)');
+  await k('Alt+4');                     // less than 100% unticks
   await k('Alt+=');
-  assert.equal(outline((await saved(page)).tasks), '+c%50,a(b)');
-  await k('Alt+Shift+0');
+  assert.equal(outline((await saved(page)).tasks), 'c%50,a(b)');
+  await k('Alt+Shift+0');               // 100% ticks
   assert.equal(outline((await saved(page)).tasks), '+c%100,a(b)');
   await k('Alt+0');
+  assert.equal(outline((await saved(page)).tasks), 'c,a(b)');
   await k('Control+Shift+Backspace');   // delete c
   assert.equal(outline((await saved(page)).tasks), 'a(b)');
   assert.equal(await focused_text(page), 'a');
 
   await k('Control+z');
-  assert.equal(outline((await saved(page)).tasks), '+c,a(b)');
+  assert.equal(outline((await saved(page)).tasks), 'c,a(b)');
   await k('Control+z');
   await k('Control+z');
-  assert.equal(outline((await saved(page)).tasks), '+c%50,a(b)');
+  assert.equal(outline((await saved(page)).tasks), 'c%50,a(b)');
   await k('Control+Shift+Z');
   await k('Control+y');
   const state = await saved(page);
-  assert.equal(outline(state.tasks), '+c,a(b)');
+  assert.equal(outline(state.tasks), 'c,a(b)');
   const ids = (list) => list.flatMap((t) => [`${t.id}@${t.created_at}`, ...ids(t.children)]);
   assert.deepEqual(ids(state.tasks), ['c@1000', 'a@1000', 'b@1000'], 'ids and creation times stay');
   await clean(o);
@@ -246,8 +248,9 @@ test('filter as you type keeps ancestors; hide completed counts and is remembere
   assert.deepEqual(await rows(page), ['home@1', 'water plants@2', 'shop@1']);
   assert.equal(await page.textContent('#hidden-note'), '2 completed tasks hidden');
   await click_task(page, 'water plants');
-  await page.keyboard.press('Control+Enter');
-  assert.deepEqual(await rows(page), ['home@1', 'shop@1']);
+  await page.keyboard.press('Control+Enter');   // its last open subtask: home is done too
+  assert.deepEqual(await rows(page), ['shop@1']);
+  assert.equal(await page.textContent('#hidden-note'), '4 completed tasks hidden');
   assert.equal(await focused_text(page), 'shop', 'the cursor goes on to the next task');
   await page.keyboard.press('Control+z');
   assert.deepEqual(await rows(page), ['home@1', 'water plants@2', 'shop@1']);
@@ -291,7 +294,10 @@ test('a pasted Markdown list becomes nested tasks, a branch copies out as Markdo
   // A selected task copies its branch with Ctrl+C, progress and all.
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Alt+4');   // a parent's completion is its subtasks': nothing to set
+  await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Alt+4');
+  await page.keyboard.press('ArrowUp');
   await page.keyboard.press('Escape');
   await page.evaluate(() => {
     window.__copied = null;
@@ -299,7 +305,7 @@ test('a pasted Markdown list becomes nested tasks, a branch copies out as Markdo
   });
   await page.keyboard.press('Control+c');
   const branch = await page.waitForFunction(() => window.__copied).then((h) => h.jsonValue());
-  assert.equal(branch, '- [ ] bags (40%)\n  - [ ] socks\n');
+  assert.equal(branch, '- [ ] bags\n  - [ ] socks (40%)\n');
   await clean(o);
 });
 

@@ -8,25 +8,54 @@ import { T, rows, saved, outline, focused_text, click_task } from '../support/pa
 
 const { open, clean } = page_session();
 
+test('the filter ignores case and accents, marks its matches, and the field never waits for the list', async () => {
+  const o = await open({ state: { tasks: [T('b', 'Belém tower'), T('l', 'Lisbon', {}, [T('c', 'café'), T('x', 'CAFE bar')])] } });
+  const { page } = o;
+  const marks = () => page.evaluate(() => [...document.querySelectorAll('#list .row:not([hidden]) .marks mark')]
+    .sort((a, b) => a.getBoundingClientRect().top - b.getBoundingClientRect().top).map((m) => m.textContent));
+  await page.keyboard.press('Control+f');
+  await page.keyboard.type('belem');
+  assert.deepEqual(await rows(page), ['Belém tower@1']);
+  assert.deepEqual(await marks(), ['Belém']);
+  assert.equal(await page.textContent('#filter-count'), '1 match');
+
+  // Keys arriving together: the field takes each at once, the list is
+  // filtered once after them.
+  const at_once = await page.evaluate(() => {
+    const f = document.getElementById('filter');
+    for (const v of ['', 'c', 'ca', 'caf', 'CAFÉ']) {
+      f.value = v;
+      f.dispatchEvent(new InputEvent('input', { bubbles: true }));
+    }
+    return [f.value, f.dataset.pending, document.querySelectorAll('#list .row:not([hidden])').length];
+  });
+  assert.deepEqual(at_once, ['CAFÉ', 'true', 1], 'the list has not been filtered yet');
+  assert.deepEqual(await rows(page), ['Lisbon@1', 'café@2', 'CAFE bar@2']);
+  assert.deepEqual(await marks(), ['café', 'CAFE']);
+  assert.equal(await page.textContent('#filter-count'), '2 matches');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await marks(), [], 'no marks without a filter');
+  await clean(o);
+});
+
 test('hidden tasks are counted as the status bar counts done ones', async () => {
-  // A file written elsewhere may hold a done parent over open subtasks.
+  // A file written elsewhere may hold a done parent over open subtasks: it
+  // is shown and counted as open, and left as it is until edited.
   const o = await open({ state: { tasks: [T('p', 'Parent', { done: true }, [T('a', 'a'), T('b', 'b')]), T('x', 'x')] } });
   const { page } = o;
   await page.keyboard.press('Control+h');
-  assert.equal(await page.textContent('#status-counts'), '1/4 done');
-  assert.equal(await page.textContent('#hidden-note'), '1 completed task hidden, with 2 open subtasks under them');
+  assert.equal(await page.textContent('#status-counts'), '0/4 done');
+  assert.equal(await page.isHidden('#hidden-note'), true);
+  assert.deepEqual(await rows(page), ['Parent@1', 'a@2', 'b@2', 'x@1']);
+  assert.equal((await saved(page)).tasks[0].done, true, 'not rewritten');
+  await click_task(page, 'Parent');
+  await page.keyboard.press('Control+Enter');   // ticked with its branch
   assert.deepEqual(await rows(page), ['x@1']);
+  assert.equal(await page.textContent('#status-counts'), '3/4 done');
+  assert.equal(await page.textContent('#hidden-note'), '3 completed tasks hidden');
   await page.keyboard.press('Control+Enter');
   assert.deepEqual(await rows(page), []);
-  assert.equal(await page.textContent('#status-counts'), '2/4 done');
-  assert.equal(await page.textContent('#empty-text'), 'All 4 tasks are hidden: 2 completed, and 2 open under them.');
-  await page.keyboard.press('Control+h');
-  await click_task(page, 'Parent');
-  await page.keyboard.press('Control+Enter');   // unticked, then ticked with its branch
-  await page.keyboard.press('Control+Enter');
-  await page.keyboard.press('Control+h');
   assert.equal(await page.textContent('#empty-text'), 'All 4 tasks are done and hidden.');
-  assert.equal(await page.isHidden('#hidden-note'), false);
   assert.equal(await page.textContent('#hidden-note'), '4 completed tasks hidden');
   await clean(o);
 });

@@ -34,7 +34,8 @@ test('zoom in and out from the keyboard and the breadcrumb; remembered, never sa
                    'a collapsed task shows its subtasks when zoomed into');
   assert.equal(await crumbs(page), 'Holiday > [trip]');
   assert.equal(await focused_text(page), 'docs');
-  assert.equal(await status(page), '1/5 done, 20% overall', 'the counts are the branch\'s');
+  // docs half done counts 50: (50 + 0 + 100 + 0 + 0) / 5
+  assert.equal(await status(page), '1/5 done, 30% overall', 'the counts are the branch\'s');
   await page.keyboard.press('Control+]');
   assert.deepEqual(await rows(page), ['passport@1', '+visa@1']);
   assert.equal(await crumbs(page), 'Holiday > trip > [docs]');

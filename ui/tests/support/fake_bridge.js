@@ -71,7 +71,11 @@ function installFakeBridge(config) {
   const now = () => Date.now();
   // The checklists by path: { name, tasks, updatedAt, unreadable, listed }.
   const files = new Map();
-  const unique = (name) => {
+  // A name as the program files it: characters a file name may not hold
+  // become spaces, no space or full stop at the ends; numbered when taken.
+  const unique = (asked) => {
+    const name = String(asked).replace(/[<>:"/\\|?*\u0000-\u001f]/gu, ' ').replace(/\s+/gu, ' ').trim()
+      .replace(/[. ]+$/u, '') || 'Checklist';
     if (!files.has(path_of(name))) return name;
     for (let i = 1; ; i++) if (!files.has(path_of(`${name} ${i}`))) return `${name} ${i}`;
   };
@@ -166,6 +170,8 @@ function installFakeBridge(config) {
     }
     if (fake.notice) fake.notice(copy(message));
   };
+  // Another program deletes the checklist file at `path`.
+  fake.remove_file = (path) => files.delete(path);
   fake.release_saves = () => {
     fake.hold_saves = false;
     fake.held.splice(0).forEach((go) => go());

@@ -3,8 +3,10 @@
 export const T = (id, text, { done = false, progress = 0, collapsed = false } = {}, children = []) =>
   ({ id, text, done, progress, created_at: 1000, collapsed, children });
 
-// The rows drawn, top to bottom, as "text@depth" (with "+" for done).
-export function rows(page) {
+// The rows drawn, top to bottom, as "text@depth" (with "+" for done), once
+// the list has followed what the filter field holds.
+export async function rows(page) {
+  await page.waitForFunction(() => !document.querySelector('#filter[data-pending]'));
   return page.evaluate(() => [...document.querySelectorAll('#list .row:not([hidden])')]
     .map((el) => ({ y: new DOMMatrixReadOnly(getComputedStyle(el).transform).m42, el }))
     .sort((a, b) => a.y - b.y)

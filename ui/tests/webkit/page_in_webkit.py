@@ -176,11 +176,11 @@ def first_task_and_shortcuts(url, results):
     keys("shift+Tab")
     check_outline(results, page, "Shift+Tab outdents", "Buy milk,Pack")
     keys("ctrl+Return", "alt+5", "ctrl+shift+Up")
-    check_outline(results, page, "tick, progress and move", "+Pack%50,Buy milk")
+    check_outline(results, page, "tick, progress (less than 100% unticks) and move", "Pack%50,Buy milk")
     keys("ctrl+z")
-    check_outline(results, page, "undo", "Buy milk,+Pack%50")
+    check_outline(results, page, "undo", "Buy milk,Pack%50")
     keys("Tab", "ctrl+shift+Up")
-    check_outline(results, page, "moving up from the first subtask leaves the parent", "+Pack%50,Buy milk")
+    check_outline(results, page, "moving up from the first subtask leaves the parent", "Pack%50,Buy milk")
     keys("ctrl+shift+BackSpace", "ctrl+shift+BackSpace")
     check_outline(results, page, "every task deleted", "")
     type_text("Tea")
@@ -321,6 +321,53 @@ def selected_task(url, results):
     page.close()
 
 
+SELECTED = ("[document.activeElement.closest && document.activeElement.closest('#list .row.cursor') !== null,"
+            " document.querySelector('#list .row.cursor:not([hidden]) .text')?.value ?? null]")
+
+
+def escape_and_filter(url, results):
+    """Real keys in this engine: Escape leads back to the list with a task
+    selected from each state a table of key runs reaches (the filter with
+    and without a match, a picker, the menu, the name box, focus mode, a
+    zoom), and the arrows then move; the filter finds a text whatever its
+    accents, and marks the match."""
+    tasks = [task("t", "Trip", [task("b", "Belém tower"), task("s", "Sintra")]), task("h", "Home")]
+    page = Page(url, {"state": {"tasks": tasks, "welcomeHintShown": True}})
+    page.wait_for("document.documentElement.dataset.ready === 'true'", "the page")
+    keys("ctrl+f")
+    type_text("belem")
+    check_settled(results, page, "the filter finds Belém from belem, marked",
+                  "[...document.querySelectorAll('#list .row:not([hidden]) .marks mark')].map((m) => m.textContent)",
+                  ["Belém"], ready="!document.querySelector('#filter[data-pending]')")
+    keys("Escape", "Home")
+    runs = [
+        ("the filter without a match, typed over", ["ctrl+f"], "zzq", ["ctrl+a"], "sun"),
+        ("the switcher", ["ctrl+o"], "", [], ""),
+        ("the task menu", ["shift+F10"], "", [], ""),
+        ("the name box", ["F2"], "", [], ""),
+        ("focus mode", ["ctrl+shift+m"], "", [], ""),
+        ("a zoom", ["alt+Right"], "", [], ""),
+    ]
+    for name, first, typed, then, more in runs:
+        keys(*first)
+        if typed:
+            type_text(typed)
+        if then:
+            keys(*then)
+        if more:
+            type_text(more)
+        pump(0.5)
+        keys("Escape")
+        check_settled(results, page, f"{name}: Escape, and a task is selected in the list",
+                      f"{SELECTED}[0] && {SELECTED}[1] !== null", True)
+        before = page.js(SELECTED)[1]
+        keys("Down")
+        check_settled(results, page, f"{name}: then Down moves", f"{SELECTED}[1] !== {json.dumps(before)}", True)
+        keys("Up")
+    check(results, "no script errors or refused content", page.js("window.__errors"), [])
+    page.close()
+
+
 def main():
     server = serve()
     url = f"http://127.0.0.1:{server.server_address[1]}/index.html"
@@ -332,6 +379,7 @@ def main():
         multi_line_texts(url, results)
         zoom_and_branch_ticks(url, results)
         selected_task(url, results)
+        escape_and_filter(url, results)
     finally:
         server.shutdown()
     passed = sum(results)

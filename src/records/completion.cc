@@ -5,9 +5,10 @@ namespace tickwell {
 
 namespace {
 
+// Unticking takes a task at 100 % back to 0, since it would be done still.
 void set_branch(Task& task, bool done) {
   task.done = done;
-  task.progress = done ? 100 : 0;
+  if (!done && task.progress >= 100) task.progress = 0;
   for (Task& child : task.children) set_branch(child, done);
 }
 
@@ -46,13 +47,7 @@ TickOutcome set_task_done(std::vector<Task>& tasks, std::string_view id, bool do
   }
   set_branch(task, done);
   for (auto parent = chain.rbegin() + 1; parent != chain.rend(); ++parent) {
-    Task& p = **parent;
-    p.done = is_done(p);
-    if (p.done) {
-      p.progress = 100;
-    } else if (p.progress >= 100) {
-      p.progress = 0;
-    }
+    (*parent)->done = is_done(**parent);
   }
   return outcome;
 }

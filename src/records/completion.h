@@ -25,9 +25,10 @@ struct TickOutcome {
   std::optional<std::string> repeated;
 };
 // Ticks (`done`) or unticks the task `id` of `tasks` on the day `today`:
-// its branch ticked (done, 100 %) or unticked (open, 0 %), or, for a
+// its branch ticked or unticked (a task at 100 % back to 0), or, for a
 // repeating task ticked, its text moved to the next day and its branch
 // unticked; then each of its parents done exactly when all its subtasks are.
+// Progress is otherwise left as it was: a done task shows as 100 %.
 // Changes nothing and says not found when no task has that id.
 TickOutcome set_task_done(std::vector<Task>& tasks, std::string_view id, bool done, Day today);
 

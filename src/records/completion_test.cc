@@ -53,32 +53,37 @@ TEST(Completion, TickingFollowsTheRuleDownAndUp) {
        {t("p", false, 0, {t("a", false, 30), t("b", false, 0, {t("c", false, 0)})})},
        "p",
        true,
-       "p x100 (a x100, b x100 (c x100))"},
+       "p x0 (a x30, b x0 (c x0))"},
       {"unticking a parent unticks its branch",
        {t("p", true, 100, {t("a", true, 100), t("b", true, 100)})},
        "p",
        false,
        "p -0 (a -0, b -0)"},
+      {"unticking keeps progress short of 100",
+       {t("p", true, 40, {t("a", true, 60)})},
+       "p",
+       false,
+       "p -40 (a -60)"},
       {"ticking the last open subtask ticks its parents",
        {t("g", false, 0, {t("p", false, 90, {t("a", true, 100), t("b", false, 0)})})},
        "b",
        true,
-       "g x100 (p x100 (a x100, b x100))"},
+       "g x0 (p x90 (a x100, b x0))"},
       {"ticking one of two open subtasks leaves the parent open",
        {t("p", false, 0, {t("a", false, 0), t("b", false, 0)})},
        "a",
        true,
-       "p -0 (a x100, b -0)"},
+       "p -0 (a x0, b -0)"},
       {"unticking a subtask unticks its ancestors",
        {t("g", true, 100, {t("p", true, 100, {t("a", true, 100), t("b", true, 100)})})},
        "a",
        false,
-       "g -0 (p -0 (a -0, b x100))"},
-      {"a parent's own progress stays unless it was 100",
+       "g -100 (p -100 (a -0, b x100))"},
+      {"a parent's own progress stays",
        {t("p", false, 40, {t("a", false, 0), t("b", false, 0)})},
        "a",
        true,
-       "p -40 (a x100, b -0)"},
+       "p -40 (a x0, b -0)"},
       {"an unknown id changes nothing", {t("a", false, 0)}, "zz", true, "a -0"},
   };
   for (Case c : cases) {
@@ -99,7 +104,7 @@ TEST(Completion, ARepeatingTaskTickedMovesOnAndStaysOpen) {
   EXPECT_TRUE(outcome.found);
   EXPECT_EQ("Water plants due:2026-12-25 rec:1w", outcome.repeated.value_or(""));
   EXPECT_EQ("Water plants due:2026-12-25 rec:1w", tasks[0].children[0].text);
-  EXPECT_EQ("p -0 (r -0 (s -0), o x100)", outline(tasks));
+  EXPECT_EQ("p -0 (r -50 (s -0), o x100)", outline(tasks));
   // Unticking it is a plain untick.
   EXPECT_FALSE(set_task_done(tasks, "r", false, FRIDAY).repeated);
 }

@@ -8,9 +8,19 @@ import * as tree from './tree.js';
 import { KEY } from './tree.js';
 import { next_status_theme } from './status_bar.js';
 import { display_text, stored_index } from './line_breaks.js';
+import { day_text, local_day, read_task_tokens, repeated_text } from './task_tokens.js';
 
-export function toggle_done_at(app, key) {
-  return app.commit(app.tree.toggle_done(app.roots, key), { cursor: app.cursor });
+// Ticks or unticks a task; a repeating one (rec:) ticked moves to its next
+// day instead, its branch unticked, and says when it comes back.
+export function toggle_done_at(app, key, today = local_day()) {
+  const path = app.tree.locate(app.roots, key);
+  const n = path && tree.node_at(app.roots, path);
+  const next = n && !tree.is_done(n) ? repeated_text(n.text, today) : null;
+  if (next === null) return app.commit(app.tree.toggle_done(app.roots, key), { cursor: app.cursor });
+  if (!app.commit(app.tree.repeat_task(app.roots, key, next), { cursor: app.cursor })) return false;
+  const tokens = read_task_tokens(next);
+  app.offer_undo(`Next: ${day_text(tokens.due || tokens.start)}`);
+  return true;
 }
 
 export function set_progress_of(app, key, progress) {

@@ -180,16 +180,21 @@ export function resolve_quick_days(text, today) {
 const SHORT_DAYS = ['Sun', 'Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat'];
 const SHORT_MONTHS = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep', 'Oct', 'Nov', 'Dec'];
 
-// How a day reads on a chip: "Today", "Tomorrow", "Yesterday", else
-// "Fri 19 Dec" (with the year when it is not this year's).
+// A day as "Tue 23 Dec", with the year when it is not `today`'s.
+export function day_text(iso, today = local_day()) {
+  const date = to_utc(iso);
+  const label = `${SHORT_DAYS[date.getUTCDay()]} ${date.getUTCDate()} ${SHORT_MONTHS[date.getUTCMonth()]}`;
+  return iso.slice(0, 4) === today.slice(0, 4) ? label : `${label} ${iso.slice(0, 4)}`;
+}
+
+// How a day reads on a chip: "Today", "Tomorrow", "Yesterday", else as
+// day_text has it.
 export function day_label(iso, today) {
   const apart = days_between(today, iso);
   if (apart === 0) return 'Today';
   if (apart === 1) return 'Tomorrow';
   if (apart === -1) return 'Yesterday';
-  const date = to_utc(iso);
-  const label = `${SHORT_DAYS[date.getUTCDay()]} ${date.getUTCDate()} ${SHORT_MONTHS[date.getUTCMonth()]}`;
-  return iso.slice(0, 4) === today.slice(0, 4) ? label : `${label} ${iso.slice(0, 4)}`;
+  return day_text(iso, today);
 }
 
 // Whether a due day is past, today's, or later, on `today`.

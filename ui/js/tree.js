@@ -217,6 +217,14 @@ export function toggle_done(roots, key, hint = no_hint) {
   return set_done_at(roots, path, !is_done(n));
 }
 
+// A repeating task ticked: its text moved on to `text` (its next day), its
+// branch unticked, as the program's ticking does (src/records/completion.cc).
+export function repeat_task(roots, key, text, hint = no_hint) {
+  const path = locate(roots, key, hint);
+  if (!path) return roots;
+  return update_node(roots, path, (n) => set_branch({ ...n, text }, false));
+}
+
 function set_done_at(roots, path, done) {
   return update_node(roots, path, (n) => set_branch(n, done));
 }
@@ -432,6 +440,7 @@ export function with_hint(hint) {
     set_fields: (roots, key, fields, path = null) => set_fields(roots, key, fields, path, hint),
     set_text: (roots, key, text) => set_text(roots, key, text, hint),
     toggle_done: (roots, key) => toggle_done(roots, key, hint),
+    repeat_task: (roots, key, text) => repeat_task(roots, key, text, hint),
     set_progress: (roots, key, progress) => set_progress(roots, key, progress, hint),
     set_collapsed: (roots, key, collapsed) => set_collapsed(roots, key, collapsed, hint),
     set_all_collapsed: (roots, collapsed, within = null) => set_all_collapsed(roots, collapsed, within, hint),

@@ -145,3 +145,25 @@ test('deleting a branch or unticking all says how many, with Undo; one task dele
   assert.equal(await toast(), 'No task is ticked');
   await clean(o);
 });
+
+test('a repeating task ticked moves to its next day, stays open, and says when, with Undo', async () => {
+  const tasks = [T('w', 'Water plants due:2020-01-01 rec:+1w', {},
+                   [T('s', 'fill can', { done: true }), T('f', 'feed')]),
+                 T('c', 'call')];
+  const o = await open({ state: { tasks } });
+  const { page } = o;
+  const toast = () => page.evaluate(() => {
+    const t = document.getElementById('copy-note');
+    return t.hidden ? null : t.textContent;
+  });
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Space');
+  assert.equal(outline((await saved(page)).tasks), 'Water plants due:2020-01-08 rec:+1w(fill can,feed),call');
+  assert.equal(await toast(), 'Next: Wed 8 Jan 2020 Undo');
+  await page.click('#copy-note button');
+  assert.equal(outline((await saved(page)).tasks), 'Water plants due:2020-01-01 rec:+1w(+fill can,feed),call');
+  // A task without a day to move is ticked as any other.
+  for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Space');
+  assert.equal(outline((await saved(page)).tasks), 'Water plants due:2020-01-01 rec:+1w(+fill can,feed),+call');
+});

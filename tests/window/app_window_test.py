@@ -570,6 +570,25 @@ def case_destroyed_from_outside(app):
     check(len(texts) == 5000, "Plan holds %d tasks" % len(texts))
 
 
+def case_repeating_task(app):
+    """Space on a repeating task with real keys: the file holds it moved to
+    its next day and still open; the next task is ticked as any other."""
+    plan = app.app_dir / "Tickwells" / "Plan.tkwl"
+    write_checklist(plan, "Plan", ["Water plants due:2020-01-01 rec:+1w", "Call"], 1000)
+    app.start([str(plan)])
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+    app.display.keys(window, "Escape", "space")
+    want = [("Water plants due:2020-01-08 rec:+1w", False), ("Call", False)]
+    check(poll(lambda: done_flags(plan) == want), "after Space the file holds %r" % done_flags(plan))
+    app.display.keys(window, "Down", "space")
+    want = [("Water plants due:2020-01-08 rec:+1w", False), ("Call", True)]
+    check(poll(lambda: done_flags(plan) == want), "after Down, Space the file holds %r" % done_flags(plan))
+    app.display.request_close(window)
+    app.ends_cleanly(port)
+
+
 def case_large_checklist(app):
     """A checklist whose state is too large for the bridge comes whole through
     the page server, at the start and when switched to: typed text lands at
@@ -868,6 +887,7 @@ CASES = {
     "history": case_history,
     "typing_then_close": case_typing_then_close,
     "destroyed_from_outside": case_destroyed_from_outside,
+    "repeating_task": case_repeating_task,
     "ticks_and_close_keys": case_ticks_and_close_keys,
 }
 

@@ -28,12 +28,18 @@ struct Counts {
   std::int64_t done = 0;
 };
 
-void count_tasks(const std::vector<Task>& tasks, Counts& counts) {
+// Counts the tasks of `tasks`, and those done by the completion rule
+// (completion.h) as the page counts them; returns whether all are done.
+bool count_tasks(const std::vector<Task>& tasks, Counts& counts) {
+  bool all_done = true;
   for (const Task& task : tasks) {
     ++counts.tasks;
-    if (task.done) ++counts.done;
-    count_tasks(task.children, counts);
+    const bool done = task.children.empty() ? task.done || task.progress >= 100
+                                            : count_tasks(task.children, counts);
+    if (done) ++counts.done;
+    all_done = all_done && done;
   }
+  return all_done;
 }
 
 // Whether `text`, with its ASCII letters taken in lower case, contains

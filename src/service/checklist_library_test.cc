@@ -110,7 +110,7 @@ TEST_F(LibraryTest, ListsTheFolderAndRecentChecklistsOutsideIt) {
   EXPECT_EQ(at("elsewhere/Work.tkwl"), listed[2].path);
   EXPECT_FALSE(listed[2].unreadable);
   EXPECT_EQ(4, listed[3].tasks);  // the whole tree
-  EXPECT_EQ(2, listed[3].done);
+  EXPECT_EQ(3, listed[3].done);   // "pack" too: all its subtasks are done
   for (const ChecklistSummary& s : listed) EXPECT_EQ(s.name == "Trip", s.current) << s.name;
 }
 
@@ -269,6 +269,21 @@ TEST_F(LibraryTest, DeleteRefusesAndKeepsTheFile) {
   EXPECT_THROW(remove(*api, at("C/A.tkwl")), std::runtime_error);
   EXPECT_EQ(at("C/A.tkwl"), api->current_document_path());
   EXPECT_EQ(recent, stored_settings().recent_files);
+}
+
+TEST_F(LibraryTest, CountsDoneTasksByTheCompletionRuleAsThePageDoes) {
+  // Written elsewhere against the rule: a ticked parent with an open subtask,
+  // an open parent whose subtasks are all done, a leaf at 100 % not ticked.
+  Task at_full = task("at 100");
+  at_full.progress = 100;
+  write_document(
+      at("C/Odd.tkwl"), 1'000,
+      {task("+ticked parent", {task("open")}), task("open parent", {task("+a"), at_full})});
+  auto api = opened(at("C/Odd.tkwl"));
+  const std::vector<ChecklistSummary> listed = api->list_checklists();
+  ASSERT_EQ(1u, listed.size());
+  EXPECT_EQ(5, listed[0].tasks);
+  EXPECT_EQ(3, listed[0].done);  // "open parent", "a" and "at 100"
 }
 
 TEST_F(LibraryTest, SearchMatchesCaseFoldedTextInListAndTreeOrder) {

@@ -288,6 +288,7 @@ export const ACTIONS = {
   new_checklist(app) { app.name_form.open('create'); return true; },
   switcher(app) { app.switcher.open(); return true; },
   search_all(app) { app.search.open(); return true; },
+  agenda(app) { app.agenda.open(); return true; },
   version_history(app) { app.versions.open(); return true; },
   // The keys of an open switcher, search or history (picker.js).
   pick_next: (app) => with_picker(app, (p) => p.move(1)),
@@ -295,6 +296,7 @@ export const ACTIONS = {
   pick_open: (app) => with_picker(app, (p) => p.act('pick_open')),
   pick_rename: (app) => with_picker(app, (p) => p.act('pick_rename')),
   pick_trash: (app) => with_picker(app, (p) => p.act('pick_trash')),
+  pick_tick: (app) => with_picker(app, (p) => p.act('pick_tick')),
   pick_close: (app) => with_picker(app, (p) => p.close()),
   rename(app) { app.name_form.open('rename'); return true; },
   // The window closes as by its close button: the program waits for the

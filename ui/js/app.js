@@ -10,7 +10,7 @@ import { SaveQueue } from './save_queue.js';
 import { Saver } from './saver.js';
 import { rebase } from './rebase.js';
 import { action_for, combo_of } from './keymap.js';
-import { ACTIONS, add_task_to_empty, new_task_below } from './actions.js';
+import { ACTIONS, add_task_to_empty, new_task_below, toggle_done_at } from './actions.js';
 import { ListView } from './view.js';
 import { RowList } from './rows.js';
 import { apply_edit, is_cut, shown_text } from './line_breaks.js';
@@ -20,6 +20,7 @@ import { NameForm } from './name_form.js';
 import { Choice } from './choice.js';
 import { Switcher } from './switcher.js';
 import { SearchAll } from './search_all.js';
+import { Agenda } from './agenda.js';
 import { VersionHistory } from './version_history.js';
 import { FilterBar, read_hide_done } from './filter_bar.js';
 import { Clipboard } from './clipboard.js';
@@ -115,6 +116,10 @@ export class App {
     };
     this.switcher = new Switcher(this.pickers);
     this.search = new SearchAll(this);
+    this.agenda = new Agenda(this, (id) => {
+      const key = tree.find_id(this.roots, id);
+      return key !== null && toggle_done_at(this, key);
+    });
     this.versions = new VersionHistory(this);
     this.filter_bar = new FilterBar({
       $: this.$, storage,
@@ -491,7 +496,7 @@ export class App {
 
   // The switcher, the search or the history when one is open, else null.
   open_picker() {
-    for (const p of [this.switcher.picker, this.search.picker, this.versions.picker]) {
+    for (const p of [this.switcher.picker, this.search.picker, this.agenda.picker, this.versions.picker]) {
       if (p.is_open()) return p;
     }
     return null;
@@ -1043,6 +1048,7 @@ export class App {
     this.choice.bind();
     this.switcher.bind();
     this.search.bind();
+    this.agenda.bind();
     this.versions.bind();
     this.filter_bar.bind();
     this.breadcrumb.bind((key, cursor) => this.zoom_to(key, cursor));
@@ -1050,6 +1056,7 @@ export class App {
 
     this.$('collapse-all').addEventListener('click', () => this.run('toggle_all'));
     this.$('reset-all').addEventListener('click', () => this.run('reset_all'));
+    this.$('agenda-button').addEventListener('click', () => this.run('agenda'));
     this.$('theme').addEventListener('click', () => this.run('theme'));
     this.$('shortcuts-button').addEventListener('click', () => this.toggle_shortcuts());
     this.$('status-theme').addEventListener('click', () => this.run('status_theme'));

@@ -58,6 +58,7 @@ export const KEYMAP = [
 
   { group: 'Checklists', action: 'switcher', keys: ['Ctrl+O', 'Ctrl+P'], scope: 'global', label: 'Open another checklist: type to find it, or to name a new one' },
   { group: 'Checklists', action: 'search_all', keys: ['Ctrl+Shift+F'], scope: 'global', label: 'Search the tasks of every checklist' },
+  { group: 'Checklists', action: 'agenda', keys: ['Ctrl+Shift+A'], scope: 'global', label: 'Agenda: the tasks with a due day in every checklist' },
   { group: 'Checklists', action: 'version_history', keys: ['Ctrl+Shift+H'], scope: 'global', label: 'History: earlier versions of the checklist, to restore one' },
   { group: 'Checklists', action: 'new_checklist', keys: ['Ctrl+N'], scope: 'global', label: 'New checklist' },
   { group: 'Checklists', action: 'rename', keys: ['F2'], scope: 'global', label: 'Rename the checklist' },
@@ -66,12 +67,13 @@ export const KEYMAP = [
   // `hint` and `in` put a key in the line of keys under the list (picker.js).
   { group: 'Checklists', action: 'pick_next', keys: ['ArrowDown'], scope: 'picker', label: 'In the switcher, the search or the history: next' },
   { group: 'Checklists', action: 'pick_previous', keys: ['ArrowUp'], scope: 'picker', label: 'In the switcher, the search or the history: previous' },
-  { group: 'Checklists', action: 'pick_open', keys: ['Enter'], scope: 'picker', label: 'In the switcher or the search: open it', hint: 'opens', in: ['switcher', 'search'] },
+  { group: 'Checklists', action: 'pick_open', keys: ['Enter'], scope: 'picker', label: 'In the switcher, the search or the agenda: open it', hint: 'opens', in: ['switcher', 'search', 'agenda'] },
+  { group: 'Checklists', action: 'pick_tick', keys: ['Ctrl+Enter'], scope: 'picker', label: 'In the agenda: tick the task (Space too)', hint: 'or Space ticks', in: ['agenda'] },
   // The same key, its action run by the history's own list.
   { group: 'Checklists', action: 'pick_restore', keys: ['Enter'], scope: 'picker', label: 'In the history: restore that version (Ctrl+Z takes it back)', hint: 'restores', in: ['history'], display_only: true },
   { group: 'Checklists', action: 'pick_rename', keys: ['F2'], scope: 'picker', label: 'In the switcher: rename the checklist', hint: 'renames', in: ['switcher'] },
   { group: 'Checklists', action: 'pick_trash', keys: ['Ctrl+Delete'], scope: 'picker', label: 'In the switcher: move the checklist to the trash', hint: 'moves to the trash', in: ['switcher'] },
-  { group: 'Checklists', action: 'pick_close', keys: ['Escape'], scope: 'picker', label: 'In the switcher, the search or the history: close', hint: 'closes', in: ['switcher', 'search', 'history'] },
+  { group: 'Checklists', action: 'pick_close', keys: ['Escape'], scope: 'picker', label: 'In the switcher, the search, the agenda or the history: close', hint: 'closes', in: ['switcher', 'search', 'agenda', 'history'] },
 
   { group: 'View', action: 'shortcuts', keys: ['Ctrl+/', 'F1'], scope: 'global', label: 'Show or hide these shortcuts' },
   { group: 'View', action: 'focus_mode', keys: ['Ctrl+Shift+M'], scope: 'global', label: 'Focus mode' },

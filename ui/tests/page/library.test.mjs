@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { page_session } from '../support/session.mjs';
-import { T, saved, focused_text } from '../support/page_helpers.mjs';
+import { T, saved, focused_text, outline } from '../support/page_helpers.mjs';
 
 const { open, clean } = page_session();
 const MIN = 60 * 1000;
@@ -257,5 +257,35 @@ test('a new checklist named as one that exists offers to open that one instead',
     assert.ok(panel.includes(combo), `panel lists ${combo}`);
   }
   assert.equal(await page.textContent('#switcher-keys'), 'Enter opens · F2 renames · Ctrl+Delete moves to the trash · Escape closes');
+  await clean(o);
+});
+
+test('the agenda lists dated tasks of every checklist by day; Space ticks, Enter opens at the task', async () => {
+  const o = await open({
+    state: { checklistName: 'Home', documentPath: at('Home'), tasks: [T('r', 'Rent due:2000-01-05'), T('n', 'No day')] },
+    library: [{ name: 'Work', tasks: [T('p', 'Plan', {}, [T('w', 'Report due:2999-01-01')])] }],
+  });
+  const { page } = o;
+  const agenda = () => page.evaluate(() => [...document.querySelectorAll('#agenda-list > *')].map((el) => el.textContent));
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Control+Shift+A');
+  await page.waitForFunction(() => document.querySelectorAll('#agenda-list .picker-option').length === 2);
+  const listed = await agenda();
+  assert.equal(listed[0], 'Overdue');
+  assert.match(listed[1], /^Rent due:2000-01-05.*Home$/);
+  assert.equal(listed[2], 'Later');
+  assert.match(listed[3], /^Report due:2999-01-01.*Work › Plan$/);
+
+  // Space ticks the chosen task of the checklist shown, in the page.
+  await page.keyboard.press('Space');
+  assert.equal(outline((await saved(page)).tasks), '+Rent due:2000-01-05,No day');
+  await page.waitForFunction(() => document.querySelectorAll('#agenda-list .picker-option').length === 1);
+
+  // Enter opens the other checklist at its task.
+  await page.keyboard.press('Enter');
+  await title_is(page, 'Work - Tickwell');
+  assert.equal(await page.evaluate(() => document.getElementById('agenda').hidden), true);
+  assert.equal(await page.evaluate(() => document.activeElement.querySelector('.text').value), 'Report due:2999-01-01',
+               'the task is selected, its parent expanded');
   await clean(o);
 });

@@ -418,7 +418,11 @@ function installFakeBridge(config) {
             walk(file, t.children || [], [...parents, t.text]);
           }
         };
-        for (const f of listed()) if (!f.unreadable) walk(f, f.tasks, []);
+        for (const f of listed()) {
+          // The checklist shown as its last save left it.
+          const tasks = f.path === fake.state.documentPath ? fake.state.tasks : f.tasks;
+          if (!f.unreadable) walk(f, tasks, []);
+        }
         return found.sort((a, b) => (a.due < b.due ? -1 : a.due > b.due ? 1 : 0));
       });
     },

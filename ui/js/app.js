@@ -21,6 +21,7 @@ import { Choice } from './choice.js';
 import { Switcher } from './switcher.js';
 import { SearchAll } from './search_all.js';
 import { Agenda } from './agenda.js';
+import { local_day, resolve_quick_days } from './task_tokens.js';
 import { VersionHistory } from './version_history.js';
 import { FilterBar, read_hide_done } from './filter_bar.js';
 import { Clipboard } from './clipboard.js';
@@ -86,6 +87,7 @@ export class App {
     // only through change().
     this.page_state = page_state({ hide_done: read_hide_done(storage) });
     this.busy = false;     // a create or rename is on its way
+    this.typed_key = null; // the task last typed in, until the cursor leaves it
     this.read_only = false; // the program cannot write the checklist shown
     this.history = new History();
     this.saver = new Saver(program);
@@ -177,9 +179,25 @@ export class App {
   change(changes) {
     const before = this.page_state;
     this.page_state = changed(before, changes);
+    // Leaving a task typed in: its quick days become ISO days.
+    if (before.cursor !== null && before.cursor === this.typed_key &&
+        (this.page_state.cursor !== before.cursor || (before.mode === 'edit' && this.page_state.mode !== 'edit'))) {
+      this.typed_key = null;
+      queueMicrotask(() => this.write_quick_days(before.cursor));
+    }
     if (this.page_state.cursor !== before.cursor || this.page_state.hide_done !== before.hide_done) {
       this.remember_view_soon();
     }
+  }
+
+  // `due:tomorrow`, `due:fri`, `t:+3d` and the like in the task `key` written
+  // as the ISO day they mean today, as one step of their own.
+  write_quick_days(key) {
+    const path = this.tree.locate(this.roots, key);
+    if (!path || this.busy) return;
+    const text = tree.node_at(this.roots, path).text;
+    const resolved = resolve_quick_days(text, local_day());
+    if (resolved !== text) this.commit(this.tree.set_text(this.roots, key, resolved), { cursor: this.cursor, mode: this.mode });
   }
 
   // ---- the view left on each checklist (view_memory.js) ------------------
@@ -1025,7 +1043,11 @@ export class App {
     list.addEventListener('input', (e) => {
       if (!this.view.is_text(e.target)) return;
       const key = this.view.key_of(e.target);
-      if (key === null || this.type_text(key, e.target.value)) return;
+      if (key === null) return;
+      if (this.type_text(key, e.target.value)) {
+        this.typed_key = key;
+        return;
+      }
       const path = this.tree.locate(this.roots, key);
       e.target.value = path ? shown_text(tree.node_at(this.roots, path).text) : '';
     });

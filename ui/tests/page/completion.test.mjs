@@ -167,3 +167,17 @@ test('a repeating task ticked moves to its next day, stays open, and says when, 
   await page.keyboard.press('Space');
   assert.equal(outline((await saved(page)).tasks), 'Water plants due:2020-01-01 rec:+1w(+fill can,feed),+call');
 });
+
+test('quick days typed in a task become ISO days when the task is left, as one undoable step', async () => {
+  const { add_to_day, local_day } = await import('../../js/task_tokens.js');
+  const today = local_day();
+  const o = await open({ state: { tasks: [T('a', 'Call'), T('b', 'Shop due:tomorrow')] } });
+  const { page } = o;
+  await page.keyboard.press('End');
+  await page.keyboard.type(' due:tomorrow t:+2w');
+  await page.keyboard.press('ArrowDown');
+  const want = `Call due:${add_to_day(today, 1, 'd')} t:${add_to_day(today, 2, 'w')}`;
+  assert.equal(outline((await saved(page)).tasks), `${want},Shop due:tomorrow`, 'a task not typed in stays as it was');
+  await page.keyboard.press('Control+z');
+  assert.equal(outline((await saved(page)).tasks), 'Call due:tomorrow t:+2w,Shop due:tomorrow');
+});

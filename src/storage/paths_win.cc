@@ -1,10 +1,11 @@
 // The Windows side of paths.h: the home folder from the user's profile, file
 // identity from GetFileInformationByHandle, whole-file reading and the
 // crash-safe write through a flushed temporary file and MoveFileExW.
+#include <windows.h>
+// windows.h first: the others build on it.
 #include <io.h>
 #include <knownfolders.h>
 #include <shlobj.h>
-#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>

@@ -5,9 +5,10 @@
 #pragma once
 
 #ifdef _WIN32
+#include <windows.h>
+// windows.h first: the others build on it.
 #include <stdio.h>
 #include <stdlib.h>
-#include <windows.h>
 #else
 #include <stdlib.h>
 #include <sys/stat.h>

@@ -9,3 +9,8 @@ else()
   message(WARNING "clang-format was not found: the format check is not registered "
                   "(scripts/setup installs it)")
 endif()
+
+# Texts and paths are converted only through the UTF-8 helpers (see the script).
+add_test(NAME format.path_conversions
+         COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/format/path_conversions.sh" "${PROJECT_SOURCE_DIR}")
+set_tests_properties(format.path_conversions PROPERTIES LABELS format TIMEOUT 60)

@@ -9,6 +9,7 @@
 
 #include "desktop/window_icon.h"
 #include "ports/fake_host_window.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 namespace {
@@ -97,6 +98,13 @@ testing::FakeHostWindow window_with_handle() {
   return window;
 }
 
+// An absolute path on this system.
+fs::path icon_path() {
+  return path_from_text(native_platform() == Platform::windows
+                            ? "C:\\Tickwell\\assets\\tickwell.ico"
+                            : "/opt/tickwell/assets/tickwell.ico");
+}
+
 struct IconFixture {
   FakeShell shell;
   testing::FakeHostWindow window = window_with_handle();
@@ -105,7 +113,7 @@ struct IconFixture {
   WindowIconSystem system(Platform platform = Platform::windows) {
     return WindowIconSystem{
         platform,
-        [] { return fs::path("/opt/tickwell/assets/tickwell.ico"); },
+        [] { return icon_path(); },
         [this](const fs::path&) { return icon_exists; },
         &shell,
         &kept,
@@ -116,7 +124,7 @@ struct IconFixture {
 TEST(ApplyWindowsWindowIcon, SetsSmallThenBigIconAndKeepsTheHandle) {
   IconFixture f;
   apply_windows_window_icon(f.window, f.system());
-  EXPECT_EQ(u"/opt/tickwell/assets/tickwell.ico", f.shell.loaded_name);
+  EXPECT_EQ(icon_path().u16string(), f.shell.loaded_name);
   EXPECT_EQ(1u, f.shell.type);
   EXPECT_EQ(0, f.shell.width);
   EXPECT_EQ(0, f.shell.height);
@@ -163,7 +171,11 @@ TEST(ApplyWindowsWindowIcon, GivesUpQuietly) {
   }
 }
 
-TEST(NativeWindowsShellCalls, NoneOnThisSystem) {
+TEST(NativeWindowsShellCalls, NoneOffWindows) {
+  if (native_platform() == Platform::windows) {
+    EXPECT_NE(nullptr, native_windows_shell_calls());
+    GTEST_SKIP() << "Windows has the shell calls; the tests above cover them through a fake";
+  }
   EXPECT_EQ(nullptr, native_windows_shell_calls());
   testing::FakeHostWindow window = window_with_handle();
   apply_windows_window_icon(window);  // nothing to call, nothing kept

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "desktop/file_watch.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 
@@ -30,7 +31,7 @@ class GioFileWatch : public FileWatch {
     if (monitor_ == nullptr) {
       std::string reason = error != nullptr ? error->message : "unknown error";
       if (error != nullptr) g_error_free(error);
-      throw std::runtime_error("cannot watch " + path.string() + ": " + reason);
+      throw std::runtime_error("cannot watch " + path_text(path) + ": " + reason);
     }
     g_file_monitor_set_rate_limit(monitor_, RATE_LIMIT_MS);
     g_signal_connect(monitor_, "changed", G_CALLBACK(on_event), this);

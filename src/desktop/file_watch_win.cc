@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "desktop/file_watch.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 
@@ -29,15 +30,14 @@ std::string utf8(const wchar_t* text, size_t length) {
 class JournalFileWatch : public FileWatch {
  public:
   JournalFileWatch(const std::filesystem::path& path, std::function<void()> changed)
-      : name_(utf8(path.filename().c_str(), path.filename().native().size())),
-        changed_(std::move(changed)) {
+      : name_(path_text(path.filename())), changed_(std::move(changed)) {
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = L".";
     folder_ = ::CreateFileW(
         folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
     if (folder_ == INVALID_HANDLE_VALUE) {
-      throw std::runtime_error("cannot watch " + path.string() + ": error " +
+      throw std::runtime_error("cannot watch " + path_text(path) + ": error " +
                                std::to_string(::GetLastError()));
     }
     read_done_ = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/paths.h"
+
 namespace tickwell {
 namespace {
 
@@ -36,7 +38,8 @@ TEST(AnnounceRecentDocument, OnlyWindowsTellsTheShell) {
 TEST(AnnounceRecentDocument, HandsThePathAsUtf16) {
   RecordingShell shell;
   // "Café 🚀" as UTF-8: é is two bytes, the rocket four (a surrogate pair in UTF-16).
-  announce_recent_document(Platform::windows, "/d/Caf\xc3\xa9 \xf0\x9f\x9a\x80.tkwl", &shell);
+  announce_recent_document(Platform::windows,
+                           path_from_text("/d/Caf\xc3\xa9 \xf0\x9f\x9a\x80.tkwl"), &shell);
   ASSERT_EQ(1u, shell.paths.size());
   EXPECT_EQ(u"/d/Caf\u00e9 \U0001F680.tkwl", shell.paths[0]);
 }
@@ -52,8 +55,8 @@ TEST(AnnounceRecentDocument, FailuresAndMissingShellAreIgnored) {
   EXPECT_NO_THROW(announce_recent_document(Platform::windows, "/d/a.tkwl", nullptr));
 }
 
-TEST(NativeRecentDocumentsShell, NoneOnThisSystem) {
-  EXPECT_EQ(nullptr, native_recent_documents_shell());
+TEST(NativeRecentDocumentsShell, OnlyOnWindows) {
+  EXPECT_EQ(native_platform() == Platform::windows, native_recent_documents_shell() != nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/trash.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 
@@ -17,7 +18,7 @@ void move_to_trash(const std::filesystem::path& path) {
   if (moved) return;
   std::string reason = error != nullptr ? error->message : "the trash refused it";
   if (error != nullptr) g_error_free(error);
-  throw std::runtime_error("cannot move " + path.string() + " to the trash: " + reason);
+  throw std::runtime_error("cannot move " + path_text(path) + " to the trash: " + reason);
 }
 
 }  // namespace tickwell

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "desktop/trash.h"
+#include "storage/paths.h"
 
 extern "C" {
 void* objc_getClass(const char* name);
@@ -41,7 +42,7 @@ std::string description(void* error) {
 
 void move_to_trash(const std::filesystem::path& path) {
   void* pool = objc_autoreleasePoolPush();
-  void* url = send<void*>(objc_getClass("NSURL"), "fileURLWithPath:", utf8_string(path.string()));
+  void* url = send<void*>(objc_getClass("NSURL"), "fileURLWithPath:", utf8_string(path_text(path)));
   void* manager = send<void*>(objc_getClass("NSFileManager"), "defaultManager");
   void* error = nullptr;
   // BOOL is one byte on every macOS ABI.
@@ -50,7 +51,7 @@ void move_to_trash(const std::filesystem::path& path) {
   const std::string reason = moved != 0 ? std::string() : description(error);
   objc_autoreleasePoolPop(pool);
   if (moved == 0) {
-    throw std::runtime_error("cannot move " + path.string() + " to the Trash: " + reason);
+    throw std::runtime_error("cannot move " + path_text(path) + " to the Trash: " + reason);
   }
 }
 

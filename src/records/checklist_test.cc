@@ -6,6 +6,7 @@
 #include "records/clock.h"
 #include "records/records_test_support.h"
 #include "records/values.h"
+#include "storage/paths.h"
 #include "storage/test_support.h"
 
 namespace tickwell {
@@ -291,7 +292,7 @@ TEST(WriteDocumentFile, RefusalsNameThePathAndKeepWhatIsThere) {
       write_document_file(path, Document{"Trip", 1, 1, {}});
       ADD_FAILURE() << "the write was expected to fail";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string(e.what()).find(tmp.path().string()), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(path_text(tmp.path())), std::string::npos) << e.what();
     }
   }
   EXPECT_EQ("a file, not a folder", testing::file_text(tmp.path() / "plain"));

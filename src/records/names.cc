@@ -154,12 +154,12 @@ std::filesystem::path resolve_unique_checklist_path(
   create_folders(folder);
   const std::string base = safe_checklist_filename(name);
   std::optional<std::string> current;
-  if (current_path) current = resolved_path(*current_path).string();
+  if (current_path) current = path_text(resolved_path(*current_path));
   for (unsigned long long n = 0;; ++n) {
     std::string file_name = candidate_stem(base, n > 0 ? " " + std::to_string(n) : "");
     file_name += CHECKLIST_EXTENSION;
-    std::filesystem::path candidate = folder / file_name;
-    if (current && paths_equal(style, resolved_path(candidate).string(), *current)) {
+    std::filesystem::path candidate = folder / path_from_text(file_name);
+    if (current && paths_equal(style, path_text(resolved_path(candidate)), *current)) {
       return candidate;
     }
     if (!path_exists(candidate)) return candidate;

@@ -104,21 +104,21 @@ TEST(ResolveUniqueChecklistPath, LongNamesAreCutToFit) {
   for (const std::string& name : {latin, kana}) {
     SCOPED_TRACE(name.substr(0, 3));
     const auto first = resolve_unique_checklist_path(tmp.path(), name);
-    const std::string file = first.filename().string();
+    const std::string file = path_text(first.filename());
     EXPECT_LE(file.size(), MAX_FILE_NAME_BYTES);
     EXPECT_GT(file.size(), MAX_FILE_NAME_BYTES - 3);
-    EXPECT_EQ(0u, name.rfind(first.stem().string(), 0)) << "not a beginning of the name";
+    EXPECT_EQ(0u, name.rfind(path_text(first.stem()), 0)) << "not a beginning of the name";
     testing::put_file(first, "{}");
     ASSERT_TRUE(std::filesystem::exists(first));
     const auto second = resolve_unique_checklist_path(tmp.path(), name);
-    EXPECT_LE(second.filename().string().size(), MAX_FILE_NAME_BYTES);
-    EXPECT_TRUE(second.stem().string().ends_with(" 1")) << second;
+    EXPECT_LE(path_text(second.filename()).size(), MAX_FILE_NAME_BYTES);
+    EXPECT_TRUE(path_text(second.stem()).ends_with(" 1")) << second;
     testing::put_file(second, "{}");
     ASSERT_TRUE(std::filesystem::exists(second));
     EXPECT_EQ(first, resolve_unique_checklist_path(tmp.path(), name, first));
     // The checklist keeps the whole name, with the duplicate index.
-    EXPECT_EQ(name, name_for_file_stem(name, first.stem().string()));
-    EXPECT_EQ(name + " 1", name_for_file_stem(name, second.stem().string()));
+    EXPECT_EQ(name, name_for_file_stem(name, path_text(first.stem())));
+    EXPECT_EQ(name + " 1", name_for_file_stem(name, path_text(second.stem())));
   }
   // A name that fits takes its file's stem, as before.
   EXPECT_EQ("Q3 plans 2", name_for_file_stem("Q3: plans?", "Q3 plans 2"));
@@ -148,15 +148,18 @@ TEST(ResolveUniqueChecklistPath, TheCurrentFileMayKeepItsName) {
             resolve_unique_checklist_path(folder, "Groceries", folder / "Groceries.tkwl"));
   EXPECT_EQ(folder / "Groceries 1.tkwl",
             resolve_unique_checklist_path(folder, "Groceries", folder / "Groceries 1.tkwl"));
-  // Through ".." and through a symbolic link.
+  // Through ".." and through a symbolic link (Windows lets only a
+  // privileged user make one).
   std::filesystem::create_directories(folder / "sub");
-  std::filesystem::create_directory_symlink(folder, folder / "link");
   EXPECT_EQ(folder / "Groceries 1.tkwl",
             resolve_unique_checklist_path(folder, "Groceries",
                                           folder / "sub" / ".." / "Groceries 1.tkwl"));
-  EXPECT_EQ(
-      folder / "Groceries 1.tkwl",
-      resolve_unique_checklist_path(folder, "Groceries", folder / "link" / "Groceries 1.tkwl"));
+  if (native_platform() != Platform::windows) {
+    std::filesystem::create_directory_symlink(folder, folder / "link");
+    EXPECT_EQ(
+        folder / "Groceries 1.tkwl",
+        resolve_unique_checklist_path(folder, "Groceries", folder / "link" / "Groceries 1.tkwl"));
+  }
   // Letter case: another file here, the same file on Windows.
   testing::put_file(folder / "groceries.tkwl", "{}");
   EXPECT_EQ(folder / "Groceries 2.tkwl",
@@ -175,16 +178,16 @@ TEST(ResolveUniqueChecklistPath, FolderThatCannotBeCreated) {
     ADD_FAILURE() << "expected a failure";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string::npos,
-              std::string(e.what()).find((tmp.path() / "file" / "sub").string()));
+              std::string(e.what()).find(path_text(tmp.path() / "file" / "sub")));
   }
 }
 
 TEST(UniqueChecklistPath, InTheChecklistsFolder) {
   TempDir tmp;
-  testing::ScopedEnv home("HOME", tmp.path().string());
-  testing::ScopedEnv data("XDG_DATA_HOME", (tmp.path() / "data").string());
+  testing::ScopedEnv home("HOME", path_text(tmp.path()));
+  testing::ScopedEnv data("XDG_DATA_HOME", path_text(tmp.path() / "data"));
   const auto path = unique_checklist_path("Trip: day 1");
-  EXPECT_EQ("Trip day 1.tkwl", path.filename().string());
+  EXPECT_EQ("Trip day 1.tkwl", path_text(path.filename()));
   EXPECT_EQ(checklist_documents_dir(), path.parent_path());
   EXPECT_TRUE(std::filesystem::is_directory(path.parent_path()));
 }

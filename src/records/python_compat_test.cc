@@ -15,6 +15,7 @@
 #include "records/record_file.h"
 #include "records/records_test_support.h"
 #include "records/values.h"
+#include "storage/paths.h"
 #include "storage/test_support.h"
 
 namespace tickwell {
@@ -178,6 +179,9 @@ class Generator {
   std::mt19937_64 rng_;
 };
 
+// The reference is Python's own json module, which Windows test runs lack.
+constexpr const char* NO_PYTHON = "python3, the reference, is not there on Windows";
+
 // Runs python3 over one compact JSON text per line; returns its
 // json.dumps(indent=2, ensure_ascii=True) of each.
 std::vector<std::string> python_dumps(const TempDir& tmp, const std::vector<std::string>& lines) {
@@ -192,9 +196,9 @@ std::vector<std::string> python_dumps(const TempDir& tmp, const std::vector<std:
   std::string input;
   for (const std::string& line : lines) input += line + "\n";
   testing::put_file(tmp.path() / "in.txt", input);
-  const std::string command = "python3 '" + script.string() + "' '" +
-                              (tmp.path() / "in.txt").string() + "' '" +
-                              (tmp.path() / "out.txt").string() + "'";
+  const std::string command = "python3 '" + path_text(script) + "' '" +
+                              path_text(tmp.path() / "in.txt") + "' '" +
+                              path_text(tmp.path() / "out.txt") + "'";
   if (std::system(command.c_str()) != 0) throw std::runtime_error("python3 failed: " + command);
   std::vector<std::string> outputs;
   const std::string text = testing::file_text(tmp.path() / "out.txt");
@@ -210,6 +214,7 @@ std::vector<std::string> python_dumps(const TempDir& tmp, const std::vector<std:
 std::string compact(const Json& value) { return coerce_text(Json::array({value})); }
 
 TEST(PythonCompat, GeneratedValuesMatchJsonDumps) {
+  if (native_platform() == Platform::windows) GTEST_SKIP() << NO_PYTHON;
   TempDir tmp;
   std::vector<Json> values;
   std::vector<std::string> lines;
@@ -232,6 +237,7 @@ TEST(PythonCompat, GeneratedValuesMatchJsonDumps) {
 }
 
 TEST(PythonCompat, GeneratedDocumentsMatchJsonDumps) {
+  if (native_platform() == Platform::windows) GTEST_SKIP() << NO_PYTHON;
   TempDir tmp;
   std::vector<Document> documents;
   std::vector<std::string> lines;
@@ -255,6 +261,7 @@ TEST(PythonCompat, GeneratedDocumentsMatchJsonDumps) {
 }
 
 TEST(PythonCompat, CompactClientStateIsJson) {
+  if (native_platform() == Platform::windows) GTEST_SKIP() << NO_PYTHON;
   TempDir tmp;
   std::vector<std::string> lines;
   std::vector<ClientState> states;

@@ -120,7 +120,7 @@ std::string record_file_problem(const fs::path& path) {
   const std::optional<std::string> bytes = read_file_bytes(path);
   if (!bytes) {
     errno = 0;
-    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    std::FILE* file = std::fopen(path_text(path).c_str(), "rb");
     const int err = errno;
     if (file != nullptr) std::fclose(file);
     return err != 0 ? std::generic_category().message(err) : "it cannot be read";

@@ -2,7 +2,6 @@
 #include "records/record_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <limits>
@@ -276,20 +275,23 @@ TEST(ReadProblems, OfFiles) {
   testing::put_file(root / "good.tkwl", "{}");
   testing::put_file(root / "bad.tkwl", "{,}");
   fs::create_directory(root / "folder.tkwl");
-  ASSERT_EQ(0, ::mkfifo((root / "pipe.tkwl").c_str(), 0600));
-  fs::create_symlink(root / "loop.tkwl", root / "loop.tkwl");
   struct Case {
     const char* name;
     const char* problem;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"good.tkwl", ""},
       {"bad.tkwl", "it is not valid JSON (line 1, column 2)"},
       {"folder.tkwl", "it is a folder"},
-      {"pipe.tkwl", "it is not a regular file"},
-      {"loop.tkwl", "Too many levels of symbolic links"},
       {"missing.tkwl", "No such file or directory"},
   };
+  // Windows has no FIFOs in folders and lets only a privileged user make links.
+  if (native_platform() != Platform::windows) {
+    ASSERT_TRUE(testing::make_fifo(root / "pipe.tkwl"));
+    fs::create_symlink(root / "loop.tkwl", root / "loop.tkwl");
+    cases.push_back({"pipe.tkwl", "it is not a regular file"});
+    cases.push_back({"loop.tkwl", "Too many levels of symbolic links"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.problem, record_file_problem(root / c.name));

@@ -6,12 +6,13 @@
 
 #include "records/case_fold.h"
 #include "records/values.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 
 namespace {
 
-bool native_exists(const std::string& path) { return path_exists(std::filesystem::path(path)); }
+bool native_exists(const std::string& path) { return path_exists(path_from_text(path)); }
 
 void read_theme(const Json* theme, Settings& settings) {
   if (theme != nullptr && theme->is_string() && (*theme == "dark" || *theme == "light")) {

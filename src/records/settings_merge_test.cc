@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "records/records_test_support.h"
+#include "storage/paths.h"
 #include "storage/test_support.h"
 
 namespace tickwell {
@@ -35,12 +36,12 @@ TEST(MergeSettings, EachSideKeepsWhatItChanged) {
 TEST(MergeSettings, RecentListKeepsTheOtherProcessEntries) {
   TempDir tmp;
   auto file = [&](const char* name) {
-    const std::string path = (tmp.path() / name).string();
+    const std::string path = path_text(tmp.path() / name);
     testing::put_file(path, "{}");
     return path;
   };
   const std::string a = file("a.tkwl"), b = file("b.tkwl"), c = file("c.tkwl"), d = file("d.tkwl");
-  const std::string gone = (tmp.path() / "gone.tkwl").string();
+  const std::string gone = path_text(tmp.path() / "gone.tkwl");
 
   struct Case {
     const char* name;

@@ -7,6 +7,7 @@
 
 #include "records/records_test_support.h"
 #include "records/values.h"
+#include "storage/paths.h"
 #include "storage/test_support.h"
 
 namespace tickwell {
@@ -115,16 +116,16 @@ TEST(NormalizeRecentFiles, KeepsTheFirstTwelve) {
 
 TEST(NormalizeRecentFiles, NativeFileSystem) {
   TempDir tmp;
-  const std::string lower = (tmp.path() / "case.tkwl").string();
-  const std::string upper = (tmp.path() / "CASE.tkwl").string();
+  const std::string lower = path_text(tmp.path() / "case.tkwl");
+  const std::string upper = path_text(tmp.path() / "CASE.tkwl");
   testing::put_file(lower, "{}");
   testing::put_file(upper, "{}");  // a second file on a case-sensitive system
-  const std::string folder = tmp.path().string();
+  const std::string folder = path_text(tmp.path());
   testing::ScopedEnv home("HOME", folder);
   // A NUL cuts the path short for the system, which would find case.tkwl.
   const std::string nul_tail = lower + std::string("\0junk", 5);
   Json input = Json::array(
-      {nul_tail, lower, upper, folder, (tmp.path() / "gone.tkwl").string(), "~/case.tkwl"});
+      {nul_tail, lower, upper, folder, path_text(tmp.path() / "gone.tkwl"), "~/case.tkwl"});
   EXPECT_EQ((std::vector<std::string>{lower, folder}), normalize_recent_files(input));
   EXPECT_EQ((std::vector<std::string>{lower}), prepend_recent_file({nul_tail}, lower));
 }
@@ -133,10 +134,10 @@ TEST(PrependRecentFile, MovesToTheFrontAndCaps) {
   TempDir tmp;
   std::vector<std::string> list;
   for (int i = 0; i < MAX_RECENT_DOCUMENTS; ++i) {
-    list.push_back((tmp.path() / (std::to_string(i) + ".tkwl")).string());
+    list.push_back(path_text(tmp.path() / (std::to_string(i) + ".tkwl")));
     testing::put_file(list.back(), "{}");
   }
-  const std::string fresh = (tmp.path() / "new.tkwl").string();  // no file there
+  const std::string fresh = path_text(tmp.path() / "new.tkwl");  // no file there
   std::vector<std::string> got = prepend_recent_file(list, fresh);
   ASSERT_EQ(static_cast<std::size_t>(MAX_RECENT_DOCUMENTS), got.size());
   EXPECT_EQ(fresh, got[0]);
@@ -164,12 +165,12 @@ TEST(SettingsFile, ReadsWritesAndFallsBack) {
   save_settings_file(path, default_settings());
   EXPECT_EQ(DEFAULTS_FILE, testing::file_text(path));
 
-  testing::put_file(
-      path, R"({"focusMode": true, "theme": "dark", "recentFiles": [")" + path.string() + R"("]})");
+  testing::put_file(path, R"({"focusMode": true, "theme": "dark", "recentFiles": [")" +
+                              path_text(path) + R"("]})");
   Settings settings = load_settings_file(path);
   EXPECT_FALSE(settings.focus_mode);
   EXPECT_EQ("dark", settings.theme);
-  EXPECT_EQ(std::vector<std::string>{path.string()}, settings.recent_files);
+  EXPECT_EQ(std::vector<std::string>{path_text(path)}, settings.recent_files);
   save_settings_file(path, settings);
   EXPECT_EQ(settings, load_settings_file(path));
   EXPECT_NE(std::string::npos, testing::file_text(path).find("\"recentFiles\": [\n    \""));

@@ -18,6 +18,7 @@
 
 #include "server/port_probe.h"
 #include "server/test_support.h"
+#include "storage/paths.h"
 
 namespace tickwell {
 namespace {
@@ -210,7 +211,7 @@ TEST_F(ServedFolder, EveryAnswerCarriesNoStoreOnceAndThePolicy) {
 TEST_F(ServedFolder, NothingOutsideTheFolderIsServed) {
   LocalUiServer server(ui_, "127.0.0.1", free_port());
   server.start();
-  const std::string absolute_secret = (base_ / "secret.txt").string();
+  const std::string absolute_secret = path_text(base_ / "secret.txt");
   const char* targets[] = {
       "/../secret.txt",
       "/sub/../../secret.txt",

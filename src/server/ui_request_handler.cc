@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "storage/paths.h"
+
 namespace tickwell {
 namespace {
 
@@ -55,14 +57,14 @@ std::optional<int> UiRequestHandler::refusal(std::string_view request_path) cons
   if (relative.empty() || relative.back() == '/') relative += "index.html";
   // Joined as text, as the library joins it: a second leading slash must not
   // turn the request into an absolute path.
-  const fs::path target = resolved_or_lexical(fs::path(root_.string() + "/" + relative));
+  const fs::path target = resolved_or_lexical(path_from_text(path_text(root_) + "/" + relative));
   if (!lies_within(target, root_)) return 404;
   return std::nullopt;
 }
 
 void UiRequestHandler::install(httplib::Server& server, const std::string& host, int port) const {
-  if (!server.set_mount_point("/", root_.string())) {
-    throw std::runtime_error("cannot serve the page files from " + directory_.string() +
+  if (!server.set_mount_point("/", path_text(root_))) {
+    throw std::runtime_error("cannot serve the page files from " + path_text(directory_) +
                              ": not a folder");
   }
   for (const ContentTypeEntry& entry : UI_CONTENT_TYPES) {

@@ -448,6 +448,8 @@ TEST_F(ChecklistApiTest, RenameChecklistWithoutCurrentFile) {
 
 // The file just written is never deleted because another name leads to it.
 TEST_F(ChecklistApiTest, RenameChecklistKeepsAFileReachedByAnotherName) {
+  if (native_platform() == Platform::windows)
+    GTEST_SKIP() << "Windows lets only a privileged user make symbolic links";
   struct Case {
     const char* name;
     const char* link;     // a symbolic link ...

@@ -17,15 +17,6 @@ namespace tickwell {
 
 namespace fs = std::filesystem;
 
-std::string path_text(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-fs::path path_from_text(std::string_view text) {
-  return fs::path(std::u8string(text.begin(), text.end()));
-}
-
 std::optional<fs::path> existing_path(std::string_view text) {
   fs::path expanded;
   try {

@@ -1,4 +1,4 @@
-// File-system helpers of the checklist service: path texts, listing a
+// File-system helpers of the checklist service: listing a
 // folder's checklist files, modification-time order and copies that keep
 // their time.
 #pragma once
@@ -10,14 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/paths.h"
 #include "storage/platform.h"
 
 namespace tickwell {
-
-// The UTF-8 text of a path, in the form it is held.
-std::string path_text(const std::filesystem::path& path);
-// A path from UTF-8 text, unchanged.
-std::filesystem::path path_from_text(std::string_view text);
 
 // The home-expanded path of a text when something exists there; nullopt
 // when nothing does or the expansion cannot be made (a "~user" the system

@@ -215,8 +215,8 @@ fs::path ChecklistHistory::folder_for(const fs::path& path, std::int64_t created
     folder = root / name;
     const fs::path mark = root / (name + ".checklist");
     const std::optional<std::string> owner = read_file_bytes(mark);
-    if (owner && (*owner == file || same_file(fs::path(*owner), path))) break;
-    if (owner && path_exists(fs::path(*owner)) && n < MOST_FOLDERS) continue;
+    if (owner && (*owner == file || same_file(path_from_text(*owner), path))) break;
+    if (owner && path_exists(path_from_text(*owner)) && n < MOST_FOLDERS) continue;
     fs::create_directories(root);
     write_file_atomically(mark, file);
     break;

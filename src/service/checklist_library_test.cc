@@ -130,6 +130,8 @@ TEST_F(LibraryTest, ListingSeesFilesChangeBetweenCalls) {
 }
 
 TEST_F(LibraryTest, OpenMakesTheChecklistCurrentAsALaunchWould) {
+  if (native_platform() == Platform::windows)
+    GTEST_SKIP() << "Windows lets only a privileged user make symbolic links";
   write_document(at("C/A.tkwl"), 1'000, {task("a")});
   write_document(at("elsewhere/B.tkwl"), 1'000, {task("b")});
   auto api = opened(at("C/A.tkwl"));

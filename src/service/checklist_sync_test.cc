@@ -1,9 +1,10 @@
 // Other writers: two windows on one file, files changed, replaced, renamed,
 // deleted or left unreadable elsewhere, and two processes' settings.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <fstream>
 
@@ -226,8 +227,9 @@ TEST_F(ChecklistSyncTest, AnUnreadableFileIsKeptBesideItBeforeTheWrite) {
 // a file without read permission is the same) is left alone.
 TEST_F(ChecklistSyncTest, WhatCannotBeReadAtAllIsNotWritten) {
   auto api = window();
+  if (native_platform() == Platform::windows) GTEST_SKIP() << "Windows has no FIFOs in folders";
   fs::remove(plan());
-  ASSERT_EQ(0, ::mkfifo(plan().c_str(), 0600));
+  ASSERT_TRUE(testing::make_fifo(plan()));
   EXPECT_THROW(api->save_state(with_task(page, "mine")), std::runtime_error);
   EXPECT_TRUE(fs::is_fifo(plan()));
 }
@@ -395,6 +397,10 @@ TEST_F(ChecklistSyncTest, AVersionThatLandsDuringASaveIsMergedNotReplaced) {
 // that version out of its place, and writes into it only afterwards: its
 // change is merged, at the next check (written at once) or at the next save.
 TEST_F(ChecklistSyncTest, AWriteIntoTheVersionASaveTookOutIsMerged) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows renames no file over one that another program holds open: "
+                  "no version is taken out to be written into late";
+#else
   for (const bool next_is_check : {true, false}) {
     SCOPED_TRACE(next_is_check ? "next a check" : "next a save");
     write_checklist(plan(), {"a"});
@@ -424,6 +430,7 @@ TEST_F(ChecklistSyncTest, AWriteIntoTheVersionASaveTookOutIsMerged) {
     }
     EXPECT_EQ(1u, count_files(checklists()));
   }
+#endif
 }
 
 // The page keeps typing on its own state after a merge it did not take;

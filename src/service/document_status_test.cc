@@ -31,7 +31,7 @@ TEST_F(DocumentStatusTest, UnopenableLaunchDocumentIsNamedWithItsReason) {
        [](const fs::path& p) { write_text(p, "{\"x\":" + std::string(1002, '[') + "}"); },
        "it is nested more than 1002 levels deep"},
       {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "it is a folder"},
-      {"a pipe", [](const fs::path& p) { ASSERT_EQ(0, ::mkfifo(p.c_str(), 0600)); },
+      {"a pipe", [](const fs::path& p) { ASSERT_TRUE(testing::make_fifo(p)); },
        "it is not a regular file"},
       {"a link loop", [](const fs::path& p) { fs::create_symlink(p, p); },
        "Too many levels of symbolic links"},
@@ -39,6 +39,11 @@ TEST_F(DocumentStatusTest, UnopenableLaunchDocumentIsNamedWithItsReason) {
   store_migrated_settings();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // Windows has no FIFOs in folders and lets only a privileged user make links.
+    if (native_platform() == Platform::windows &&
+        (std::string_view(c.name) == "a pipe" || std::string_view(c.name) == "a link loop")) {
+      continue;
+    }
     const fs::path path = at(std::string("other/") + c.name + ".tkwl");
     fs::create_directories(path.parent_path());
     c.make(path);
@@ -123,6 +128,8 @@ TEST_F(DocumentStatusTest, ReadableLaunchDocumentHasNothingToTell) {
 
 // Root may write any file, so the program runs as an ordinary user here.
 TEST_F(DocumentStatusTest, ReadOnlyChecklistOpensReadOnlyAndSettingsStillSave) {
+  if (!testing::CAN_RUN_AS_OTHER_USER)
+    GTEST_SKIP() << "needs another user (fork and setuid), which Windows has no form of";
   store_migrated_settings();
   write_checklist(at("C/Kept.tkwl"), {"a", "b"});
   const std::string checklist_before = read_text(at("C/Kept.tkwl"));

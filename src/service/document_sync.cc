@@ -219,7 +219,7 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
         // A file this window never read is written as it was given.
         if (known) theirs = std::make_shared<const Document>(std::move(now.document));
       } else if (now.result == Read::unopenable) {
-        throw std::runtime_error("cannot read " + out.checked.string() +
+        throw std::runtime_error("cannot read " + path_text(out.checked) +
                                  " to see what it holds; it was left as it is");
       } else if (now.result == Read::unreadable) {
         unreadable = true;
@@ -284,7 +284,7 @@ DocumentSync::Written DocumentSync::write(const fs::path& path,
     rests_on = document;
     out.merged = true;
   }
-  throw std::runtime_error("cannot write " + out.checked.string() +
+  throw std::runtime_error("cannot write " + path_text(out.checked) +
                            ": another program kept changing it while Tickwell saved");
 }
 
@@ -298,17 +298,21 @@ void DocumentSync::rename_to(const fs::path& target) {
   } else if (std::error_code ec; !fs::is_symlink(from, ec) && !fs::is_symlink(target, ec)) {
     // Another spelling of the same name (letter case, on a system that
     // ignores it): renamed, so that the name shows as asked.
-    if (::rename(from.c_str(), target.c_str()) != 0) renamed = SwapResult::failed;
+    fs::rename(from, target, ec);
+    if (ec) {
+      renamed = SwapResult::failed;
+      errno = ec.default_error_condition().value();
+    }
   }
   // Otherwise a link leads from one name to the other: the file already has
   // the name asked for, and both stay.
   if (renamed == SwapResult::exists) {
-    throw std::runtime_error("cannot rename " + from.string() + " to " + target.string() +
+    throw std::runtime_error("cannot rename " + path_text(from) + " to " + path_text(target) +
                              ": a file of that name is already there");
   }
   if (renamed != SwapResult::done) {
-    throw std::runtime_error("cannot rename " + from.string() + " to " + target.string() + ": " +
-                             std::generic_category().message(errno));
+    throw std::runtime_error("cannot rename " + path_text(from) + " to " + path_text(target) +
+                             ": " + std::generic_category().message(errno));
   }
   // The rename changes the file's change time only; a stamp that differs in
   // more than that is another writer's change, left for the next check.

@@ -19,6 +19,7 @@
 #include "desktop/recent_documents.h"
 #include "records/clock.h"
 #include "service/service_env.h"
+#include "storage/paths.h"
 #include "storage/platform.h"
 
 namespace tickwell::testing {
@@ -27,7 +28,7 @@ namespace tickwell::testing {
 class RecordingShell : public RecentDocumentsShell {
  public:
   void add_path(const std::u16string& path) override {
-    paths.push_back(std::filesystem::path(path).string());
+    paths.push_back(path_text(std::filesystem::path(path)));
   }
   std::vector<std::string> paths;
 };

@@ -305,6 +305,8 @@ TEST_F(LegacyMigrationTest, FileThatCanOnlyBeCopiedIsBroughtInOnce) {
 // Across file systems a move is a copy and a delete; a legacy folder that
 // keeps its files (read-only to this user) must not get a copy per start.
 TEST_F(LegacyMigrationTest, FileThatCannotLeaveAnotherFileSystemIsBroughtInOnce) {
+  if (!testing::CAN_RUN_AS_OTHER_USER)
+    GTEST_SKIP() << "needs another user (fork and setuid), which Windows has no form of";
   write_checklist(at("L/Far.tkwl"), {"far"});
   write_checklist(at("C/Here.tkwl"), {"here"});
   testing::open_to_everyone(root);

@@ -169,9 +169,9 @@ ClientState OpenChecklist::rename(const Json* name, const Json* state) {
   if (folder.empty()) folder = ".";
   // A current path without a folder part names the working folder; the
   // result keeps that form rather than gaining a "./".
-  const fs::path target(
-      normalize_path_text(native_path_style(),
-                          resolve_unique_checklist_path(folder, document.name, *current).native()));
+  const fs::path target(normalize_path_text(
+      native_path_style(),
+      path_text(resolve_unique_checklist_path(folder, document.name, *current))));
   document.name = name_for_file_stem(document.name, stem_of(target));
   // What another writer changed in the current file since the page's state
   // goes into the renamed file too: the file is saved under its name, then

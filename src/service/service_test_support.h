@@ -3,10 +3,14 @@
 // whole-file writes.
 #pragma once
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -39,7 +43,7 @@ inline void write_text(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   out << text;
-  if (!out) throw std::runtime_error("test setup cannot write " + path.string());
+  if (!out) throw std::runtime_error("test setup cannot write " + path_text(path));
 }
 
 inline std::string read_text(const fs::path& path) {
@@ -53,7 +57,7 @@ inline std::string read_text(const fs::path& path) {
 inline void write_checklist(const fs::path& path, const std::vector<std::string>& task_texts = {},
                             std::int64_t created_at = 1'700'000'000'000) {
   Document document;
-  document.name = path.stem().string();
+  document.name = path_text(path.stem());
   document.created_at = created_at;
   document.updated_at = created_at;
   for (const std::string& text : task_texts) {
@@ -100,18 +104,17 @@ inline void open_to_everyone(const fs::path& root) {
   }
 }
 
-// Every test runs in a fresh folder with its own HOME and XDG_DATA_HOME, so
-// that the storage locations (worked out at every call) point inside it.
+// Every test runs in a fresh folder with its own home folder, XDG_DATA_HOME
+// and program folder (where Windows keeps the checklists), so that the
+// storage locations (worked out at every call) point inside it.
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tickwell-service-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = fs::canonical(pattern);
-    save_env("HOME", old_home_);
-    save_env("XDG_DATA_HOME", old_data_);
-    ::setenv("HOME", (root / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    tmp_.emplace();
+    root = resolved_path(tmp_->path());
+    home_.emplace(HOME_VARIABLE, path_text(root / "home"));
+    data_.emplace("XDG_DATA_HOME", path_text(root / "data"));
+    program_.emplace(root / "program");
     fs::create_directories(root / "home");
     fs::create_directories(app_data_dir());
     old_cwd_ = fs::current_path();
@@ -120,10 +123,10 @@ class ServiceTest : public ::testing::Test {
   void TearDown() override {
     services_.clear();
     fs::current_path(old_cwd_);
-    restore_env("HOME", old_home_);
-    restore_env("XDG_DATA_HOME", old_data_);
-    std::error_code ec;
-    fs::remove_all(root, ec);
+    program_.reset();
+    data_.reset();
+    home_.reset();
+    tmp_.reset();
   }
 
   fs::path checklists() const { return checklist_documents_dir(); }
@@ -161,25 +164,89 @@ class ServiceTest : public ::testing::Test {
 
  private:
   std::vector<std::unique_ptr<ChecklistApi>> services_;
-  static void save_env(const char* name, std::optional<std::string>& slot) {
-    const char* value = std::getenv(name);
-    if (value != nullptr) slot = value;
-  }
-  static void restore_env(const char* name, const std::optional<std::string>& slot) {
-    if (slot) {
-      ::setenv(name, slot->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  std::optional<std::string> old_home_;
-  std::optional<std::string> old_data_;
+  std::optional<TempDir> tmp_;
+  std::optional<ScopedEnv> home_;
+  std::optional<ScopedEnv> data_;
+  std::optional<ScopedSourceFolder> program_;
   fs::path old_cwd_;
 };
 
 // What happens to the files of some folders, in order: "write NAME" when a
 // file is written or renamed into place, "delete NAME" when one goes. The
 // temporary files of crash-safe writes are left out.
+#ifdef _WIN32
+class FolderLog {
+ public:
+  explicit FolderLog(const std::vector<fs::path>& folders) {
+    for (const fs::path& folder : folders) {
+      fs::create_directories(folder);
+      auto watch = std::make_unique<Watch>();
+      watch->folder =
+          ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+      if (watch->folder == INVALID_HANDLE_VALUE || !watch->start()) {
+        throw std::runtime_error("cannot watch " + path_text(folder));
+      }
+      watches_.push_back(std::move(watch));
+    }
+  }
+  FolderLog(const FolderLog&) = delete;
+  FolderLog& operator=(const FolderLog&) = delete;
+
+  // What happened since the last call. A file renamed over another shows on
+  // Windows as the other's removal and a new name: one write, as elsewhere.
+  std::vector<std::string> take() {
+    std::vector<std::string> log;
+    for (const auto& watch : watches_) {
+      DWORD got = 0;
+      while (::GetOverlappedResult(watch->folder, &watch->pending, &got, FALSE)) {
+        for (DWORD at = 0; got > 0;) {
+          const auto* event = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->buffer + at);
+          const std::string name = path_text(
+              fs::path(std::wstring(event->FileName, event->FileNameLength / sizeof(wchar_t))));
+          if (!name.empty() && !(name.starts_with(".") && name.ends_with(".tmp"))) {
+            if (event->Action == FILE_ACTION_REMOVED) {
+              log.push_back("delete " + name);
+            } else if (event->Action == FILE_ACTION_ADDED ||
+                       event->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+              if (!log.empty() && log.back() == "delete " + name) log.pop_back();
+              log.push_back("write " + name);
+            } else if (event->Action == FILE_ACTION_MODIFIED &&
+                       (log.empty() || log.back() != "write " + name)) {
+              // A write in place; the system may tell of one write several times.
+              log.push_back("write " + name);
+            }
+          }
+          if (event->NextEntryOffset == 0) break;
+          at += event->NextEntryOffset;
+        }
+        if (!watch->start()) break;
+      }
+    }
+    return log;
+  }
+
+ private:
+  struct Watch {
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    OVERLAPPED pending{};
+    alignas(DWORD) char buffer[64 * 1024];
+    bool start() {
+      pending = OVERLAPPED{};
+      return ::ReadDirectoryChangesW(folder, buffer, sizeof buffer, FALSE,
+                                     FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE,
+                                     nullptr, &pending, nullptr) != 0;
+    }
+    ~Watch() {
+      DWORD got = 0;
+      if (::CancelIoEx(folder, &pending)) ::GetOverlappedResult(folder, &pending, &got, TRUE);
+      ::CloseHandle(folder);
+    }
+  };
+  std::vector<std::unique_ptr<Watch>> watches_;
+};
+#else
 class FolderLog {
  public:
   explicit FolderLog(const std::vector<fs::path>& folders) {
@@ -188,7 +255,7 @@ class FolderLog {
     for (const fs::path& folder : folders) {
       fs::create_directories(folder);
       if (::inotify_add_watch(fd_, folder.c_str(), IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE) < 0) {
-        throw std::runtime_error("cannot watch " + folder.string());
+        throw std::runtime_error("cannot watch " + path_text(folder));
       }
     }
   }
@@ -218,11 +285,13 @@ class FolderLog {
   int fd_ = -1;
 };
 
+#endif
+
 // Counts the times one file is written.
 class FileWriteCounter {
  public:
   explicit FileWriteCounter(const fs::path& file)
-      : write_("write " + file.filename().string()), log_({file.parent_path()}) {}
+      : write_("write " + path_text(file.filename())), log_({file.parent_path()}) {}
 
   // Writes of the file since the last call.
   int take() {

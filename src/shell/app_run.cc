@@ -64,7 +64,7 @@ int run_application(WebViewHost& host, Platform platform,
   params.background_color = WINDOW_BACKGROUND;
   params.text_select = true;
   params.zoomable = false;
-  params.icon_file = resource_path({"assets", WINDOW_ICON_FILE}).string();
+  params.icon_file = path_text(resource_path({"assets", WINDOW_ICON_FILE}));
   params.page_operations = page_operation_names();
   LatestSave latest_save;
   // Changes other programs make to the open checklist reach the page; the
@@ -99,7 +99,7 @@ int run_application(WebViewHost& host, Platform platform,
   LoopOptions options;
   options.debug = false;
   options.private_mode = false;
-  options.storage_path = profile_dir().string();
+  options.storage_path = path_text(profile_dir());
   try {
     host.run(options);
   } catch (...) {

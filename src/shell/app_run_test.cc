@@ -78,8 +78,8 @@ class FakeHost : public WebViewHost {
 class AppRunTest : public ::testing::Test {
  protected:
   AppRunTest()
-      : home_("HOME", temp_.path().string()),
-        data_("XDG_DATA_HOME", (temp_.path() / "data").string()) {
+      : home_("HOME", path_text(temp_.path())),
+        data_("XDG_DATA_HOME", path_text(temp_.path() / "data")) {
     ensure_storage(false);
   }
   void write_settings(const std::string& text) {
@@ -123,7 +123,7 @@ TEST_F(AppRunTest, OpensTheWindowOnTheServedPageAfterTheInitialLoad) {
 
   EXPECT_FALSE(host_.options.debug);
   EXPECT_FALSE(host_.options.private_mode);
-  EXPECT_EQ(profile_dir().string(), host_.options.storage_path);
+  EXPECT_EQ(path_text(profile_dir()), host_.options.storage_path);
 
   // The bridge reaches the service, and the service the bound window.
   EXPECT_EQ(true, load["hasDocument"]);
@@ -199,7 +199,7 @@ TEST_F(AppRunTest, TellsTheWindowWhetherTheLatestSaveFailed) {
     nlohmann::json state = nlohmann::json::parse(host.params.bridge("load_state", "[]"));
     seen.push_back(host.params.unsaved_changes());
     const std::string good = state.dump();
-    state["documentPath"] = (blocker / "x.tkwl").string();
+    state["documentPath"] = path_text(blocker / "x.tkwl");
     EXPECT_THROW(host.params.bridge("save_state", "[" + state.dump() + "]"), std::exception);
     seen.push_back(host.params.unsaved_changes());
     host.params.bridge("sync_window_layout", "[true]");  // no save: the failure stays
@@ -219,11 +219,11 @@ TEST_F(AppRunTest, TellsTheWindowWhetherTheLatestSaveFailed) {
   ASSERT_EQ(5u, seen.size());
   EXPECT_EQ(std::nullopt, seen[0]);
   ASSERT_TRUE(seen[1].has_value());
-  EXPECT_NE(std::string::npos, seen[1]->find(blocker.string())) << *seen[1];
+  EXPECT_NE(std::string::npos, seen[1]->find(path_text(blocker))) << *seen[1];
   EXPECT_EQ(seen[1], seen[2]);
   EXPECT_EQ(std::nullopt, seen[3]);
   ASSERT_TRUE(seen[4].has_value());
-  EXPECT_NE(std::string::npos, seen[4]->find(blocker.string())) << *seen[4];
+  EXPECT_NE(std::string::npos, seen[4]->find(path_text(blocker))) << *seen[4];
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   // only while the process has one thread: it is made before anything else.
   const std::unique_ptr<WebViewHost> host = make_web_view_host();
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "";
+  std::string program = argc > 0 ? path_text(std::filesystem::path(argv[0]).filename()) : "";
   if (program.empty()) program = "tickwell";
   const StartSteps steps{
       [](bool reset_data) { ensure_storage(reset_data); },

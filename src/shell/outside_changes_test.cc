@@ -63,8 +63,8 @@ struct FakeSystem {
 class OutsideChangesTest : public ::testing::Test {
  protected:
   OutsideChangesTest()
-      : home_("HOME", temp_.path().string()),
-        data_("XDG_DATA_HOME", (temp_.path() / "data").string()) {
+      : home_("HOME", path_text(temp_.path())),
+        data_("XDG_DATA_HOME", path_text(temp_.path() / "data")) {
     ensure_storage(false);
     plan_ = checklist_documents_dir() / "Plan.tkwl";
     write_document_file(plan_, Document{"Plan", 1, 1, {}});

@@ -17,8 +17,8 @@ bool is_native_folder(const std::string& path) {
 RunMode native_run_mode() {
   const fs::path executable = resolved_path("/proc/self/exe");
   const std::string_view source_folder = development_source_folder();
-  const std::string source = source_folder.empty() ? "" : resolved_path(source_folder).native();
-  return decide_run_mode(native_path_style(), executable.native(), source, is_native_folder);
+  const std::string source = source_folder.empty() ? "" : path_text(resolved_path(source_folder));
+  return decide_run_mode(native_path_style(), path_text(executable), source, is_native_folder);
 }
 
 }  // namespace

@@ -15,8 +15,11 @@ namespace {
 
 using testing::ended_process_id;
 using testing::file_text;
+using testing::HOME_VARIABLE;
+using testing::program_output;
 using testing::put_file;
 using testing::ScopedEnv;
+using testing::ScopedSourceFolder;
 using testing::TempDir;
 
 LocationFacts facts_for(Platform platform, std::optional<std::string> home,
@@ -174,69 +177,84 @@ TEST(ResourcePath, AppendsComponentsToTheResourceRoot) {
   EXPECT_EQ(resolved_path(TICKWELL_SOURCE_DIR), install_root_dir());
 }
 
-std::string run_probe(const fs::path& program) {
-  std::string out;
-  FILE* pipe = ::popen(program.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
+// The probe copied under the program's name, as the system names programs.
+fs::path program_at(const fs::path& folder) {
+  return folder / (native_platform() == Platform::windows ? "tickwell.exe" : "tickwell");
 }
 
 TEST(RunModeDecision, InstalledCopyOfTheProgramIsPackaged) {
   TempDir tmp;
-  const fs::path prefix = fs::canonical(tmp.path()) / "prefix";
+  const fs::path prefix = resolved_path(tmp.path()) / "prefix";
   fs::create_directories(prefix / "bin");
   fs::create_directories(prefix / "share" / "tickwell" / "ui");
-  fs::copy_file(RUN_MODE_PROBE, prefix / "bin" / "tickwell");
-  // Started through a link elsewhere, the program still finds its layout.
-  fs::create_symlink(prefix / "bin" / "tickwell", tmp.path() / "launcher");
-  const std::string packaged = "packaged=1\nui=" + (prefix / "share" / "tickwell" / "ui").string() +
-                               "\ninstall=" + (prefix / "bin").string() + "\n";
-  EXPECT_EQ(packaged, run_probe(tmp.path() / "launcher"));
+  fs::copy_file(RUN_MODE_PROBE, program_at(prefix / "bin"));
+  const std::string packaged = "packaged=1\nui=" + path_text(prefix / "share" / "tickwell" / "ui") +
+                               "\ninstall=" + path_text(prefix / "bin") + "\n";
+  EXPECT_EQ(packaged, program_output(program_at(prefix / "bin")));
+  if (native_platform() != Platform::windows) {
+    // Started through a link elsewhere, the program still finds its layout.
+    fs::create_symlink(program_at(prefix / "bin"), tmp.path() / "launcher");
+    EXPECT_EQ(packaged, program_output(tmp.path() / "launcher"));
+  }
 
   fs::remove(prefix / "share" / "tickwell" / "ui");
   const fs::path source = resolved_path(TICKWELL_SOURCE_DIR);
-  EXPECT_EQ("packaged=0\nui=" + (source / "ui").string() + "\ninstall=" + source.string() + "\n",
-            run_probe(prefix / "bin" / "tickwell"));
+  EXPECT_EQ("packaged=0\nui=" + path_text(source / "ui") + "\ninstall=" + path_text(source) + "\n",
+            program_output(program_at(prefix / "bin")));
 }
 
 TEST(RunModeDecision, InstalledProgramNeverTurnsToTheSourceFolder) {
   TempDir tmp;
-  const fs::path folder = fs::canonical(tmp.path());
-  fs::copy_file(RUN_MODE_PROBE_INSTALLED, folder / "tickwell");
-  EXPECT_EQ("packaged=1\nui=" + (folder.parent_path() / "share" / "tickwell" / "ui").string() +
-                "\ninstall=" + folder.string() + "\n",
-            run_probe(folder / "tickwell"));
+  const fs::path folder = resolved_path(tmp.path());
+  fs::copy_file(RUN_MODE_PROBE_INSTALLED, program_at(folder));
+  EXPECT_EQ("packaged=1\nui=" + path_text(folder.parent_path() / "share" / "tickwell" / "ui") +
+                "\ninstall=" + path_text(folder) + "\n",
+            program_output(program_at(folder)));
 }
 
-// Storage preparation with its own HOME and XDG_DATA_HOME.
+// Storage preparation with its own home folder, XDG_DATA_HOME and (where
+// the checklists lie beside the program: Windows) source folder.
 class EnsureStorage : public ::testing::Test {
  protected:
+  EnsureStorage() {
+    // Windows keeps the application data in AppData\Local when the home folder has one.
+    if (windows_) fs::create_directories(home_ / "AppData" / "Local");
+  }
+  const bool windows_ = native_platform() == Platform::windows;
   TempDir tmp_;
-  ScopedEnv home_{"HOME", (tmp_.path() / "home").string()};
-  ScopedEnv xdg_{"XDG_DATA_HOME", (tmp_.path() / "data").string()};
-  fs::path app_ = tmp_.path() / "data" / "Tickwell";
+  fs::path home_ = tmp_.path() / "home";
+  ScopedEnv home_env_{HOME_VARIABLE, path_text(home_)};
+  ScopedEnv xdg_{"XDG_DATA_HOME", path_text(tmp_.path() / "data")};
+  ScopedSourceFolder source_{tmp_.path() / "source"};
+  fs::path app_ =
+      windows_ ? home_ / "AppData" / "Local" / "Tickwell" : tmp_.path() / "data" / "Tickwell";
+  fs::path checklists_ =
+      windows_ ? resolved_path(tmp_.path() / "source") / "Tickwells" : app_ / "Tickwells";
 };
 
 TEST_F(EnsureStorage, NativeLocationsFollowTheEnvironment) {
   EXPECT_EQ(app_, app_data_dir());
-  EXPECT_EQ(app_ / "Tickwells", checklist_documents_dir());
+  EXPECT_EQ(checklists_, checklist_documents_dir());
   EXPECT_EQ(app_ / "settings.json", settings_path());
-  EXPECT_EQ(tmp_.path() / "home" / "Checklists", legacy_checklist_documents_dir());
-  ScopedEnv empty{"XDG_DATA_HOME", ""};
-  EXPECT_EQ(tmp_.path() / "home" / ".local" / "share" / "Tickwell", app_data_dir());
+  EXPECT_EQ(home_ / "Checklists", legacy_checklist_documents_dir());
+  if (windows_) {
+    fs::remove_all(home_ / "AppData");
+    EXPECT_EQ(home_ / "Tickwell", app_data_dir());
+  } else {
+    ScopedEnv empty{"XDG_DATA_HOME", ""};
+    EXPECT_EQ(home_ / ".local" / "share" / "Tickwell", app_data_dir());
+  }
 }
 
 TEST_F(EnsureStorage, CreatesFoldersWithAndWithoutReset) {
   for (bool reset : {false, true}) {
     SCOPED_TRACE(reset);
-    fs::remove_all(tmp_.path() / "data");
+    fs::remove_all(app_);
+    fs::remove_all(checklists_);
     ensure_storage(reset);
     EXPECT_TRUE(fs::is_directory(app_ / "Profile"));
-    EXPECT_TRUE(fs::is_directory(app_ / "Tickwells"));
-    EXPECT_FALSE(fs::exists(tmp_.path() / "home" / "Checklists"));
+    EXPECT_TRUE(fs::is_directory(checklists_));
+    EXPECT_FALSE(fs::exists(home_ / "Checklists"));
   }
   put_file(app_ / "settings.json", "{}");
   ensure_storage(false);
@@ -250,27 +268,33 @@ TEST_F(EnsureStorage, ResetKeepsChecklistsTheirVersionsAndNeverLeavesTheFolder) 
   put_file(app_ / "state.json", "{}");
   put_file(app_ / "state.legacy.json", "{}");
   put_file(app_ / "Profile" / "Cache" / "deep" / "blob", "cache");
-  put_file(app_ / "Tickwells" / "Groceries.tkwl", "{\"name\": \"Groceries\"}");
-  put_file(app_ / "Tickwells" / "sub" / "x.tkwl", "x");
+  put_file(checklists_ / "Groceries.tkwl", "{\"name\": \"Groceries\"}");
+  put_file(checklists_ / "sub" / "x.tkwl", "x");
   put_file(app_ / "History" / "1700000000000" / "1700000000001.tkwl", "version");
   put_file(app_ / "Merged copies" / "Groceries.sync-conflict.tkwl", "copy");
-  fs::create_directory_symlink(outside, app_ / "link-to-outside");
-  fs::create_directory_symlink(outside, app_ / "Profile" / "Cache" / "nested-link");
-  fs::create_symlink(outside / "precious.txt", app_ / "file-link");
+  // Windows lets only a privileged user make links.
+  if (!windows_) {
+    fs::create_directory_symlink(outside, app_ / "link-to-outside");
+    fs::create_directory_symlink(outside, app_ / "Profile" / "Cache" / "nested-link");
+    fs::create_symlink(outside / "precious.txt", app_ / "file-link");
+  }
 
   ensure_storage(true);
 
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(app_)) {
-    left.push_back(entry.path().filename().string());
+    left.push_back(path_text(entry.path().filename()));
   }
   std::sort(left.begin(), left.end());
-  EXPECT_EQ((std::vector<std::string>{"History", "Merged copies", "Profile", "Tickwells"}), left);
+  std::vector<std::string> kept = {"History", "Merged copies", "Profile"};
+  // Elsewhere than on Windows the checklists lie in the folder reset.
+  if (!windows_) kept.push_back("Tickwells");
+  EXPECT_EQ(kept, left);
   EXPECT_EQ("version", file_text(app_ / "History" / "1700000000000" / "1700000000001.tkwl"));
   EXPECT_EQ("copy", file_text(app_ / "Merged copies" / "Groceries.sync-conflict.tkwl"));
   EXPECT_TRUE(fs::is_empty(app_ / "Profile"));
-  EXPECT_EQ("{\"name\": \"Groceries\"}", file_text(app_ / "Tickwells" / "Groceries.tkwl"));
-  EXPECT_EQ("x", file_text(app_ / "Tickwells" / "sub" / "x.tkwl"));
+  EXPECT_EQ("{\"name\": \"Groceries\"}", file_text(checklists_ / "Groceries.tkwl"));
+  EXPECT_EQ("x", file_text(checklists_ / "sub" / "x.tkwl"));
   EXPECT_EQ("keep me", file_text(outside / "precious.txt"));
 }
 
@@ -281,31 +305,30 @@ TEST_F(EnsureStorage, RemovesTemporaryFilesOfEndedWriters) {
   const std::string dead =
       ".tkwl-" + std::to_string(ended_process_id()) + "-" + scope + "-aaaaaa.tmp";
   const std::string own = temporary_file_name();
-  const fs::path folders[] = {app_, app_ / "Tickwells", tmp_.path() / "home" / "Checklists"};
+  const fs::path folders[] = {app_, checklists_, home_ / "Checklists"};
   for (const fs::path& folder : folders) {
     put_file(folder / dead, "partial");
     put_file(folder / own, "partial");
   }
   ensure_storage(false);
   EXPECT_FALSE(fs::exists(app_ / dead));
-  EXPECT_FALSE(fs::exists(app_ / "Tickwells" / dead));
+  EXPECT_FALSE(fs::exists(checklists_ / dead));
   // Not a folder the program writes in.
-  EXPECT_TRUE(fs::exists(tmp_.path() / "home" / "Checklists" / dead));
+  EXPECT_TRUE(fs::exists(home_ / "Checklists" / dead));
   for (const fs::path& folder : folders) EXPECT_TRUE(fs::exists(folder / own)) << folder;
 }
 
 TEST_F(EnsureStorage, FileInPlaceOfAFolderFailsNamingIt) {
-  put_file(app_ / "Tickwells", "not a folder");
+  put_file(checklists_, "not a folder");
   for (bool reset : {false, true}) {
     SCOPED_TRACE(reset);
     try {
       ensure_storage(reset);
       ADD_FAILURE() << "expected a failure";
     } catch (const std::runtime_error& e) {
-      EXPECT_NE(std::string::npos, std::string(e.what()).find((app_ / "Tickwells").string()))
-          << e.what();
+      EXPECT_NE(std::string::npos, std::string(e.what()).find(path_text(checklists_))) << e.what();
     }
-    EXPECT_EQ("not a folder", file_text(app_ / "Tickwells"));
+    EXPECT_EQ("not a folder", file_text(checklists_));
   }
   // The application data folder itself blocked by a file.
   fs::remove_all(app_);

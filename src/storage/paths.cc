@@ -163,13 +163,22 @@ std::optional<std::string> expand_home_text(PathStyle style, std::string_view te
   return base + std::string(rest);
 }
 
+std::string path_text(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+fs::path path_from_text(std::string_view text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
+}
+
 fs::path home_dir() {
   std::optional<std::string> home =
       native_home_lookup().current_home ? native_home_lookup().current_home() : std::nullopt;
   if (!home || home->empty()) {
     throw std::runtime_error("cannot find the home folder of the current user");
   }
-  return fs::path(*home);
+  return path_from_text(*home);
 }
 
 fs::path expand_home(std::string_view text) {
@@ -180,7 +189,7 @@ fs::path expand_home(std::string_view text) {
     throw std::runtime_error("cannot expand " + std::string(text) +
                              ": no home folder found for it");
   }
-  return fs::path(normalize_path_text(style, *expanded));
+  return path_from_text(normalize_path_text(style, *expanded));
 }
 
 bool holds_nul(const fs::path& path) noexcept {
@@ -189,7 +198,7 @@ bool holds_nul(const fs::path& path) noexcept {
 
 void refuse_nul_path(std::string_view what, const fs::path& path) {
   std::string shown;
-  for (char c : path.string()) {
+  for (char c : path_text(path)) {
     if (c == '\0') {
       shown += "\\0";
     } else {
@@ -212,7 +221,7 @@ fs::path resolved_path(const fs::path& path) {
     if (ec) resolved = absolute.lexically_normal();
   }
   // weakly_canonical keeps a trailing separator of the input; the path form has none.
-  return fs::path(normalize_path_text(native_path_style(), resolved.native()));
+  return path_from_text(normalize_path_text(native_path_style(), path_text(resolved)));
 }
 
 bool path_exists(const fs::path& path) noexcept {
@@ -228,10 +237,17 @@ void create_folders(const fs::path& folder) {
   fs::create_directories(folder, ec);
   if (!ec && !fs::is_directory(folder, ec)) ec = std::make_error_code(std::errc::not_a_directory);
   if (ec) {
-    throw std::runtime_error("cannot create folder " + folder.string() + ": " + ec.message());
+    throw std::runtime_error("cannot create folder " + path_text(folder) + ": " + ec.message());
   }
 }
 
-std::string stem_of(const fs::path& path) { return path_stem(native_path_style(), path.native()); }
+bool same_version(const FileStamp& a, const FileStamp& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified_ns == b.modified_ns;
+}
+
+std::string stem_of(const fs::path& path) {
+  return path_stem(native_path_style(), path_text(path));
+}
 
 }  // namespace tickwell

@@ -16,6 +16,15 @@ namespace tickwell {
 
 namespace fs = std::filesystem;
 
+// The one pair of conversions between the program's texts (UTF-8) and
+// paths. Every text that becomes a path, and every path shown or kept as
+// text, goes through them: fs::path's own narrow conversions use the
+// system's code page on Windows, which garbles or loses most names.
+// The UTF-8 text of a path, in the form it is held.
+std::string path_text(const fs::path& path);
+// A path from UTF-8 text, unchanged.
+fs::path path_from_text(std::string_view text);
+
 // The platform's path form of a text: on Windows "/" becomes "\"; repeated
 // separators collapse (a leading pair that starts a network path stays); "."
 // components and a trailing separator go; ".." stays. Nothing is made absolute.
@@ -78,7 +87,8 @@ void create_folders(const fs::path& folder);
 std::string stem_of(const fs::path& path);
 
 // What tells one state of a file from another: its identity (device and
-// inode), size, and modification and change times. Equal stamps mean that
+// inode; on Windows volume serial number and file index), size, and
+// modification and change times. Equal stamps mean that
 // nobody wrote the file in between, short of a writer that kept its inode
 // and size and set both times back.
 struct FileStamp {
@@ -183,7 +193,8 @@ struct ReplaceOptions {
   bool keep_displaced = false;
   // Hold the version expected, once written over, open without a name
   // (GuardedReplace::held) instead of removing it, for a caller that looks
-  // later for what a writer that had it open wrote into it.
+  // later for what a writer that had it open wrote into it. Windows holds
+  // nothing: it renames no file over one another program holds open.
   bool hold_displaced = false;
 };
 // write_file_atomically that never replaces a version of the file the caller

@@ -43,7 +43,7 @@ std::optional<std::string> home_from_passwd(bool by_name, uid_t uid, const std::
 std::string reason(int err) { return std::generic_category().message(err); }
 
 [[noreturn]] void fail(const std::string& what, const fs::path& path, int err) {
-  throw std::runtime_error(what + " " + path.string() + ": " + reason(err));
+  throw std::runtime_error(what + " " + path_text(path) + ": " + reason(err));
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -323,11 +323,6 @@ FileStamp write_file_atomically(const fs::path& requested, std::string_view byte
   const FileStamp stamp = stamp_in_place(prepared.path, prepared.written);
   flush_folder(prepared.folder);
   return stamp;
-}
-
-bool same_version(const FileStamp& a, const FileStamp& b) {
-  return a.device == b.device && a.inode == b.inode && a.size == b.size &&
-         a.modified_ns == b.modified_ns;
 }
 
 GuardedReplace replace_file_if_unchanged(const fs::path& requested, std::string_view bytes,

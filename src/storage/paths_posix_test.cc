@@ -26,7 +26,7 @@ using testing::TempDir;
 std::vector<std::string> entries_of(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
+    names.push_back(path_text(entry.path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -77,7 +77,7 @@ TEST(ResolvedPath, AbsoluteLinksFollowedDotsResolved) {
       {"", root},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.in.string());
+    SCOPED_TRACE(path_text(c.in));
     EXPECT_EQ(c.want, resolved_path(c.in));
   }
   fs::current_path(old_cwd);
@@ -344,7 +344,7 @@ void expect_write_fails(const fs::path& target, const std::string& bytes, const 
     write_file_atomically(target, bytes);
     ADD_FAILURE() << "expected a failure writing " << target;
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string::npos, std::string(e.what()).find(named.string())) << e.what();
+    EXPECT_NE(std::string::npos, std::string(e.what()).find(path_text(named))) << e.what();
   }
 }
 
@@ -383,7 +383,7 @@ TEST(WriteFileAtomically, LongestFileNameIsWritable) {
   const fs::path target = tmp.path() / (std::string(250, 'n') + ".tkwl");
   write_file_atomically(target, "data");
   EXPECT_EQ("data", file_text(target));
-  EXPECT_EQ((std::vector<std::string>{target.filename().string()}), entries_of(tmp.path()));
+  EXPECT_EQ((std::vector<std::string>{path_text(target.filename())}), entries_of(tmp.path()));
 }
 
 TEST(WriteFileAtomically, ReadOnlyFileIsNotReplaced) {
@@ -399,7 +399,7 @@ TEST(WriteFileAtomically, ReadOnlyFileIsNotReplaced) {
     try {
       write_file_atomically(target, "new content");
     } catch (const std::runtime_error& e) {
-      return std::string(e.what()).find(target.string()) != std::string::npos ? 0 : 2;
+      return std::string(e.what()).find(path_text(target)) != std::string::npos ? 0 : 2;
     }
     return 1;
   });

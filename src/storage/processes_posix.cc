@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "storage/paths.h"
 #include "storage/processes.h"
 
 namespace tickwell {
@@ -27,7 +28,7 @@ std::string process_id_scope() {
   std::string scope = ::gethostname(host, sizeof host - 1) == 0 ? host : "";
   std::error_code ec;
   const std::filesystem::path space = std::filesystem::read_symlink("/proc/self/ns/pid", ec);
-  if (!ec) scope += "\n" + space.string();
+  if (!ec) scope += "\n" + path_text(space);
   return scope;
 }
 

@@ -104,7 +104,7 @@ void remove_leftover_temporary_files(const fs::path& folder, fs::file_time_type 
   for (const fs::directory_iterator end; it != end; it.increment(ec)) {
     if (ec) return;
     const std::optional<TemporaryFileName> name =
-        parse_temporary_file_name(it->path().filename().string());
+        parse_temporary_file_name(path_text(it->path().filename()));
     if (!name) continue;
     // Only regular files: a link or a folder of that name is not ours.
     std::error_code entry_error;

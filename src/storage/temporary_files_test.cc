@@ -3,7 +3,6 @@
 #include "storage/temporary_files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <set>
 
@@ -62,7 +61,7 @@ TEST(TemporaryFileName, NamesThisProcessAndItsScope) {
     SCOPED_TRACE(name);
     const std::optional<TemporaryFileName> parsed = parse_temporary_file_name(name);
     ASSERT_TRUE(parsed.has_value());
-    EXPECT_EQ(static_cast<ProcessId>(::getpid()), parsed->writer);
+    EXPECT_EQ(current_process_id(), parsed->writer);
     EXPECT_EQ(scope_tag(process_id_scope()), parsed->scope);
     EXPECT_LE(name.size(), 32u);
     names.insert(name);
@@ -108,8 +107,12 @@ TEST(RemoveLeftoverTemporaryFiles, DeadWritersAtOnceOthersByAge) {
   }
   // Entries of such a name that are no regular files are not ours either.
   fs::create_directory(folder / ".tkwl-301-ab12-aaaaaa.tmp");
-  put_file(tmp.path() / "elsewhere" / "target", "kept");
-  fs::create_symlink(tmp.path() / "elsewhere" / "target", folder / ".tkwl-302-ab12-aaaaaa.tmp");
+  // Windows lets only a privileged user make links.
+  const bool links = native_platform() != Platform::windows;
+  if (links) {
+    put_file(tmp.path() / "elsewhere" / "target", "kept");
+    fs::create_symlink(tmp.path() / "elsewhere" / "target", folder / ".tkwl-302-ab12-aaaaaa.tmp");
+  }
 
   remove_leftover_temporary_files(folder, now, processes);
 
@@ -118,20 +121,23 @@ TEST(RemoveLeftoverTemporaryFiles, DeadWritersAtOnceOthersByAge) {
     EXPECT_EQ(c.stays, fs::exists(folder / c.name));
   }
   EXPECT_TRUE(fs::is_directory(folder / ".tkwl-301-ab12-aaaaaa.tmp"));
-  EXPECT_TRUE(fs::is_symlink(folder / ".tkwl-302-ab12-aaaaaa.tmp"));
+  if (links) {
+    EXPECT_TRUE(fs::is_symlink(folder / ".tkwl-302-ab12-aaaaaa.tmp"));
+  }
   EXPECT_EQ(std::set<ProcessId>({200, 300}), std::set<ProcessId>(asked.begin(), asked.end()));
 }
 
 TEST(RemoveLeftoverTemporaryFiles, ARealProcessThatEnded) {
-  const pid_t ended = ended_process_id();
+  const auto ended = ended_process_id();
+  const testing::OtherRunningProcess other;
   EXPECT_FALSE(process_is_running(static_cast<ProcessId>(ended)));
-  EXPECT_TRUE(process_is_running(static_cast<ProcessId>(::getpid())));
-  EXPECT_TRUE(process_is_running(static_cast<ProcessId>(::getppid())));
+  EXPECT_TRUE(process_is_running(current_process_id()));
+  EXPECT_TRUE(process_is_running(static_cast<ProcessId>(other.id())));
 
   TempDir tmp;
   const std::string scope = scope_tag(process_id_scope());
   const std::string dead = ".tkwl-" + std::to_string(ended) + "-" + scope + "-aaaaaa.tmp";
-  const std::string parent = ".tkwl-" + std::to_string(::getppid()) + "-" + scope + "-aaaaaa.tmp";
+  const std::string parent = ".tkwl-" + std::to_string(other.id()) + "-" + scope + "-aaaaaa.tmp";
   const std::string own = temporary_file_name();
   for (const std::string& name : {dead, parent, own}) put_file(tmp.path() / name, "partial");
 

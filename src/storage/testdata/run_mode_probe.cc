@@ -6,7 +6,7 @@
 
 int main() {
   std::cout << "packaged=" << tickwell::is_packaged_run() << "\n"
-            << "ui=" << tickwell::resource_path({"ui"}).string() << "\n"
-            << "install=" << tickwell::install_root_dir().string() << "\n";
+            << "ui=" << tickwell::path_text(tickwell::resource_path({"ui"})) << "\n"
+            << "install=" << tickwell::path_text(tickwell::install_root_dir()) << "\n";
   return 0;
 }

@@ -158,22 +158,37 @@ TEST(PrependRecentFile, MovesToTheFrontAndCaps) {
   EXPECT_EQ((std::vector<std::string>{fresh, list[0]}), got);
 }
 
+// A text with the system's line ending in place of each "\n".
+std::string with_native_lines(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') {
+      out += line_ending(native_platform());
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 TEST(SettingsFile, ReadsWritesAndFallsBack) {
   TempDir tmp;
   const auto path = tmp.path() / "data" / "settings.json";
   EXPECT_EQ(default_settings(), load_settings_file(path));
   save_settings_file(path, default_settings());
-  EXPECT_EQ(DEFAULTS_FILE, testing::file_text(path));
+  EXPECT_EQ(with_native_lines(DEFAULTS_FILE), testing::file_text(path));
 
-  testing::put_file(path, R"({"focusMode": true, "theme": "dark", "recentFiles": [")" +
-                              path_text(path) + R"("]})");
+  // The path as a JSON string: a Windows path holds backslashes.
+  testing::put_file(path, R"({"focusMode": true, "theme": "dark", "recentFiles": [)" +
+                              Json(path_text(path)).dump() + "]}");
   Settings settings = load_settings_file(path);
   EXPECT_FALSE(settings.focus_mode);
   EXPECT_EQ("dark", settings.theme);
   EXPECT_EQ(std::vector<std::string>{path_text(path)}, settings.recent_files);
   save_settings_file(path, settings);
   EXPECT_EQ(settings, load_settings_file(path));
-  EXPECT_NE(std::string::npos, testing::file_text(path).find("\"recentFiles\": [\n    \""));
+  EXPECT_NE(std::string::npos,
+            testing::file_text(path).find(with_native_lines("\"recentFiles\": [\n    \"")));
 
   for (const char* broken : {"", "[1, 2]", "{\"theme\": \"dark\",}", "\xEF\xBB\xBF{}"}) {
     SCOPED_TRACE(broken);

@@ -47,7 +47,9 @@ TEST_F(ChecklistFilesTest, ListsChecklistFilesOfAnyKind) {
   fs::create_directories(root / "f/folder.tkwl");
   write_text(root / "f/sub/deep.tkwl", "");
   std::vector<std::string> names;
-  for (const fs::path& p : list_checklist_files(root / "f")) names.push_back(p.filename());
+  for (const fs::path& p : list_checklist_files(root / "f")) {
+    names.push_back(path_text(p.filename()));
+  }
   std::sort(names.begin(), names.end());
   EXPECT_EQ((std::vector<std::string>{"a.tkwl", "folder.tkwl"}), names);
 }

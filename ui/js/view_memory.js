@@ -5,30 +5,13 @@
 // beside it (zoom.js). A checklist that is gone is forgotten.
 
 import { keep_zooms } from './zoom.js';
+import { read_by_path, write_by_path } from './path_memory.js';
 
 const VIEW_STORAGE_KEY = 'tickwell.view';
 const REMEMBERED = 50; // checklists whose view is kept
 
-// The views remembered, by checklist path, most recent last; {} when storage
-// is unavailable or holds something else.
-function read_all(storage) {
-  try {
-    const all = JSON.parse(storage.getItem(VIEW_STORAGE_KEY) || '{}');
-    return all && typeof all === 'object' && !Array.isArray(all) ? all : {};
-  } catch {
-    return {};
-  }
-}
-
-function write_all(storage, all) {
-  const paths = Object.keys(all);
-  for (const p of paths.slice(0, Math.max(0, paths.length - REMEMBERED))) delete all[p];
-  try {
-    storage.setItem(VIEW_STORAGE_KEY, JSON.stringify(all));
-  } catch {
-    // Browser storage may be unavailable or full; the view then lasts this run.
-  }
-}
+const read_all = (storage) => read_by_path(storage, VIEW_STORAGE_KEY);
+const write_all = (storage, all) => write_by_path(storage, VIEW_STORAGE_KEY, all, REMEMBERED);
 
 // Remembers `view` ({ hide_done, scroll, cursor: a mark as zoom_mark gives,
 // or null }) for the checklist at `path`.

@@ -4,6 +4,7 @@
 
 import * as tree from './tree.js';
 import { KEY } from './tree.js';
+import { read_by_path, write_by_path } from './path_memory.js';
 
 const ZOOM_STORAGE_KEY = 'tickwell.zoom';
 const REMEMBERED = 50; // checklists whose zoom is kept
@@ -40,26 +41,8 @@ export function find_mark(roots, mark) {
   return node ? node[KEY] : null;
 }
 
-// The zooms remembered, by checklist path, most recent last; {} when storage
-// is unavailable or holds something else.
-function read_all(storage) {
-  try {
-    const all = JSON.parse(storage.getItem(ZOOM_STORAGE_KEY) || '{}');
-    return all && typeof all === 'object' && !Array.isArray(all) ? all : {};
-  } catch {
-    return {};
-  }
-}
-
-function write_all(storage, all) {
-  const paths = Object.keys(all);
-  for (const p of paths.slice(0, Math.max(0, paths.length - REMEMBERED))) delete all[p];
-  try {
-    storage.setItem(ZOOM_STORAGE_KEY, JSON.stringify(all));
-  } catch {
-    // Browser storage may be unavailable; the zoom then lasts this run.
-  }
-}
+const read_all = (storage) => read_by_path(storage, ZOOM_STORAGE_KEY);
+const write_all = (storage, all) => write_by_path(storage, ZOOM_STORAGE_KEY, all, REMEMBERED);
 
 // Remembers `mark` (null: no zoom) for the checklist at `path`.
 export function remember_zoom(storage, path, mark) {

@@ -94,7 +94,7 @@ void register_size(const fs::path& data, int tasks) {
                                         std::to_string(++typed) + R"("}}]])";
           const Json result = Json::parse(api.call("save_changes", arguments));
           if (result.value("ok", false) != true) s.SkipWithError("the changes were refused");
-          base = result["serial"];
+          base = result["revision"];
         }
       }));
 

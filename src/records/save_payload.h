@@ -42,7 +42,7 @@ std::optional<SavePayload> parse_save_arguments(std::string_view arguments_json)
 std::optional<Json> parse_call_arguments(std::string_view arguments_json);
 
 // The arguments of save_changes: the page's state without its tasks, the
-// base it names (the serial of its last save_changes, or null for a tree it
+// base it names (the revision of its last save_changes or of a state it took, or null for a tree it
 // got or saved otherwise) and the edits from that base to its tree now.
 struct ChangesPayload {
   SavePayload state;

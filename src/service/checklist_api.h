@@ -131,7 +131,7 @@ class ChecklistApi {
   std::optional<ClientState> choose_checklist_file();
   // Page operation after a change notice: the current checklist, with what
   // another writer changed merged in:
-  // {"ok": true, "revision": N, "serial": N, "state": ...}. A page that takes
+  // {"ok": true, "revision": N, "state": ...}. A page that takes
   // the state names the revision N as the base of its next save (as
   // "baseRevision" in save_state, as `base` in save_changes); one that keeps
   // its own edits instead leaves it out (page_revisions.h).
@@ -168,10 +168,10 @@ class ChecklistApi {
   // save_state of the page's state whose tasks are the tree the page last
   // got from the service or saved, with `edits` applied: the same writes,
   // in the same order, with the same bytes. The page names that tree by
-  // `base`: the revision ("serial") its last save_changes or refresh_state
+  // `base`: the revision its last save_changes or refresh_state
   // was answered with, or null when it got or saved its tree by another
   // operation since (page_revisions.h). Returns what save_state returns,
-  // with "serial" added for the next call; writes nothing and returns
+  // with "revision" added for the next call; writes nothing and returns
   // {"ok": false, "reason": "stale"} when the base is not the tree the
   // service holds or an edit does not fit it, and the page then saves its
   // whole state. Throws as save_state does.

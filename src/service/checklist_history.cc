@@ -231,9 +231,13 @@ void ChecklistHistory::held(std::shared_ptr<const Document> document) {
 
 void ChecklistHistory::record(const fs::path& path,
                               const std::shared_ptr<const Document>& document) {
+  record(path, document, clock_());
+}
+
+void ChecklistHistory::record(const fs::path& path, const std::shared_ptr<const Document>& document,
+                              std::int64_t now) {
   if (!document) return;
   try {
-    const std::int64_t now = clock_();
     const fs::path folder = folder_for(path, document->created_at);
     if (!newest_ || newest_->folder != folder) {
       // The first save of this checklist in this run.

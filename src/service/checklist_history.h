@@ -85,7 +85,10 @@ class ChecklistHistory {
   // checklist's versions out. Never fails: the save it follows has succeeded,
   // and a history that cannot be written (a full disk) must not undo that;
   // the version is then missing.
+  // `now`: when it was written (the clock's time by default).
   void record(const std::filesystem::path& path, const std::shared_ptr<const Document>& document);
+  void record(const std::filesystem::path& path, const std::shared_ptr<const Document>& document,
+              std::int64_t now);
 
   // The versions of the checklist `current` (held at `path`), newest first,
   // then its conflict copies and the unreadable copies beside `path`, newest

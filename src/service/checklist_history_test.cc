@@ -262,6 +262,17 @@ TEST_F(ChecklistHistoryTest, ACopyKeepsVersionsOfItsOwnAndARenamedChecklistKeeps
             history());
 }
 
+TEST_F(ChecklistHistoryTest, TheVersionIsKeptAfterTheSaveAnswersAndListedOnceKept) {
+  save({"a"});
+  env.hold_background = true;
+  save({"a", "b"});
+  // The save is on disk and answered; its version is still to be kept.
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), task_texts(*load_document_if_available(plan())));
+  EXPECT_FALSE(env.background.empty());
+  EXPECT_EQ(1u, testing::count_files(versions()));
+  EXPECT_EQ((std::vector<std::string>{"version: a b (+1 -0 ~0)", "version: a"}), history());
+}
+
 TEST_F(ChecklistHistoryTest, AHistoryThatCannotBeWrittenLeavesTheSaveDone) {
   // A file where the history's folder would go.
   write_text(app_data_dir() / "History", "");

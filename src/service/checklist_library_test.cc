@@ -515,6 +515,33 @@ TEST_F(AgendaTest, TicksATaskOfAnyChecklistByTheRuleAndMovesARepeat) {
   EXPECT_TRUE(agenda(*api).empty() || agenda(*api).front().find("Report") == std::string::npos);
 }
 
+// Another writer landing at the last moment of the tick's write, in the
+// window's checklist or another: its change is merged, never replaced.
+TEST_F(AgendaTest, ATickMergesAWriterThatLandsDuringItsWrite) {
+  for (const char* name : {"Home", "Work"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = at(std::string("C/") + name + ".tkwl");
+    write_document(at("C/Home.tkwl"), 2'000, {task("Rent due:2026-12-20"), task("Milk")});
+    write_document(at("C/Work.tkwl"), 1'000, {task("Report")});
+    auto api = opened(at("C/Work.tkwl"));
+    const std::string first = name == std::string("Home") ? "Rent due:2026-12-20" : "Report";
+    int landed = 0;
+    env.on_before_replace = [&] {
+      if (landed++ > 0) return;
+      std::shared_ptr<const Document> now = read_document_file(path);
+      std::vector<Task> tasks = now->tasks;
+      tasks.push_back(task("Theirs"));
+      write_document(path, 5'000, tasks);
+    };
+    tick(*api, path, "id-" + first, true);
+    env.on_before_replace = {};
+    std::shared_ptr<const Document> written = read_document_file(path);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->tasks.front().done);
+    EXPECT_EQ("Theirs", written->tasks.back().text);
+  }
+}
+
 TEST_F(AgendaTest, RefusesWhatItCannotTickNamingIt) {
   write_document(at("C/Home.tkwl"), 2'000, {task("Rent due:2026-12-20")});
   write_document(at("elsewhere/Far.tkwl"), 2'000, {task("Far away")});

@@ -11,7 +11,10 @@ Json OpenChecklist::store(const fs::path& path, Document document,
   refuse_foreign_file(path);
   auto ours = std::make_shared<const Document>(std::move(document));
   DocumentSync::Written written = sync_.write(path, ours, revisions_.base_for(revision));
-  history_.record(written.path, written.document);
+  // The version is kept once the answer has gone: the page's next key does
+  // not wait for the history's copy of a large checklist.
+  env_.run_in_background([this, path = written.path, document = written.document,
+                          now = env_.now_ms()] { history_.record(path, document, now); });
   // The page's state is what its next save rests on, unless it takes the
   // state sent back below and names that state's revision.
   revisions_.rest_on(std::move(ours));
@@ -19,11 +22,8 @@ Json OpenChecklist::store(const fs::path& path, Document document,
   Json result = Json::object();
   result["ok"] = true;
   if (written.merged || written.moved || page_path_stale) {
-    // One revision, under the two names the page reads it by: the base of
-    // its next whole save and of its next changes-only save.
-    const std::int64_t revision = revisions_.hand_out(written.document);
-    result["revision"] = revision;
-    result["serial"] = revision;
+    // The revision the page names in its next save, whole or changes-only.
+    result["revision"] = revisions_.hand_out(written.document);
     result["state"] = state_json();
   }
   if (!written.notice.empty()) result["notice"] = written.notice;
@@ -33,9 +33,7 @@ Json OpenChecklist::store(const fs::path& path, Document document,
 Json OpenChecklist::refresh(const Json& change) {
   Json result = Json::object();
   result["ok"] = true;
-  const std::int64_t revision = revisions_.hand_out(sync_.known_document());
-  result["revision"] = revision;
-  result["serial"] = revision;
+  result["revision"] = revisions_.hand_out(sync_.known_document());
   result["state"] = state_json();
   if (change.is_object() && change.contains("notice")) result["notice"] = change["notice"];
   return result;

@@ -107,7 +107,7 @@ TEST_F(ChecklistSyncTest, TwoWindowsOnOneFileKeepEachOthersTasks) {
 
 // Saves that carry only the page's changes rest on the tree the page holds:
 // after a merge or a refresh, that is the state handed out, named by the
-// serial that came with it, and no earlier serial.
+// revision that came with it, and no earlier one.
 TEST_F(ChecklistSyncTest, ChangesAfterAnOutsideChangeRestOnTheStateThePageTook) {
   auto api = window();
   Json state = page;
@@ -129,20 +129,20 @@ TEST_F(ChecklistSyncTest, ChangesAfterAnOutsideChangeRestOnTheStateThePageTook) 
   const Json first = send(nullptr, add(1, "mine"));
   ASSERT_EQ(true, first["ok"]);
   add_elsewhere(plan(), "theirs", Writer::replaces_by_rename);
-  const Json merged = send(first["serial"], add(2, "more"));
+  const Json merged = send(first["revision"], add(2, "more"));
   ASSERT_TRUE(merged.contains("state")) << merged.dump();
   EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs"}), texts(merged["state"]));
 
   // The page took the merged state: its next changes are counted from it.
-  EXPECT_EQ(stale, send(first["serial"], R"([{"task": [3], "fields": {"text": "theirs!"}}])"));
+  EXPECT_EQ(stale, send(first["revision"], R"([{"task": [3], "fields": {"text": "theirs!"}}])"));
   // Nothing new to merge: the answer is small, without a state.
-  EXPECT_EQ(Json({{"ok", true}, {"serial", merged["serial"].get<int>() + 1}}),
-            send(merged["serial"], R"([{"task": [3], "fields": {"text": "theirs!"}}])",
+  EXPECT_EQ(Json({{"ok", true}, {"revision", merged["revision"].get<int>() + 1}}),
+            send(merged["revision"], R"([{"task": [3], "fields": {"text": "theirs!"}}])",
                  merged["revision"]));
   EXPECT_EQ((std::vector<std::string>{"a", "mine", "more", "theirs!"}), texts(plan()));
 
   // Seen while idle: the tree held is the file's, and only the refreshed
-  // state's serial names it, even after a whole save.
+  // state's revision names it, even after a whole save.
   Json whole = page;
   whole["tasks"] = merged["state"]["tasks"];
   whole["tasks"][3]["text"] = "theirs!";
@@ -151,7 +151,7 @@ TEST_F(ChecklistSyncTest, ChangesAfterAnOutsideChangeRestOnTheStateThePageTook) 
   ASSERT_EQ("changed", api->check_outside_change()["change"]);
   EXPECT_EQ(stale, send(nullptr, add(0, "lost")));
   const Json refreshed = api->refresh_state();
-  EXPECT_EQ(true, send(refreshed["serial"], add(0, "first"), refreshed["revision"])["ok"]);
+  EXPECT_EQ(true, send(refreshed["revision"], add(0, "first"), refreshed["revision"])["ok"]);
   EXPECT_EQ((std::vector<std::string>{"first", "a", "mine", "more", "theirs!", "later"}),
             texts(plan()));
 }

@@ -4,7 +4,8 @@
 // ones) except that the trash and the recent documents are only recorded,
 // and a test sets a seam's hook to make a rename fail, the trash refuse, the
 // clock stand still, or another writer land during a pause or right before
-// a replace.
+// a replace. Work handed to the background runs at once, unless a test holds
+// it (`hold_background`) to see what waits for it.
 #pragma once
 
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "desktop/recent_documents.h"
@@ -55,6 +57,10 @@ class FakeEnv : public ServiceEnv {
   // What runs right before a write replaces a file; nullptr: nothing. A hook
   // may clear itself.
   std::function<void()> on_before_replace;
+  // Work handed to the background waits here while true, until
+  // wait_for_background or run_background runs it.
+  bool hold_background = false;
+  std::vector<std::function<void()>> background;
 
   void rename_file(const std::filesystem::path& from, const std::filesystem::path& to,
                    std::error_code& ec) override {
@@ -88,6 +94,20 @@ class FakeEnv : public ServiceEnv {
   void before_replace() override {
     const auto hook = on_before_replace;  // a copy: the hook may clear itself
     if (hook) hook();
+  }
+  void run_in_background(std::function<void()> work) override {
+    if (hold_background) {
+      background.push_back(std::move(work));
+    } else {
+      work();
+    }
+  }
+  void wait_for_background() override { run_background(); }
+  // Runs the work held so far, in the order handed in.
+  void run_background() {
+    std::vector<std::function<void()>> held;
+    held.swap(background);
+    for (const std::function<void()>& work : held) work();
   }
 };
 

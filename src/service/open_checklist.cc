@@ -194,6 +194,8 @@ void OpenChecklist::switch_to(const fs::path& path, std::shared_ptr<const Docume
   open_document(path, std::move(document));
 }
 
+OpenChecklist::~OpenChecklist() { env_.wait_for_background(); }
+
 void OpenChecklist::open_document(const fs::path& path, std::shared_ptr<const Document> document) {
   path_ = path;
   settings_.remember_recent(path);
@@ -205,7 +207,7 @@ void OpenChecklist::cache_document(const fs::path& path, std::shared_ptr<const D
   // The client state is built without the task tree, which stays the document's.
   const Document heading{document->name, document->created_at, document->updated_at, {}};
   state_ = build_client_state(settings_.settings(), path, heading);
-  history_.held(document);
+  env_.run_in_background([this, document] { history_.held(document); });
   cached_document_ = std::move(document);
   revisions_.held_changed();
 }

@@ -37,6 +37,10 @@ class OpenChecklist {
  public:
   // `env` and `settings` outlive this object. Opens nothing.
   OpenChecklist(ServiceEnv& env, SettingsStore& settings);
+  // Waits for the history's versions still being kept in the background.
+  ~OpenChecklist();
+  OpenChecklist(const OpenChecklist&) = delete;
+  OpenChecklist& operator=(const OpenChecklist&) = delete;
 
   // The current checklist's file; none before the first open.
   const std::optional<std::filesystem::path>& path() const { return path_; }
@@ -110,8 +114,8 @@ class OpenChecklist {
   // Writes `document` to `path` as the page's save, never over another
   // writer's change (DocumentSync::write, over the base of the page's
   // `revision`), and makes it the current document. Returns save_state's
-  // result: {"ok": true}, with "revision", "serial" (the same revision, for
-  // the page's next whole and changes-only save) and "state" when the file
+  // result: {"ok": true}, with "revision" (for the page's next
+  // save, whole or changes-only) and "state" when the file
   // written is not the page's state (a merge, a rename followed, or
   // `page_path_stale`: the page still names the file's name before a rename
   // elsewhere) and "notice" when the user should be told something. Every

@@ -27,7 +27,7 @@ Json OpenChecklist::save_changes(ChangesPayload payload) {
   Json result = save(std::move(payload.state));
   // A state sent back carries its own revision; otherwise the tree held is
   // the page's, named for its next changes.
-  if (!result.contains("serial")) result["serial"] = revisions_.name_held();
+  if (!result.contains("revision")) result["revision"] = revisions_.name_held();
   return result;
 }
 

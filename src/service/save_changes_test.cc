@@ -129,8 +129,8 @@ TEST_F(SaveChangesTest, WritesTheBytesOfAWholeSaveOfTheSameTree) {
     SCOPED_TRACE(step.name);
     const Json result = send_changes(changes, state, base, step.edits);
     ASSERT_EQ(true, result["ok"]) << result.dump();
-    ASSERT_TRUE(result["serial"].is_number_integer());
-    base = result["serial"];
+    ASSERT_TRUE(result["revision"].is_number_integer());
+    base = result["revision"];
 
     Json whole_state = state_of(whole);
     whole_state["tasks"] = *parse_record_text(step.tasks);
@@ -161,7 +161,7 @@ TEST_F(SaveChangesTest, RefusesChangesFromAnotherTreeAndWritesNothing) {
     const char* edits;
   };
   const Case cases[] = {
-      {"a serial the service never gave", 3, STEPS[0].edits},
+      {"a revision the service never gave", 3, STEPS[0].edits},
       {"an edit beyond the tree", nullptr, R"([{"task": [7], "fields": {"text": "x"}}])"},
       {"edits that are no edits", nullptr, R"([{"task": [0]}, 5])"},
       {"no edits at all", nullptr, "null"},
@@ -174,13 +174,13 @@ TEST_F(SaveChangesTest, RefusesChangesFromAnotherTreeAndWritesNothing) {
   }
 
   // After a save that sent the whole state, only its own tree is the base:
-  // the serial of an earlier save_changes is stale.
+  // the revision of an earlier save_changes is stale.
   const Json first = send_changes(api, state, nullptr, STEPS[0].edits);
   ASSERT_EQ(true, first["ok"]);
   Json whole_state = state;
   whole_state["tasks"] = *parse_record_text(STEPS[0].tasks);
   api.save_state(whole_state);
-  EXPECT_EQ(stale, send_changes(api, state, first["serial"], STEPS[1].edits));
+  EXPECT_EQ(stale, send_changes(api, state, first["revision"], STEPS[1].edits));
   EXPECT_EQ(true, send_changes(api, state, nullptr, STEPS[1].edits)["ok"]);
 }
 
@@ -190,7 +190,7 @@ TEST_F(SaveChangesTest, APreviewLeavesTheBaseAsItWas) {
   const Json first = send_changes(api, state, nullptr, STEPS[0].edits);
   ASSERT_EQ(true, first["ok"]);
   api.call("load_preview", "[1]");
-  EXPECT_EQ(true, send_changes(api, state, first["serial"], STEPS[1].edits)["ok"]);
+  EXPECT_EQ(true, send_changes(api, state, first["revision"], STEPS[1].edits)["ok"]);
 }
 
 TEST_F(SaveChangesTest, AFailedSaveKeepsTheBaseForTheSameChangesAgain) {
@@ -203,10 +203,10 @@ TEST_F(SaveChangesTest, AFailedSaveKeepsTheBaseForTheSameChangesAgain) {
   testing::write_text(at("blocker"), "in the way");
   Json blocked = state;
   blocked["documentPath"] = at("blocker/Plan.tkwl").string();
-  EXPECT_THROW(send_changes(api, blocked, first["serial"], STEPS[1].edits), std::exception);
+  EXPECT_THROW(send_changes(api, blocked, first["revision"], STEPS[1].edits), std::exception);
 
   // The page sends the same changes from the same base again.
-  const Json retried = send_changes(api, state, first["serial"], STEPS[1].edits);
+  const Json retried = send_changes(api, state, first["revision"], STEPS[1].edits);
   ASSERT_EQ(true, retried["ok"]) << retried.dump();
   ChecklistApi& whole = opened(at("whole/Plan.tkwl"));
   Json whole_state = state_of(whole);

@@ -2,10 +2,12 @@
 #include "service/service_env.h"
 
 #include <thread>
+#include <utility>
 
 #include "desktop/recent_documents.h"
 #include "desktop/trash.h"
 #include "records/clock.h"
+#include "service/background_queue.h"
 #include "storage/platform.h"
 
 namespace tickwell {
@@ -28,6 +30,11 @@ class RealServiceEnv final : public ServiceEnv {
   }
   void pause(std::chrono::milliseconds wait) override { std::this_thread::sleep_for(wait); }
   void before_replace() override {}
+  void run_in_background(std::function<void()> work) override { background_.run(std::move(work)); }
+  void wait_for_background() override { background_.wait(); }
+
+ private:
+  BackgroundQueue background_;
 };
 
 }  // namespace

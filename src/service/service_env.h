@@ -1,7 +1,8 @@
 // What the checklist service asks of the system besides reading and writing
 // its files: renaming the earlier version's files, the desktop's trash and
 // recent documents, the clocks, the pauses of a write that waits for another
-// writer, and the moment just before a write replaces a file. The program
+// writer, the moment just before a write replaces a file, and the work a
+// save leaves to be done after its answer. The program
 // gives the service the real one (default_service_env); tests give it one
 // FakeEnv (fake_service_env.h), which makes each of these deterministic.
 #pragma once
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace tickwell {
@@ -38,6 +40,13 @@ class ServiceEnv {
   // file looked at for the last time, right before the new content replaces
   // it: the real system does nothing; a test lets another writer land there.
   virtual void before_replace() = 0;
+  // Runs `work` after the work handed here before it, without holding up the
+  // call that hands it: what a save does once its file is written and its
+  // answer may go (keeping the version in the history). The real system
+  // runs it on a thread of its own (BackgroundQueue); the fake, at once.
+  virtual void run_in_background(std::function<void()> work) = 0;
+  // Returns once all the work handed to run_in_background has run.
+  virtual void wait_for_background() = 0;
 };
 
 // The real system, living for the whole process.

@@ -489,8 +489,9 @@ def case_history(app):
     check(poll(lambda: task_texts(path) == ["first", "second"]),
           "after Ctrl+Z the file holds %r" % task_texts(path))
 
-    versions = list((app.app_dir / "History").glob("*/*.tkwl"))
-    check(len(versions) >= 3, "versions kept: %s" % versions)
+    # Versions are kept once each save has answered.
+    versions = lambda: list((app.app_dir / "History").glob("*/*.tkwl"))
+    check(poll(lambda: len(versions()) >= 3), "versions kept: %s" % versions())
     beside = os.listdir(os.path.dirname(path))
     check(beside == [os.path.basename(path)], "beside the checklist: %s" % beside)
     app.display.request_close(window)

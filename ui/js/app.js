@@ -524,9 +524,9 @@ export class App {
   // the page is on: the cursor on the same task (else the row where it was),
   // the caret, the zoom, the scroll and the page's own settings. The undo
   // history goes: undoing would take back the other side's changes as if
-  // they were this window's. `serial` names the tree for the next save's
-  // changes, when the program gave one with the state.
-  take_state(state, serial = null, rebased = null) {
+  // they were this window's. `revision` names the tree for the next save,
+  // when the program gave one with the state.
+  take_state(state, revision = null, rebased = null) {
     const list = this.$('list');
     const scroll = list.scrollTop;
     const had_focus = list.contains(this.doc.activeElement);
@@ -539,7 +539,7 @@ export class App {
     if (from !== state.documentPath) this.renamed(from, state.documentPath);
     this.roots = rebased ? rebased.roots : tree.adopt(state.tasks);
     this.row_list.forget();
-    this.saver.reset(rebased ? rebased.onto : this.roots, serial);
+    this.saver.reset(rebased ? rebased.onto : this.roots, revision);
     this.history.clear();
     this.change({ draft_key: null });
     this.add_draft_if_empty();
@@ -562,7 +562,7 @@ export class App {
     const onto = tree.adopt(state.tasks);
     const roots = rebase(sent, this.roots, onto);
     if (roots === null) return false;
-    this.take_state(state, result.serial, { onto, roots });
+    this.take_state(state, result.revision, { onto, roots });
     this.queue.changed();
     return true;
   }
@@ -580,7 +580,7 @@ export class App {
   save_snapshot() {
     const c = this.client;
     const roots = this.draft_key === null ? this.roots : this.roots.filter((t) => t[KEY] !== this.draft_key);
-    const base = this.outside.revision;
+    const base = this.saver.revision;
     const state = {
       theme: this.settings.theme,
       focusMode: false,
@@ -596,8 +596,8 @@ export class App {
       documentPath: c.documentPath,
       documentCreatedAt: c.documentCreatedAt,
       documentUpdatedAt: c.documentUpdatedAt,
-      // The state the page took from the program last, when it took one
-      // after its own last save (outside_changes.js).
+      // The revision of the tree the program holds for the page, when it
+      // named one (saver.js): the base of the merge.
       ...(base === null ? {} : { baseRevision: base }),
     };
     return { state, roots };

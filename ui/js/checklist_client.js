@@ -11,9 +11,9 @@ export const OPERATIONS = [
   'load_state',            // ()
   'load_preview',          // (rows): the tasks of the first `rows` rows
   'save_state',            // (state)
-  'save_changes',          // (state, serial, edits): {ok} or {ok: false, reason: 'stale'}
+  'save_changes',          // (state, revision, edits): {ok} or {ok: false, reason: 'stale'}
   'save_settings',         // (state): the display settings only
-  'refresh_state',         // (): {ok, revision, serial, state}
+  'refresh_state',         // (): {ok, revision, state}
   'document_status',       // (): {readOnly, message}
   'create_checklist',      // (name)
   'rename_checklist',      // (name, state)

@@ -2,16 +2,14 @@
 // tool, another program. The program merges them into every save and tells
 // the page when the file changed while the page had nothing to save. This
 // module takes the merged checklist whenever the page has nothing newer of
-// its own, and tells the program which state the page's next save rests on.
+// its own; the revision that came with it goes into the page's next save
+// (saver.js).
 
 import { message_of } from './notices.js';
 
 export class OutsideChanges {
   constructor(app) {
     this.app = app;
-    // The revision of the state the page last took from the program, or
-    // null while the page's tree rests on its own last save.
-    this.revision = null;
     // Whether the file was deleted elsewhere since the page last saved it:
     // what the page shows is then on no disk, and the status bar says so.
     this.deleted = false;
@@ -24,7 +22,6 @@ export class OutsideChanges {
   // The page took a whole checklist (opened, made, renamed): the program
   // knows what it holds.
   reset() {
-    this.revision = null;
     this.deleted = false;
   }
 
@@ -44,10 +41,7 @@ export class OutsideChanges {
     if (result.state && !app.busy && app.queue.version === version) {
       this.take(result, 'Merged with changes made elsewhere.');
     } else if (result.state && !app.busy && app.take_rebased(result, app.saver.sent)) {
-      this.revision = Number.isInteger(result.revision) ? result.revision : null;
       app.flash('Merged with changes made elsewhere.');
-    } else {
-      this.revision = null;
     }
   }
 
@@ -83,8 +77,7 @@ export class OutsideChanges {
   take(result, changed) {
     const app = this.app;
     const renamed = result.state.documentPath !== app.client.documentPath;
-    this.revision = Number.isInteger(result.revision) ? result.revision : null;
-    app.take_state(result.state, result.serial);
+    app.take_state(result.state, result.revision);
     app.flash(renamed ? `Renamed elsewhere: now “${result.state.checklistName}”.` : changed);
   }
 }

@@ -13,16 +13,20 @@ export class Saver {
   constructor(program) {
     this.program = program;
     this.base = null;   // the task list the program holds, as the page has it
-    this.serial = null; // its serial, from the last save_changes; null after any other call
+    // The revision the program named that tree by (a state handed out with
+    // one, or the last save_changes), which the next save names: as the
+    // changes' base, and as the base of a whole save's merge. Null when the
+    // program holds the tree without one (loaded, opened, saved whole).
+    this.revision = null;
     this.settings_only = false; // the checklist is read-only
     this.sent = null;   // the task list of the last save sent
   }
 
   // The program holds `roots` (it just sent them): later saves send changes,
-  // naming that tree by `serial` when the program gave one with it.
-  reset(roots, serial = null) {
+  // naming that tree by `revision` when the program gave one with it.
+  reset(roots, revision = null) {
     this.base = roots;
-    this.serial = Number.isInteger(serial) ? serial : null;
+    this.revision = Number.isInteger(revision) ? revision : null;
   }
 
   // Saves `state` (the client state without its tasks) with the task list
@@ -31,7 +35,7 @@ export class Saver {
     if (this.settings_only) return this.program.save_settings(state);
     this.sent = roots;
     if (this.base !== null) {
-      const result = await this.program.save_changes(state, this.serial, task_edits(this.base, roots));
+      const result = await this.program.save_changes(state, this.revision, task_edits(this.base, roots));
       if (!(result && result.ok === false && result.reason === 'stale')) {
         if (result && result.ok === true) this.took(roots, result);
         return result;
@@ -49,6 +53,6 @@ export class Saver {
   took(roots, result) {
     const merged = result.state !== null && typeof result.state === 'object';
     this.base = merged ? null : roots;
-    this.serial = !merged && Number.isInteger(result.serial) ? result.serial : null;
+    this.revision = !merged && Number.isInteger(result.revision) ? result.revision : null;
   }
 }

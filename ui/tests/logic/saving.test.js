@@ -73,7 +73,7 @@ test('saves send changes; a stale base sends the whole state', async () => {
   assert.deepEqual(fake.state.tasks, tree.plain(roots));
 
   // The program no longer holds that tree: the whole state goes instead.
-  fake.serial = 99;
+  fake.held_revision = 99;
   roots = tree.remove(roots, roots[0][KEY]);
   assert.equal((await send(roots)).ok, true);
   assert.deepEqual(fake.calls.map((c) => c[0]).slice(2), ['save_changes', 'save_state']);

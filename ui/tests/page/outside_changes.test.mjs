@@ -37,14 +37,17 @@ test('a change made elsewhere shows while idle; the cursor and the caret stay', 
   // Typing goes on where it was, and the save rests on the state taken: it
   // carries only the change, from the tree the program handed out.
   const calls_before = await page.evaluate(() => window.__fake.calls.length);
+  const handed_out = await page.evaluate(() => window.__fake.revision);
   await page.keyboard.type('X');
   assert.equal(outline((await saved(page)).tasks), 'new first,alpha,beXta');
   assert.deepEqual(await page.evaluate((n) => window.__fake.calls.slice(n).map(([op]) => op), calls_before),
                    ['save_changes']);
-  assert.equal((await last_save(page)).baseRevision, await page.evaluate(() => window.__fake.revision));
+  assert.equal((await last_save(page)).baseRevision, handed_out);
+  const answered = await page.evaluate(() => window.__fake.held_revision);
   await page.keyboard.type('Y');
   await saved(page);
-  assert.equal((await last_save(page)).baseRevision, undefined, 'later saves rest on the page\'s own');
+  assert.equal((await last_save(page)).baseRevision, answered,
+               'later saves name the tree the page\'s own save left the program holding');
   await clean(o);
 });
 

@@ -100,7 +100,7 @@ function installFakeBridge(config) {
     wrong_paths: [],    // saves that named another file than the open one
     fail_saves: config.fail_saves || null, // message to fail saves with
     changes: [],        // the edits of every save_changes, as sent
-    serial: null,       // what the last save_changes answered; null after any other call
+    held_revision: null, // names the tree held here for the page; null after a load or a whole save
     save_delay_ms: config.save_delay_ms ?? 5,
     list_delay_ms: config.list_delay_ms ?? 5, // how long listing and searching take
     hold_saves: config.hold_saves === true, // saves wait for release_saves()
@@ -115,7 +115,7 @@ function installFakeBridge(config) {
     save_status: null,  // the page's report_saves function
     notice: null,       // the page's on_notice handler
     progress: null,     // the page's on_progress handler
-    revision: 0,        // of the last state handed out with one
+    revision: 0,        // the last revision handed out
     // A function of the state a save sends, returning what the file then
     // holds when another writer's change was merged in (null: nothing merged).
     merge_on_save: null,
@@ -143,7 +143,7 @@ function installFakeBridge(config) {
   keep_open_one();
   // The state of the checklist at `path`, now the open one.
   const open = (path) => {
-    fake.serial = null;
+    fake.held_revision = null;
     fake.versions = [];
     const file = files.get(path);
     file.listed = true;
@@ -164,7 +164,7 @@ function installFakeBridge(config) {
     if (change) {
       const was = fake.state.documentPath;
       fake.state = change(copy(fake.state));
-      fake.serial = null; // the program now holds the file's tree
+      fake.held_revision = null; // the program now holds the file's tree
       if (fake.state.documentPath !== was) files.delete(was);
       keep_open_one();
     }
@@ -192,9 +192,9 @@ function installFakeBridge(config) {
     setTimeout(() => { try { resolve(fn()); } catch (e) { reject(e); } }, ms);
   });
   window.__fake = fake;
-  // A new serial for the tree held here, as the program names it for the
-  // page's next save_changes.
-  const hold = () => (fake.serial = (fake.serial_count = (fake.serial_count || 0) + 1));
+  // A new revision for the tree held here, as the program names it for the
+  // page's next save.
+  const hold = () => (fake.held_revision = ++fake.revision);
   // Lands the whole state `sent` as a save does (held, delayed, failed as the
   // test asks); resolves with what answer() gives once it is in place.
   const store = (sent, answer) => {
@@ -214,7 +214,7 @@ function installFakeBridge(config) {
       keep_open_one();
       fake.versions.push({ id: `version/${fake.versions.length}`, time: now(), tasks: copy(fake.state.tasks) });
       if (!merged) return answer();
-      return { ok: true, revision: ++fake.revision, serial: hold(), state: copy(merged) };
+      return { ok: true, revision: hold(), state: copy(merged) };
     }));
   };
   window.tickwell = {
@@ -242,7 +242,7 @@ function installFakeBridge(config) {
     },
     load_state() {
       fake.calls.push(['load_state']);
-      fake.serial = null;
+      fake.held_revision = null;
       if (fake.fail_load) return Promise.reject(new Error(fake.fail_load));
       if (fake.hold_load) {
         // A held load fails when fail_load was set meanwhile.
@@ -265,7 +265,7 @@ function installFakeBridge(config) {
     save_state(state) {
       fake.calls.push(['save_state']);
       return store(copy(state), () => {
-        fake.serial = null;
+        fake.held_revision = null;
         return { ok: true };
       });
     },
@@ -275,17 +275,17 @@ function installFakeBridge(config) {
       fake.calls.push(['save_changes']);
       fake.changes.push(copy(edits));
       const tasks = copy(fake.state.tasks);
-      if (base !== fake.serial || !applyTaskEdits(tasks, copy(edits))) {
+      if (base !== fake.held_revision || !applyTaskEdits(tasks, copy(edits))) {
         return Promise.resolve({ ok: false, reason: 'stale' });
       }
       return store(Object.assign(copy(state), { tasks }), () => {
-        return { ok: true, serial: hold() };
+        return { ok: true, revision: hold() };
       });
     },
     create_checklist(name) {
       fake.calls.push(['create_checklist', name]);
       return later(5, () => {
-        fake.serial = null;
+        fake.held_revision = null;
         const n = unique(String(name || 'Checklist').trim() || 'Checklist');
         files.set(path_of(n), { name: n, tasks: [], updatedAt: now(), unreadable: false, listed: true });
         return open(path_of(n));
@@ -304,7 +304,7 @@ function installFakeBridge(config) {
     rename_checklist(name, state) {
       fake.calls.push(['rename_checklist', name, copy(state)]);
       return later(5, () => {
-        fake.serial = null;
+        fake.held_revision = null;
         if (state && state.documentPath !== fake.state.documentPath) fake.wrong_paths.push(state.documentPath);
         files.delete(fake.state.documentPath);
         const n = unique(String(name).trim());
@@ -400,7 +400,7 @@ function installFakeBridge(config) {
     },
     refresh_state() {
       fake.calls.push(['refresh_state']);
-      return later(5, () => ({ ok: true, revision: ++fake.revision, serial: hold(), state: copy(fake.state) }));
+      return later(5, () => ({ ok: true, revision: hold(), state: copy(fake.state) }));
     },
     // The open tasks with a valid-looking due day of the listed checklists,
     // by due day, as the program gives them (without its calendar check).

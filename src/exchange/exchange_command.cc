@@ -18,11 +18,11 @@ int failed(std::ostream& err, std::string_view program, std::string_view what) {
 
 }  // namespace
 
-int run_export(ExportFormat format, std::string_view checklist, const std::filesystem::path& folder,
+int run_export(ExportFormat format, std::string_view checklist, const ChecklistFolder& folder,
                std::ostream& out, std::ostream& err, std::string_view program) {
   std::string text;
   try {
-    text = export_document(format, read_export_checklist(export_checklist_path(checklist, folder)));
+    text = export_document(format, read_export_checklist(export_checklist_path(checklist, folder())));
   } catch (const std::exception& failure) {
     return failed(err, program, std::string("cannot export ") + failure.what());
   }
@@ -32,11 +32,11 @@ int run_export(ExportFormat format, std::string_view checklist, const std::files
   return 0;
 }
 
-int run_import(std::string_view file, const std::filesystem::path& folder, std::int64_t now,
+int run_import(std::string_view file, const ChecklistFolder& folder, std::int64_t now,
                std::ostream& out, std::ostream& err, std::string_view program) {
   std::filesystem::path path;
   try {
-    path = import_checklist(expand_home(file), folder, now);
+    path = import_checklist(expand_home(file), folder(), now);
   } catch (const std::exception& failure) {
     return failed(err, program, std::string("cannot import ") + failure.what());
   }

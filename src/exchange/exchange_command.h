@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string_view>
 
@@ -13,12 +14,16 @@ namespace tickwell {
 
 inline constexpr int EXCHANGE_FAILURE_STATUS = 1;
 
+// The checklists folder, asked for only when needed; it may throw (a home
+// folder that cannot be found), which is then a failure like any other.
+using ChecklistFolder = std::function<std::filesystem::path()>;
+
 // Writes the checklist `checklist` names (export_checklist_path, with
 // `folder` the checklists folder) to `out` in `format` and returns 0. On a
 // failure, the output included, writes "<program>: <what failed>" to `err`
 // and returns EXCHANGE_FAILURE_STATUS; nothing has then gone to `out`
 // unless the output itself failed.
-int run_export(ExportFormat format, std::string_view checklist, const std::filesystem::path& folder,
+int run_export(ExportFormat format, std::string_view checklist, const ChecklistFolder& folder,
                std::ostream& out, std::ostream& err, std::string_view program);
 
 // Imports the file `file` names (given home expansion) as a new checklist in
@@ -26,7 +31,7 @@ int run_export(ExportFormat format, std::string_view checklist, const std::files
 // path and a line break to `out` and returns 0. On a failure writes
 // "<program>: cannot import <what failed>" to `err`, writes no checklist and
 // returns EXCHANGE_FAILURE_STATUS.
-int run_import(std::string_view file, const std::filesystem::path& folder, std::int64_t now,
+int run_import(std::string_view file, const ChecklistFolder& folder, std::int64_t now,
                std::ostream& out, std::ostream& err, std::string_view program);
 
 }  // namespace tickwell

@@ -79,7 +79,7 @@ TEST(Import, BadInputWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(path_text(c.file));
     std::ostringstream out, err;
-    EXPECT_EQ(EXCHANGE_FAILURE_STATUS, run_import(path_text(c.file), folder, 1, out, err, "tickwell"));
+    EXPECT_EQ(EXCHANGE_FAILURE_STATUS, run_import(path_text(c.file), [&] { return folder; }, 1, out, err, "tickwell"));
     EXPECT_EQ("", out.str());
     EXPECT_TRUE(err.str().starts_with("tickwell: cannot import " + path_text(c.file))) << err.str();
     EXPECT_NE(std::string::npos, err.str().find(c.problem)) << err.str();
@@ -111,7 +111,7 @@ TEST(Export, ChecklistByPathOrByNameInTheFolder) {
   testing::put_file(folder / "package.tkwl", "{\"name\": \"x\", \"dependencies\": {}}");
   std::ostringstream out, err;
   EXPECT_EQ(EXCHANGE_FAILURE_STATUS,
-            run_export(ExportFormat::markdown, "package", folder, out, err, "tickwell"));
+            run_export(ExportFormat::markdown, "package", [&] { return folder; }, out, err, "tickwell"));
   EXPECT_EQ("", out.str());
   EXPECT_TRUE(err.str().starts_with("tickwell: cannot export " + path_text(folder / "package.tkwl") +
                                     ": "))

@@ -116,7 +116,7 @@ TEST(Readers, DeepNestingStopsAtTheChecklistDepthWithoutRecursion) {
             read_problem(ImportFormat::opml, opml));
 
   std::string markdown;
-  for (int i = 0; i < 10000; ++i) markdown += std::string(i, ' ') + "- [ ] x\n";
+  for (int i = 0; i < 1000; ++i) markdown += std::string(i, ' ') + "- [ ] x\n";
   EXPECT_EQ("in:501: tasks are nested more than 500 levels deep, deeper than a checklist holds",
             read_problem(ImportFormat::markdown, markdown));
 

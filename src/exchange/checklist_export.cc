@@ -33,17 +33,18 @@ std::filesystem::path export_checklist_path(std::string_view argument,
       if (!candidate.empty() && std::filesystem::exists(path, error)) return path;
     }
   }
-  throw std::runtime_error("no checklist at " + path_text(given) +
-                           (bare_name ? ", nor one named \"" + std::string(argument) + "\" in " +
-                                            path_text(folder)
-                                      : std::string()));
+  throw std::runtime_error(
+      "no checklist at " + path_text(given) +
+      (bare_name ? ", nor one named \"" + std::string(argument) + "\" in " + path_text(folder)
+                 : std::string()));
 }
 
 Document read_export_checklist(const std::filesystem::path& path) {
   const std::optional<std::string> bytes = read_file_bytes(path);
   const std::string problem = bytes ? std::string() : record_file_problem(path);
   if (!bytes) {
-    throw std::runtime_error(path_text(path) + ": " + (problem.empty() ? "it cannot be read" : problem));
+    throw std::runtime_error(path_text(path) + ": " +
+                             (problem.empty() ? "it cannot be read" : problem));
   }
   const DocumentKind kind = document_kind(*bytes);
   if (kind.kind != DocumentKind::checklist) {

@@ -50,8 +50,8 @@ std::filesystem::path import_checklist(const std::filesystem::path& file,
   const std::string name =
       normalize_checklist_name(imported.title.empty() ? stem_of(file) : imported.title);
   const Json first_name(name);
-  Document document =
-      sanitize_document_parts(&first_name, nullptr, nullptr, nullptr, std::move(imported.tasks), now);
+  Document document = sanitize_document_parts(&first_name, nullptr, nullptr, nullptr,
+                                              std::move(imported.tasks), now);
   // Another program may take the free name between the look and the write;
   // the write then refuses, and the next free name is taken.
   for (int attempt = 0; attempt < 100; ++attempt) {

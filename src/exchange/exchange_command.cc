@@ -22,7 +22,8 @@ int run_export(ExportFormat format, std::string_view checklist, const ChecklistF
                std::ostream& out, std::ostream& err, std::string_view program) {
   std::string text;
   try {
-    text = export_document(format, read_export_checklist(export_checklist_path(checklist, folder())));
+    text =
+        export_document(format, read_export_checklist(export_checklist_path(checklist, folder())));
   } catch (const std::exception& failure) {
     return failed(err, program, std::string("cannot export ") + failure.what());
   }

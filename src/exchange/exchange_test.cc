@@ -24,7 +24,8 @@ using testing::tree_lines;
 std::set<std::string> listing(const fs::path& folder) {
   std::set<std::string> names;
   if (!fs::exists(folder)) return names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(path_text(entry.path().filename()));
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(path_text(entry.path().filename()));
   return names;
 }
 
@@ -58,8 +59,7 @@ TEST(Import, NewChecklistNamedByTitleNumberedOnAClash) {
   std::set<std::string> ids;
   collect_ids(document->tasks, ids, now);
   EXPECT_EQ(11u, ids.size()) << "ids are not unique";
-  EXPECT_EQ(tree_lines(document->tasks),
-            tree_lines(load_document_if_available(first)->tasks));
+  EXPECT_EQ(tree_lines(document->tasks), tree_lines(load_document_if_available(first)->tasks));
 }
 
 TEST(Import, BadInputWritesNothing) {
@@ -79,7 +79,9 @@ TEST(Import, BadInputWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(path_text(c.file));
     std::ostringstream out, err;
-    EXPECT_EQ(EXCHANGE_FAILURE_STATUS, run_import(path_text(c.file), [&] { return folder; }, 1, out, err, "tickwell"));
+    EXPECT_EQ(EXCHANGE_FAILURE_STATUS,
+              run_import(
+                  path_text(c.file), [&] { return folder; }, 1, out, err, "tickwell"));
     EXPECT_EQ("", out.str());
     EXPECT_TRUE(err.str().starts_with("tickwell: cannot import " + path_text(c.file))) << err.str();
     EXPECT_NE(std::string::npos, err.str().find(c.problem)) << err.str();
@@ -111,10 +113,11 @@ TEST(Export, ChecklistByPathOrByNameInTheFolder) {
   testing::put_file(folder / "package.tkwl", "{\"name\": \"x\", \"dependencies\": {}}");
   std::ostringstream out, err;
   EXPECT_EQ(EXCHANGE_FAILURE_STATUS,
-            run_export(ExportFormat::markdown, "package", [&] { return folder; }, out, err, "tickwell"));
+            run_export(
+                ExportFormat::markdown, "package", [&] { return folder; }, out, err, "tickwell"));
   EXPECT_EQ("", out.str());
-  EXPECT_TRUE(err.str().starts_with("tickwell: cannot export " + path_text(folder / "package.tkwl") +
-                                    ": "))
+  EXPECT_TRUE(
+      err.str().starts_with("tickwell: cannot export " + path_text(folder / "package.tkwl") + ": "))
       << err.str();
 }
 

@@ -8,7 +8,9 @@
 namespace tickwell {
 namespace {
 
-void append_pad(std::string& out, int depth) { out.append(2 * static_cast<std::size_t>(depth), ' '); }
+void append_pad(std::string& out, int depth) {
+  out.append(2 * static_cast<std::size_t>(depth), ' ');
+}
 
 // The text with each line break continuing under the item.
 void append_item_text(std::string& out, std::string_view text, int depth) {

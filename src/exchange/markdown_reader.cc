@@ -75,7 +75,8 @@ int take_progress(std::string_view& text) {
   std::size_t start = digits_end;
   while (start > 0 && digits_end - start < 4 && is_digit(text[start - 1])) --start;
   const std::size_t count = digits_end - start;
-  if (count == 0 || count > 3 || start < 2 || text[start - 1] != '(' || !is_blank(text[start - 2])) {
+  if (count == 0 || count > 3 || start < 2 || text[start - 1] != '(' ||
+      !is_blank(text[start - 2])) {
     return 0;
   }
   const int value = std::stoi(std::string(text.substr(start, count)));

@@ -23,7 +23,7 @@ struct OpmlState {
   bool in_head = false;
   bool in_body = false;
   bool seen_body = false;
-  int skipped = 0;  // depth inside elements that are neither outlines nor known
+  int skipped = 0;              // depth inside elements that are neither outlines nor known
   std::size_t entity_line = 0;  // of the first entity declared, when one is
   std::string_view xml;         // the whole text read
 };
@@ -65,8 +65,8 @@ Task outline_task(const gchar** names, const gchar** values) {
   return task;
 }
 
-void on_start(GMarkupParseContext*, const gchar* name, const gchar** names,
-                   const gchar** values, gpointer data, GError** error) {
+void on_start(GMarkupParseContext*, const gchar* name, const gchar** names, const gchar** values,
+              gpointer data, GError** error) {
   OpmlState& s = *static_cast<OpmlState*>(data);
   try {
     if (!s.seen_root) {
@@ -159,16 +159,14 @@ ImportedChecklist read_opml_checklist(std::string_view source, std::string_view 
   ImportedChecklist imported;
   OpmlState state(imported.tasks);
   state.xml = xml;
-  static const GMarkupParser PARSER = {on_start, on_end, on_text, on_passthrough,
-                                       nullptr};
+  static const GMarkupParser PARSER = {on_start, on_end, on_text, on_passthrough, nullptr};
   const std::unique_ptr<GMarkupParseContext, void (*)(GMarkupParseContext*)> context(
       g_markup_parse_context_new(&PARSER, static_cast<GMarkupParseFlags>(0), &state, nullptr),
       &g_markup_parse_context_free);
   GError* error = nullptr;
-  const bool parsed =
-      g_markup_parse_context_parse(context.get(), xml.data(), static_cast<gssize>(xml.size()),
-                                   &error) &&
-      g_markup_parse_context_end_parse(context.get(), &error);
+  const bool parsed = g_markup_parse_context_parse(context.get(), xml.data(),
+                                                   static_cast<gssize>(xml.size()), &error) &&
+                      g_markup_parse_context_end_parse(context.get(), &error);
   if (!parsed) {
     gint line = 0;
     gint column = 0;

@@ -84,7 +84,9 @@ TEST(Readers, HostileFilesFailNamingFileAndLine) {
       {"billion_laughs.opml", ":3:", "declares XML entities"},
       {"external_entity.opml", ":3:", "declares XML entities"},
       {"undeclared_entity.opml", ":5:", "nbsp"},
-      {"malformed.opml", ":5:", "\xE2\x80\x9C" "body"},
+      {"malformed.opml", ":5:",
+       "\xE2\x80\x9C"
+       "body"},
       {"not_opml.xml", ":2:", "not OPML: its root element is <rss>"},
       {"invalid_utf8.md", ":3:", "not UTF-8 text (byte 0xE9)"},
       {"invalid_utf8.opml", ":4:", "not UTF-8 text (byte 0xFF)"},
@@ -136,8 +138,9 @@ TEST(Readers, AFileBeyondTheLimitIsNotRead) {
     read_import_file(huge);
     ADD_FAILURE() << "a 4 GiB file was read";
   } catch (const std::runtime_error& failure) {
-    EXPECT_EQ(path_text(huge) + ": it is larger than 32 MiB, more than a checklist to import can be",
-              std::string(failure.what()));
+    EXPECT_EQ(
+        path_text(huge) + ": it is larger than 32 MiB, more than a checklist to import can be",
+        std::string(failure.what()));
   }
   testing::put_file(huge, std::string(MAX_IMPORT_BYTES, 'x'));
   EXPECT_EQ(MAX_IMPORT_BYTES, read_import_file(huge).size());

@@ -20,10 +20,10 @@ Document sample() {
   Document d;
   d.name = "Trip & <plans>";
   d.tasks = {
-      task("Packing",
-           {task("Passport", {}, true), task("Phone charger", {}, false, 40),
-            task("Shoes\nwalking ones\nnot \"new\" ones", {}, false, 100),
-            task("Toiletries", {task("Soap & sponge", {}, true), task("Caf\xC3\xA9 \xE2\x9C\x93")})}),
+      task("Packing", {task("Passport", {}, true), task("Phone charger", {}, false, 40),
+                       task("Shoes\nwalking ones\nnot \"new\" ones", {}, false, 100),
+                       task("Toiletries",
+                            {task("Soap & sponge", {}, true), task("Caf\xC3\xA9 \xE2\x9C\x93")})}),
       task("All done parent", {task("a", {}, true), task("b", {}, true)}),
       task("[ ] looks like a box, 'quoted' <b>tag</b> x"),
       task("Last (5%)", {}, false, 60),
@@ -73,8 +73,9 @@ TEST(RoundTrip, TodotxtGivesBackTextsAndTicks) {
 TEST(TodotxtExport, ParentsBecomeProjectTagsOnOneLine) {
   Document d;
   d.name = "Trip";
-  d.tasks = {task("Trip to  Lisbon\nnotes", {task("Pack", {task("Shoes\n  walking ones", {}, true)})}),
-             task(" \n", {task("under a blank parent")})};
+  d.tasks = {
+      task("Trip to  Lisbon\nnotes", {task("Pack", {task("Shoes\n  walking ones", {}, true)})}),
+      task(" \n", {task("under a blank parent")})};
   EXPECT_EQ(
       "x Trip to  Lisbon notes\n"
       "x Pack +Trip_to_Lisbon\n"
@@ -97,14 +98,14 @@ TEST(HtmlExport, PrintablePageWithoutScripts) {
             html.find("<li class=\"done\"><div class=\"line\"><span class=\"box\">\xE2\x9C\x93"
                       "</span><span class=\"text\">Shoes</span></div><div class=\"note\">walking "
                       "ones\nnot &quot;new&quot; ones</div></li>"));
-  EXPECT_NE(std::string::npos,
-            html.find("<span class=\"text\">Phone charger</span><span "
-                      "class=\"progress\">40%</span>"));
+  EXPECT_NE(std::string::npos, html.find("<span class=\"text\">Phone charger</span><span "
+                                         "class=\"progress\">40%</span>"));
   EXPECT_NE(std::string::npos, html.find("&#39;quoted&#39; &lt;b&gt;tag&lt;/b&gt;"));
   // Every list and item opened is closed.
   auto count = [&](const std::string& what) {
     std::size_t n = 0;
-    for (std::size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1)) ++n;
+    for (std::size_t at = html.find(what); at != std::string::npos; at = html.find(what, at + 1))
+      ++n;
     return n;
   };
   EXPECT_EQ(count("<ul>"), count("</ul>"));

@@ -60,7 +60,8 @@ ShownTasks shown_tasks(const std::vector<Task>& tasks) {
     } else {
       into.done += sub.done;
       // An open parent adds its subtasks' roll-up in whole percent, never its own figure.
-      into.progress += sub.progress + (item.parent ? sub.progress / sub.total : item.task->progress);
+      into.progress +=
+          sub.progress + (item.parent ? sub.progress / sub.total : item.task->progress);
     }
   }
   return shown;

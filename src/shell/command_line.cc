@@ -143,8 +143,8 @@ ParsedCommandLine check_combination(ParsedCommandLine parsed, std::string_view p
   const char* exchange = v.export_format ? "--export" : v.import_file ? "--import" : nullptr;
   if (exchange == nullptr) return parsed;
   const auto not_allowed = [&](const char* other) {
-    return usage_error(program,
-                       "argument " + std::string(exchange) + ": not allowed with argument " + other);
+    return usage_error(
+        program, "argument " + std::string(exchange) + ": not allowed with argument " + other);
   };
   if (v.export_format && v.import_file) return not_allowed("--import");
   if (v.new_checklist) return not_allowed("--new-checklist");

@@ -35,11 +35,10 @@ int main(int argc, char** argv) {
       [&program](const CommandLine& command, std::ostream& out, std::ostream& err) {
         const auto folder = [] { return checklist_documents_dir(); };
         if (command.import_file) {
-          return run_import(*command.import_file, folder, now_ms(), out, err,
-                            program);
+          return run_import(*command.import_file, folder, now_ms(), out, err, program);
         }
-        return run_export(*export_format_named(*command.export_format), *command.checklist,
-                          folder, out, err, program);
+        return run_export(*export_format_named(*command.export_format), *command.checklist, folder,
+                          out, err, program);
       },
   };
   return run_start(args, program, std::cout, std::cerr, steps);

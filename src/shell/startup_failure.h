@@ -31,8 +31,7 @@ struct StartSteps {
   std::function<void(std::string_view message)> show_error_dialog;
   // The export or the import the command line asks for, instead of a start:
   // writes to `out` and `err` and returns the exit status.
-  std::function<int(const CommandLine& command, std::ostream& out, std::ostream& err)>
-      run_exchange;
+  std::function<int(const CommandLine& command, std::ostream& out, std::ostream& err)> run_exchange;
 };
 
 // Runs a start with `args` (without the program name) and returns the exit

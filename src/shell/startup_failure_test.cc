@@ -46,9 +46,9 @@ struct Recorder {
         [this](std::string_view message) { dialogs.emplace_back(message); },
         [this](const CommandLine& command, std::ostream& out, std::ostream&) {
           calls.push_back("run_exchange");
-          out << (command.export_format ? "export " + *command.export_format + " " +
-                                              *command.checklist
-                                        : "import " + *command.import_file);
+          out << (command.export_format
+                      ? "export " + *command.export_format + " " + *command.checklist
+                      : "import " + *command.import_file);
           return run_status;
         },
     };

@@ -5,10 +5,12 @@
 #include <regex>
 #include <vector>
 
+#include "exchange/export_formats.h"
+
 namespace tickwell {
 namespace {
 
-enum class Flag { help, new_checklist, reset_data };
+enum class Flag { help, new_checklist, reset_data, export_format, import_file };
 
 struct LongOption {
   std::string_view name;
@@ -18,10 +20,15 @@ constexpr LongOption LONG_OPTIONS[] = {
     {"--help", Flag::help},
     {"--new-checklist", Flag::new_checklist},
     {"--reset-data", Flag::reset_data},
+    {"--export", Flag::export_format},
+    {"--import", Flag::import_file},
 };
 
+bool takes_value(Flag flag) { return flag == Flag::export_format || flag == Flag::import_file; }
+
 std::string usage_line(std::string_view program) {
-  return "usage: " + std::string(program) + " [-h] [--new-checklist] [--reset-data] [checklist]\n";
+  return "usage: " + std::string(program) +
+         " [-h] [--new-checklist] [--reset-data] [--export FORMAT | --import FILE] [checklist]\n";
 }
 
 std::string help_text(std::string_view program) {
@@ -35,7 +42,11 @@ std::string help_text(std::string_view program) {
          "options:\n"
          "  -h, --help       show this help message and exit\n"
          "  --new-checklist  Create and open a new numbered checklist file.\n"
-         "  --reset-data     Delete the saved app settings and browser profile before launch.\n";
+         "  --reset-data     Delete the saved app settings and browser profile before launch.\n"
+         "  --export FORMAT  Write the checklist to standard output as markdown, opml, todotxt\n"
+         "                   or html, and open no window.\n"
+         "  --import FILE    Make a new checklist from a Markdown, OPML or todo.txt file, print\n"
+         "                   its path, and open no window.\n";
 }
 
 std::string_view display_name(Flag flag) {
@@ -46,6 +57,10 @@ std::string_view display_name(Flag flag) {
       return "--new-checklist";
     case Flag::reset_data:
       return "--reset-data";
+    case Flag::export_format:
+      return "--export";
+    case Flag::import_file:
+      return "--import";
   }
   return "";
 }
@@ -121,6 +136,26 @@ ParsedCommandLine usage_error(std::string_view program, const std::string& messa
   return parsed;
 }
 
+// The export and the import run alone: no window, so none of the flags
+// about one, and the export of exactly the checklist given.
+ParsedCommandLine check_combination(ParsedCommandLine parsed, std::string_view program) {
+  const CommandLine& v = parsed.values;
+  const char* exchange = v.export_format ? "--export" : v.import_file ? "--import" : nullptr;
+  if (exchange == nullptr) return parsed;
+  const auto not_allowed = [&](const char* other) {
+    return usage_error(
+        program, "argument " + std::string(exchange) + ": not allowed with argument " + other);
+  };
+  if (v.export_format && v.import_file) return not_allowed("--import");
+  if (v.new_checklist) return not_allowed("--new-checklist");
+  if (v.reset_data) return not_allowed("--reset-data");
+  if (v.import_file && v.checklist) return not_allowed("checklist");
+  if (v.export_format && (!v.checklist || v.checklist->empty())) {
+    return usage_error(program, "argument --export: a checklist to export is required");
+  }
+  return parsed;
+}
+
 }  // namespace
 
 ParsedCommandLine parse_command_line(std::span<const std::string> args, std::string_view program) {
@@ -134,7 +169,8 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args, std::str
       parsed.values.checklist = arg;
     }
   };
-  for (const std::string& arg : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (options_ended) {
       take_positional(arg);
       continue;
@@ -154,6 +190,29 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args, std::str
       case Reading::Kind::error:
         return usage_error(program, reading.error);
       case Reading::Kind::flag:
+        if (takes_value(reading.flag)) {
+          std::optional<std::string> value = reading.attached;
+          if (!value && i + 1 < args.size() && args[i + 1] != "--" &&
+              read_argument(args[i + 1]).kind == Reading::Kind::positional) {
+            value = args[++i];
+          }
+          const std::string option(display_name(reading.flag));
+          if (!value) return usage_error(program, "argument " + option + ": expected one argument");
+          if (reading.flag == Flag::import_file) {
+            parsed.values.import_file = *value;
+            break;
+          }
+          if (!export_format_named(*value)) {
+            std::string choices;
+            for (std::string_view name : EXPORT_FORMAT_NAMES) {
+              choices += (choices.empty() ? "'" : ", '") + std::string(name) + "'";
+            }
+            return usage_error(program, "argument " + option + ": invalid choice: '" + *value +
+                                            "' (choose from " + choices + ")");
+          }
+          parsed.values.export_format = *value;
+          break;
+        }
         if (reading.attached) {
           return usage_error(program, "argument " + std::string(display_name(reading.flag)) +
                                           ": ignored explicit argument '" + *reading.attached +
@@ -175,7 +234,7 @@ ParsedCommandLine parse_command_line(std::span<const std::string> args, std::str
     for (const std::string& arg : unrecognized) list += (list.empty() ? "" : " ") + arg;
     return usage_error(program, "unrecognized arguments: " + list);
   }
-  return parsed;
+  return check_combination(std::move(parsed), program);
 }
 
 }  // namespace tickwell

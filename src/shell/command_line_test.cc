@@ -11,7 +11,9 @@ namespace {
 
 using Outcome = ParsedCommandLine::Outcome;
 
-const char USAGE[] = "usage: tickwell [-h] [--new-checklist] [--reset-data] [checklist]\n";
+const char USAGE[] =
+    "usage: tickwell [-h] [--new-checklist] [--reset-data] [--export FORMAT | --import FILE] "
+    "[checklist]\n";
 
 TEST(ParseCommandLine, Runs) {
   struct Case {
@@ -75,6 +77,10 @@ TEST(ParseCommandLine, HelpWhereverItIsReached) {
              "  --new-checklist  Create and open a new numbered checklist file.\n",
              "  --reset-data     Delete the saved app settings and browser profile before "
              "launch.\n",
+             "  --export FORMAT  Write the checklist to standard output as markdown, opml, "
+             "todotxt\n",
+             "  --import FILE    Make a new checklist from a Markdown, OPML or todo.txt file, "
+             "print\n",
          }) {
       EXPECT_NE(std::string::npos, parsed.text.find(part)) << part;
     }
@@ -102,13 +108,62 @@ TEST(ParseCommandLine, UsageErrors) {
       {{"-h=1"}, "argument -h/--help: ignored explicit argument '1'"},
       // An error met before help stops the reading at once.
       {{"--reset-data=x", "--help"}, "argument --reset-data: ignored explicit argument 'x'"},
-      {{"--=x"}, "ambiguous option: --=x could match --help, --new-checklist, --reset-data"},
+      {{"--=x"},
+       "ambiguous option: --=x could match --help, --new-checklist, --reset-data, --export, "
+       "--import"},
+      {{"--export"}, "argument --export: expected one argument"},
+      {{"--export", "--help"}, "argument --export: expected one argument"},
+      {{"--import", "--", "a.md"}, "argument --import: expected one argument"},
+      {{"--export", "pdf", "a"},
+       "argument --export: invalid choice: 'pdf' (choose from 'markdown', 'opml', 'todotxt', "
+       "'html')"},
+      {{"--export", "Markdown", "a"},
+       "argument --export: invalid choice: 'Markdown' (choose from 'markdown', 'opml', "
+       "'todotxt', 'html')"},
+      {{"--export", "opml"}, "argument --export: a checklist to export is required"},
+      {{"--export", "opml", ""}, "argument --export: a checklist to export is required"},
+      {{"--export", "opml", "a", "b"}, "unrecognized arguments: b"},
+      {{"--export", "opml", "a", "--import", "b.md"},
+       "argument --export: not allowed with argument --import"},
+      {{"--import", "b.md", "a.tkwl"}, "argument --import: not allowed with argument checklist"},
+      {{"--import", "b.md", "--reset-data"},
+       "argument --import: not allowed with argument --reset-data"},
+      {{"--new", "--export=html", "a"},
+       "argument --export: not allowed with argument --new-checklist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     const ParsedCommandLine parsed = parse_command_line(c.args);
     ASSERT_EQ(Outcome::usage_error, parsed.outcome);
     EXPECT_EQ(std::string(USAGE) + "tickwell: error: " + c.error + "\n", parsed.text);
+  }
+}
+
+TEST(ParseCommandLine, ExportAndImport) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> export_format;
+    std::optional<std::string> import_file;
+    std::optional<std::string> checklist;
+  };
+  const Case cases[] = {
+      {{"--export", "markdown", "Groceries"}, "markdown", std::nullopt, "Groceries"},
+      {{"a.tkwl", "--export", "opml"}, "opml", std::nullopt, "a.tkwl"},
+      {{"--export=todotxt", "--", "-odd name"}, "todotxt", std::nullopt, "-odd name"},
+      {{"--exp", "html", "~/a.tkwl"}, "html", std::nullopt, "~/a.tkwl"},
+      {{"--import", "list.md"}, std::nullopt, "list.md", std::nullopt},
+      {{"--im=-"}, std::nullopt, "-", std::nullopt},
+      {{"--import", "my list.opml"}, std::nullopt, "my list.opml", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += "[" + a + "]";
+    SCOPED_TRACE(name);
+    const ParsedCommandLine parsed = parse_command_line(c.args);
+    ASSERT_EQ(Outcome::run, parsed.outcome) << parsed.text;
+    EXPECT_EQ(c.export_format, parsed.values.export_format);
+    EXPECT_EQ(c.import_file, parsed.values.import_file);
+    EXPECT_EQ(c.checklist, parsed.values.checklist);
   }
 }
 

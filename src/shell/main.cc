@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "exchange/exchange_command.h"
 #include "host/web_view_host.h"
+#include "records/clock.h"
 #include "shell/app_run.h"
 #include "shell/error_dialog.h"
 #include "shell/process_memory.h"
@@ -30,6 +32,14 @@ int main(int argc, char** argv) {
         return run_application(*host, native_platform(), requested_document, start_new_checklist);
       },
       [](std::string_view message) { show_error_dialog(message); },
+      [&program](const CommandLine& command, std::ostream& out, std::ostream& err) {
+        const auto folder = [] { return checklist_documents_dir(); };
+        if (command.import_file) {
+          return run_import(*command.import_file, folder, now_ms(), out, err, program);
+        }
+        return run_export(*export_format_named(*command.export_format), *command.checklist, folder,
+                          out, err, program);
+      },
   };
   return run_start(args, program, std::cout, std::cerr, steps);
 }

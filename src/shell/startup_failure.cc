@@ -3,7 +3,6 @@
 
 #include <exception>
 
-#include "shell/command_line.h"
 #include "storage/platform.h"
 
 namespace tickwell {
@@ -25,6 +24,9 @@ int run_start(std::span<const std::string> args, std::string_view program, std::
       return USAGE_ERROR_STATUS;
     case ParsedCommandLine::Outcome::run:
       break;
+  }
+  if (parsed.values.export_format || parsed.values.import_file) {
+    return steps.run_exchange(parsed.values, out, err);
   }
   std::string description;
   try {

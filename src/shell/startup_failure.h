@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/command_line.h"
+
 namespace tickwell {
 
 inline constexpr int STARTUP_FAILURE_STATUS = 1;
@@ -27,11 +29,15 @@ struct StartSteps {
                     bool start_new_checklist)>
       run_application;
   std::function<void(std::string_view message)> show_error_dialog;
+  // The export or the import the command line asks for, instead of a start:
+  // writes to `out` and `err` and returns the exit status.
+  std::function<int(const CommandLine& command, std::ostream& out, std::ostream& err)> run_exchange;
 };
 
 // Runs a start with `args` (without the program name) and returns the exit
 // status: the help on `out` and 0; a usage error on `err` and 2, before any
-// step runs; otherwise prepares storage, makes the requested document (home
+// step runs; an export or import goes to `run_exchange` and no other step
+// runs; otherwise prepares storage, makes the requested document (home
 // expansion of a non-empty positional, nothing more) and hands over to the
 // application run, returning its status. A failure thrown by any step is
 // shown through `show_error_dialog` as the start-up failure message, and the

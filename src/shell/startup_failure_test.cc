@@ -44,6 +44,13 @@ struct Recorder {
           return run_status;
         },
         [this](std::string_view message) { dialogs.emplace_back(message); },
+        [this](const CommandLine& command, std::ostream& out, std::ostream&) {
+          calls.push_back("run_exchange");
+          out << (command.export_format
+                      ? "export " + *command.export_format + " " + *command.checklist
+                      : "import " + *command.import_file);
+          return run_status;
+        },
     };
   }
 };
@@ -110,11 +117,33 @@ TEST(RunStart, HelpAndUsageErrorsTouchNothing) {
   EXPECT_EQ(2, usage.status);
   EXPECT_EQ("", usage.out);
   EXPECT_EQ(
-      "usage: tickwell [-h] [--new-checklist] [--reset-data] [checklist]\n"
+      "usage: tickwell [-h] [--new-checklist] [--reset-data] [--export FORMAT | --import FILE] "
+      "[checklist]\n"
       "tickwell: error: unrecognized arguments: b.tkwl\n",
       usage.err);
   EXPECT_TRUE(recorder.calls.empty());
   EXPECT_TRUE(recorder.dialogs.empty());
+}
+
+TEST(RunStart, ExportAndImportRunAloneWithTheirStatus) {
+  // No storage preparation, no application run, no dialog: only the exchange.
+  const struct {
+    std::vector<std::string> args;
+    const char* out;
+  } cases[] = {
+      {{"--export", "opml", "~/a.tkwl"}, "export opml ~/a.tkwl"},
+      {{"--import", "~/list.md"}, "import ~/list.md"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    Recorder recorder;
+    recorder.run_status = 1;
+    const Outcome outcome = start(recorder, c.args);
+    EXPECT_EQ(1, outcome.status);
+    EXPECT_EQ(c.out, outcome.out);
+    EXPECT_EQ(std::vector<std::string>{"run_exchange"}, recorder.calls);
+    EXPECT_TRUE(recorder.dialogs.empty());
+  }
 }
 
 TEST(RunStart, FailuresBecomeTheStartupMessage) {

@@ -11,7 +11,7 @@ export function menu_items() {
   const items = KEYMAP.filter((e) => e.menu).map((e) => ({
     action: e.action,
     label: typeof e.menu === 'string' ? e.menu : e.label,
-    keys: display_combo(e.keys[0]),
+    keys: e.keys.length ? display_combo(e.keys[0]) : '',
     end: e.menu_end === true,
   }));
   return [...items.filter((i) => !i.end), ...items.filter((i) => i.end)];

@@ -71,8 +71,14 @@ export class ContextMenu {
     }
     e.preventDefault();
     if (app.busy) return;
-    if (key !== app.cursor) app.history.seal();
-    app.set_cursor(key, 'row');
+    // A task of the tasks selected together keeps them selected: the menu
+    // acts on them all.
+    const run = app.selection_range();
+    const i = app.index.get(key);
+    if (!(run && i >= run.from && i <= run.to)) {
+      if (key !== app.cursor) app.history.seal();
+      app.set_cursor(key, 'row');
+    }
     app.render();
     app.focus_cursor(null);
     this.open(e.clientX, e.clientY);

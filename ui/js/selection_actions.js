@@ -198,9 +198,16 @@ export const SELECTION_ACTIONS = {
 };
 
 // Shift+click on a task selects the run from the selection's start (or the
-// cursor) to it.
+// cursor) to it. A right-click on a task of the run keeps the run (the
+// focus stays where it is), so that the task menu acts on it all.
 export function bind_shift_click(app, list) {
   list.addEventListener('mousedown', (e) => {
+    if (e.button === 2) {
+      const run = app.selection_range();
+      const i = app.index.get(app.view.key_of(e.target));
+      if (run && i >= run.from && i <= run.to) e.preventDefault();
+      return;
+    }
     if (!e.shiftKey || e.button !== 0) return;
     const key = app.view.key_of(e.target);
     if (key === null || app.busy || !app.client) return;

@@ -10,7 +10,7 @@
 
 import { adopt, plain } from './tree.js';
 import { to_markdown } from './paste.js';
-import { fresh_ids, ids_in } from './tree_batch.js';
+import { fresh_ids } from './tree_batch.js';
 
 export const TASKS_TYPE = 'application/x-tickwell-tasks+json';
 const ATTRIBUTE = 'data-tickwell-tasks';
@@ -82,5 +82,5 @@ export function read_exact(get) {
 // The tasks read to go into the tree `roots`: those whose id is already
 // there (or empty) get a new one, the others keep theirs.
 export function for_tree(nodes, roots) {
-  return fresh_ids(nodes, ids_in(roots));
+  return fresh_ids(nodes, roots);
 }

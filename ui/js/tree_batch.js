@@ -122,29 +122,43 @@ export function copy_branches(nodes) {
   return adopt(nodes.map(copy));
 }
 
-// The ids used in `roots`, as a Set.
-export function ids_in(roots, into = new Set()) {
-  for (const n of roots) {
-    into.add(n.id);
-    if (n.children.length) ids_in(n.children, into);
-  }
-  return into;
+// The ids of `tasks` (and their subtasks) that `roots` holds too: one walk of
+// `roots` looking each id up among the few pasted, not a set of every id.
+function taken_ids(tasks, roots) {
+  const wanted = new Set();
+  const gather = (list) => {
+    for (const n of list) {
+      wanted.add(n.id);
+      if (n.children.length) gather(n.children);
+    }
+  };
+  gather(tasks);
+  const taken = new Set();
+  const walk = (list) => {
+    for (const n of list) {
+      if (wanted.has(n.id)) taken.add(n.id);
+      if (n.children.length) walk(n.children);
+    }
+  };
+  walk(roots);
+  return taken;
 }
 
-// `tasks` (records with keys, as tree.adopt gives them) with a new id on each
-// whose id is empty or already among `taken` (or met earlier in `tasks`);
-// the others keep theirs. `taken` gets every id given.
-export function fresh_ids(tasks, taken) {
-  return tasks.map((n) => {
-    const children = n.children.length ? fresh_ids(n.children, taken) : n.children;
+// `tasks` (records with keys, as tree.adopt gives them) to go into the tree
+// `roots`: a new id on each whose id is empty, or taken in `roots`, or met
+// earlier in `tasks`; the others keep theirs.
+export function fresh_ids(tasks, roots) {
+  const taken = taken_ids(tasks, roots);
+  const seen = new Set();
+  const used = (id) => taken.has(id) || seen.has(id);
+  const renew = (list) => list.map((n) => {
+    const children = n.children.length ? renew(n.children) : n.children;
     let id = n.id;
-    if (!id || taken.has(id)) {
-      do id = new_id(); while (taken.has(id));
+    if (!id || used(id)) {
+      do id = new_id(); while (used(id));
     }
-    taken.add(id);
-    if (id === n.id && children === n.children) return n;
-    const out = { ...n, id, children };
-    out[KEY] = n[KEY];
-    return out;
+    seen.add(id);
+    return id === n.id && children === n.children ? n : { ...n, id, children };
   });
+  return renew(tasks);
 }

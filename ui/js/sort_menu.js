@@ -15,17 +15,24 @@ export class SortMenu {
 
   bind() {
     const d = this.app.doc;
-    for (const [order, o] of Object.entries(ORDERS)) {
+    this.title = d.createElement('p');
+    this.title.className = 'menu-title';
+    this.el.append(this.title);
+    Object.entries(ORDERS).forEach(([order, o], i) => {
       const b = d.createElement('button');
       b.type = 'button';
       b.className = 'menu-item';
       b.setAttribute('role', 'menuitem');
       b.tabIndex = -1;
       b.dataset.order = order;
-      b.textContent = o.label;
+      const label = d.createElement('span');
+      label.textContent = o.label;
+      const key = d.createElement('kbd');
+      key.textContent = String(i + 1);
+      b.append(label, key);
       this.el.append(b);
       this.items.push(b);
-    }
+    });
     this.el.addEventListener('click', (e) => {
       const item = e.target.closest('[data-order]');
       if (item) this.choose(item.dataset.order);
@@ -53,6 +60,8 @@ export class SortMenu {
       }
     }
     this.target = within;
+    this.title.textContent = key === null ? (app.zoom === null ? 'Sort the whole list' : 'Sort the branch shown')
+      : 'Sort the subtasks';
     const el = key === null ? null : app.view.element_for(key);
     const r = el ? el.getBoundingClientRect() : app.$('list').getBoundingClientRect();
     this.el.hidden = false;

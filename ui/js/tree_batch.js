@@ -71,7 +71,9 @@ export const all_done = (nodes) => nodes.every(is_done);
 export function set_done_many(roots, keys, done, today) {
   return map_branches(roots, keys, (n) => {
     if (!done || is_done(n)) return set_branch(n, done);
-    const next = repeated_text(n.text, today);
+    // Only a text with a repeat can move on (a quick look spares reading
+    // every text's tokens when thousands are ticked).
+    const next = n.text.includes('rec:') ? repeated_text(n.text, today) : null;
     return next === null ? set_branch(n, true) : set_branch({ ...n, text: next }, false);
   });
 }

@@ -550,6 +550,50 @@ def case_ticks_and_close_keys(app):
     app.ends_cleanly(port)
 
 
+def case_select_several(app):
+    """Real keys: Shift+Down twice from the first task selects three tasks,
+    Space ticks all three in the file (one step: Ctrl+Z unticks them), and
+    the run copied with Ctrl+C pastes into another window's checklist with
+    Ctrl+V exactly: ticks and creation times kept, ids kept where free."""
+    folder = app.app_dir / "Tickwells"
+    plan = folder / "Trip.tkwl"
+    write_checklist(plan, "Trip", ["Pack", "socks", "charger", "tickets", "passport"], 1000)
+    shop = folder / "Shop.tkwl"
+    shop.write_text(json.dumps({"version": 1, "name": "Shop", "created_at": 1000, "updated_at": 1000, "tasks": [
+        {"id": "t0", "text": "milk", "done": False, "progress": 0, "created_at": 5, "collapsed": False,
+         "children": []}]}, indent=2))
+    other = App(app.root, app.display, share=app)
+    try:
+        app.start([str(plan)])
+        a = app.window()
+        app.ready(a)
+        app.display.keys(a, "shift+Down", "shift+Down", "space")
+        three = [("Pack", True), ("socks", True), ("charger", True), ("tickets", False), ("passport", False)]
+        check(poll(lambda: done_flags(plan) == three), "after Shift+Down twice and Space: %s" % done_flags(plan))
+        app.display.keys(a, "ctrl+z")
+        check(poll(lambda: done_flags(plan) == [(t, False) for t, _ in three]),
+              "after Ctrl+Z: %s" % done_flags(plan))
+        app.display.keys(a, "ctrl+shift+z", "ctrl+c")
+
+        other.start([str(shop)])
+        b = other.window()
+        other.ready(b)
+        app.display.move(b, 600, 0)
+        other.display.keys(b, "Escape", "ctrl+v")
+
+        def pasted():
+            tasks = top_tasks(shop) or []
+            return [(t.get("id"), t.get("text"), t.get("done"), t.get("created_at")) for t in tasks]
+
+        want = [("milk", False, 5), ("Pack", True, 1000), ("socks", True, 1000), ("charger", True, 1000)]
+        check(poll(lambda: [p[1:] for p in pasted()] == want), "the other checklist after Ctrl+V: %s" % pasted())
+        ids = [p[0] for p in pasted()]
+        check(ids[0] == "t0" and ids[1] not in ("t0", "") and ids[2:] == ["t1", "t2"],
+              "ids kept where free, renewed where taken: %s" % ids)
+    finally:
+        other.stop()
+
+
 def case_destroyed_from_outside(app):
     """Keys typed 10 ms apart, then another program destroys the window (as
     `xdotool windowclose` or a session tool does): the program does not end
@@ -890,6 +934,7 @@ CASES = {
     "destroyed_from_outside": case_destroyed_from_outside,
     "repeating_task": case_repeating_task,
     "ticks_and_close_keys": case_ticks_and_close_keys,
+    "select_several": case_select_several,
 }
 
 

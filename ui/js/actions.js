@@ -9,6 +9,7 @@ import { KEY } from './tree.js';
 import { next_status_theme } from './status_bar.js';
 import { display_text, stored_index } from './line_breaks.js';
 import { day_text, local_day, read_task_tokens, repeated_text } from './task_tokens.js';
+import { SELECTION_ACTIONS } from './selection_actions.js';
 
 // Ticks or unticks a task; a repeating one (rec:) ticked moves to its next
 // day instead, its branch unticked, and says when it comes back.
@@ -315,4 +316,6 @@ export const ACTIONS = {
   theme: (app) => set_setting(app, 'theme', app.settings.theme === 'dark' ? 'light' : 'dark'),
   status: (app) => set_setting(app, 'showStatus', !app.settings.showStatus),
   status_theme: (app) => set_setting(app, 'statusTheme', next_status_theme(app.settings.statusTheme)),
+  // Selecting several tasks, the clipboard, duplicating and sorting.
+  ...SELECTION_ACTIONS,
 };

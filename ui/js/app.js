@@ -11,6 +11,9 @@ import { Saver } from './saver.js';
 import { rebase } from './rebase.js';
 import { action_for, combo_of } from './keymap.js';
 import { ACTIONS, add_task_to_empty, new_task_below, toggle_done_at } from './actions.js';
+import { ON_SELECTION, bind_shift_click } from './selection_actions.js';
+import { selected_range, top_most_rows, path_order } from './selection.js';
+import { SortMenu } from './sort_menu.js';
 import { ListView } from './view.js';
 import { RowList } from './rows.js';
 import { apply_edit, is_cut, shown_text } from './line_breaks.js';
@@ -137,6 +140,7 @@ export class App {
     this.clipboard = new Clipboard(this);
     this.breadcrumb = new Breadcrumb(this);
     this.menu = new ContextMenu(this);
+    this.sort_menu = new SortMenu(this);
     this.render_pending = false;
   }
 
@@ -174,6 +178,48 @@ export class App {
     return this.page_state.draft_key;
   }
 
+  get anchor() {
+    return this.page_state.anchor;
+  }
+
+  get done_last() {
+    return this.page_state.done_last;
+  }
+
+  // ---- the tasks selected together (selection.js) ----------------------
+
+  // The first and last index of the rows selected together, or null when no
+  // more than the cursor's task is selected.
+  selection_range() {
+    return selected_range(this.row_list, this.anchor, this.cursor);
+  }
+
+  // The rows of the selected tasks that no other selected task lies above
+  // (a selected branch counts once), in the order of the tree; with no run
+  // selected, the cursor's row alone; none without a cursor.
+  selected_rows() {
+    const r = this.selection_range();
+    if (!r) {
+      const row = this.cursor_row();
+      return row ? [row] : [];
+    }
+    const top = top_most_rows(this.rows, r.from, r.to);
+    if (!this.done_last) return top;
+    const paths = new Map(top.map((row) => [row, this.row_list.path_of_row(row)]));
+    return top.sort((a, b) => path_order(paths.get(a), paths.get(b)));
+  }
+
+  // The keys of those tasks (the page's own keys, tree.KEY).
+  selected_keys() {
+    return this.selected_rows().map((row) => row.key);
+  }
+
+  // The ids of those tasks, as the file has them: what an action on "the
+  // selected tasks" (moving them to another checklist) takes.
+  selected_branches() {
+    return this.selected_rows().map((row) => row.node.id);
+  }
+
   // The one way the page state changes: `changes` names the fields and their
   // new values.
   change(changes) {
@@ -185,7 +231,8 @@ export class App {
       this.typed_key = null;
       queueMicrotask(() => this.write_quick_days(before.cursor));
     }
-    if (this.page_state.cursor !== before.cursor || this.page_state.hide_done !== before.hide_done) {
+    if (this.page_state.cursor !== before.cursor || this.page_state.hide_done !== before.hide_done ||
+        this.page_state.done_last !== before.done_last) {
       this.remember_view_soon();
     }
   }
@@ -212,6 +259,7 @@ export class App {
       hide_done: this.hide_done,
       scroll: this.$('list').scrollTop,
       cursor: this.cursor !== null ? zoom_mark(this.roots, this.cursor) : null,
+      done_last: this.done_last,
     });
   }
 
@@ -386,7 +434,7 @@ export class App {
     this.queue.reset();
     this.change({ draft_key: null });
     if (!same_list) {
-      this.change({ filter: '' });
+      this.change({ filter: '', done_last: left ? left.done_last : false });
       this.filter_bar.reset();
       this.filter_bar.show_hide_done(hide_done);
     }
@@ -704,7 +752,7 @@ export class App {
     this.find_zoom();
     this.row_list.update(this.roots, {
       filter: this.filter, hide_done: this.hide_done, keep: this.filter && in_list ? this.cursor : null,
-      within: this.zoom,
+      within: this.zoom, done_last: this.done_last,
     });
     const rows = this.row_list.rows;
     this.rows = rows;
@@ -815,7 +863,7 @@ export class App {
     }
     this.view.render(this.rows, {
       cursor: this.cursor, mode: this.mode, filtering: this.filter !== '', query: this.filter.trim(), index: this.row_list,
-      read_only: this.read_only,
+      read_only: this.read_only, selected: this.selection_range(),
     });
     const note = this.$('hidden-note');
     const said = hidden_note(this.counts, this.hide_done);
@@ -966,7 +1014,8 @@ export class App {
 
   // Runs action `name` of the key table; returns whether it took the key.
   run(name, value, event) {
-    const a = ACTIONS[name];
+    // Several tasks selected: the actions that take them all take them.
+    const a = (ON_SELECTION[name] && this.selection_range() ? ON_SELECTION[name] : null) || ACTIONS[name];
     if (!a) return false;
     return a(this, value, event) !== false;
   }
@@ -1064,8 +1113,10 @@ export class App {
       }
     });
     bind_pointer(this, list);
+    bind_shift_click(this, list);
     this.clipboard.bind();
     this.menu.bind();
+    this.sort_menu.bind();
     this.name_form.bind();
     this.choice.bind();
     this.switcher.bind();

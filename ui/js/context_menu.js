@@ -11,7 +11,7 @@ export function menu_items() {
   const items = KEYMAP.filter((e) => e.menu).map((e) => ({
     action: e.action,
     label: typeof e.menu === 'string' ? e.menu : e.label,
-    keys: display_combo(e.keys[0]),
+    keys: e.keys.length ? display_combo(e.keys[0]) : '',
     end: e.menu_end === true,
   }));
   return [...items.filter((i) => !i.end), ...items.filter((i) => i.end)];
@@ -71,8 +71,14 @@ export class ContextMenu {
     }
     e.preventDefault();
     if (app.busy) return;
-    if (key !== app.cursor) app.history.seal();
-    app.set_cursor(key, 'row');
+    // A task of the tasks selected together keeps them selected: the menu
+    // acts on them all.
+    const run = app.selection_range();
+    const i = app.index.get(key);
+    if (!(run && i >= run.from && i <= run.to)) {
+      if (key !== app.cursor) app.history.seal();
+      app.set_cursor(key, 'row');
+    }
     app.render();
     app.focus_cursor(null);
     this.open(e.clientX, e.clientY);

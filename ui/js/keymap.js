@@ -32,7 +32,19 @@ export const KEYMAP = [
   { group: 'Arrange', action: 'toggle_all', keys: ['Ctrl+Shift+.'], scope: 'page', label: 'Collapse or expand all' },
   { group: 'Arrange', action: 'task_menu', keys: ['Shift+F10', 'ContextMenu'], scope: 'task', label: 'The task\'s menu' },
   { group: 'Arrange', action: 'copy_markdown', keys: ['Ctrl+Shift+C'], scope: 'task', label: 'Copy the branch as a Markdown checklist', menu: 'Copy as Markdown' },
-  { group: 'Arrange', action: 'copy_markdown', keys: ['Ctrl+C'], scope: 'row', label: 'Copy the selected task\'s branch as Markdown' },
+  { group: 'Arrange', action: 'duplicate', keys: [], scope: 'task', label: 'Duplicate the task with its subtasks, below itself', menu: 'Duplicate' },
+  { group: 'Arrange', action: 'sort_branch', keys: ['Alt+S'], scope: 'task', label: 'Sort the subtasks: A–Z, open first, by due date or by priority', menu: 'Sort subtasks…' },
+  { group: 'Arrange', action: 'sort_all', keys: ['Alt+Shift+S'], scope: 'page', label: 'Sort the whole list (zoomed in: the branch shown)' },
+
+  { group: 'Select', action: 'select_down', keys: ['Shift+ArrowDown'], scope: 'task', label: 'Select the task below too' },
+  { group: 'Select', action: 'select_up', keys: ['Shift+ArrowUp'], scope: 'task', label: 'Select the task above too' },
+  { group: 'Select', action: 'select_to', keys: ['Shift+Click'], scope: 'task', label: 'Select every task up to the one clicked', display_only: true },
+  { group: 'Select', action: 'select_all', keys: ['Ctrl+A'], scope: 'row', label: 'Select every task shown' },
+  { group: 'Select', action: 'clear_selection', keys: ['Escape'], scope: 'row', label: 'Clear the selection', display_only: true },
+  { group: 'Select', action: 'cut', keys: ['Ctrl+X'], scope: 'row', label: 'Cut the selected tasks with their subtasks', menu: 'Cut' },
+  { group: 'Select', action: 'copy', keys: ['Ctrl+C'], scope: 'task', label: 'Copy the selected tasks with their subtasks (while typing: with no text selected)', menu: 'Copy' },
+  // The page's paste event does it (clipboard.js).
+  { group: 'Select', action: 'paste', keys: ['Ctrl+V'], scope: 'row', label: 'Paste tasks below the selected task', display_only: true },
 
   { group: 'Tick', action: 'toggle_done', keys: ['Ctrl+Enter'], scope: 'task', label: 'Mark done or not done', menu: true },
   { group: 'Tick', action: 'toggle_done', keys: ['Space'], scope: 'row', label: 'Mark the selected task done or not done' },
@@ -55,6 +67,7 @@ export const KEYMAP = [
   { group: 'Move around', action: 'back_out', keys: ['Escape'], scope: 'list', label: 'Zoom out, or leave focus mode, when not typing' },
   { group: 'Move around', action: 'filter', keys: ['Ctrl+F'], scope: 'global', label: 'Filter tasks as you type' },
   { group: 'Move around', action: 'hide_done', keys: ['Ctrl+H'], scope: 'global', label: 'Hide or show completed tasks' },
+  { group: 'Move around', action: 'done_last', keys: ['Ctrl+Shift+D'], scope: 'page', label: 'Done tasks at the bottom (the view only: the file keeps its order)' },
 
   { group: 'Checklists', action: 'switcher', keys: ['Ctrl+O', 'Ctrl+P'], scope: 'global', label: 'Open another checklist: type to find it, or to name a new one' },
   { group: 'Checklists', action: 'search_all', keys: ['Ctrl+Shift+F'], scope: 'global', label: 'Search the tasks of every checklist' },
@@ -139,12 +152,22 @@ export function display_combo(combo) {
   return combo.split('+').map((part) => KEY_NAMES[part] || part).join('+');
 }
 
-// The table grouped for the shortcuts panel, with the combos as shown.
+// Where a key acts, as the shortcuts panel says it: typing in a task
+// ('editing'), on the tasks selected (highlighted, no caret: 'selected'),
+// or both (''), and so on.
+const MODES = { edit: 'editing', row: 'selected', list: 'selected', empty: 'empty list', picker: 'in a list' };
+
+export const mode_of = (scope) => MODES[scope] || '';
+
+// The table grouped for the shortcuts panel, with the combos as shown and
+// the mode each acts in; an entry without keys (a menu item alone) is left
+// out.
 export function shortcut_groups() {
   const groups = new Map();
   for (const entry of KEYMAP) {
+    if (!entry.keys.length) continue;
     if (!groups.has(entry.group)) groups.set(entry.group, []);
-    groups.get(entry.group).push({ keys: entry.keys.map(display_combo), label: entry.label });
+    groups.get(entry.group).push({ keys: entry.keys.map(display_combo), label: entry.label, mode: mode_of(entry.scope) });
   }
   return [...groups].map(([name, items]) => ({ name, items }));
 }

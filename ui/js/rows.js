@@ -26,8 +26,9 @@ export class RowList {
   // when any row came or went (`rows` is then changed in place, or a new
   // array); a row kept for a task that changed takes the task's new record.
   update(roots, options) {
-    const o = { filter: '', hide_done: false, keep: null, within: null, ...options };
-    const base = this.options && !o.filter.trim() && !this.options.filter.trim() &&
+    const o = { filter: '', hide_done: false, keep: null, within: null, done_last: false, ...options };
+    // Rows in another order than the tree's are made afresh each time.
+    const base = this.options && !o.filter.trim() && !this.options.filter.trim() && !o.done_last && !this.options.done_last &&
       o.hide_done === this.options.hide_done && o.within === this.options.within ? this.base_in(roots, o.within) : null;
     if (!base) {
       const result = flatten(roots, o);
@@ -105,6 +106,13 @@ export class RowList {
     if (this.options && key === this.options.within) return this.base.slice();
     const i = this.get(key);
     return i === undefined ? null : this.path(i);
+  }
+
+  // The path of the task of `row` (one of the rows), found from the rows.
+  path_of_row(row) {
+    const steps = [];
+    for (let r = row; r; r = r.up) steps.push(this.place(r).pos - 1);
+    return this.base.concat(steps.reverse());
   }
 
   // Where `row` stands among its siblings: { pos, size } (pos from 1).

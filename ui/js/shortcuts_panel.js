@@ -6,7 +6,12 @@ import { shortcut_groups } from './keymap.js';
 export function draw_shortcuts(doc, panel) {
   const h = doc.createElement('h2');
   h.textContent = 'Keyboard shortcuts';
-  panel.append(h);
+  const modes = doc.createElement('p');
+  modes.className = 'modes';
+  modes.textContent = 'A task is either being edited (framed, with a caret: typing goes into it) or selected ' +
+    '(highlighted, no caret: Escape from editing, Shift+↑ or Shift+↓ for more). Keys marked “editing” or ' +
+    '“selected” act only then; the others in both.';
+  panel.append(h, modes);
   for (const group of shortcut_groups()) {
     const h3 = doc.createElement('h3');
     h3.textContent = group.name;
@@ -26,6 +31,12 @@ export function draw_shortcuts(doc, panel) {
       });
       const dd = doc.createElement('dd');
       dd.textContent = item.label;
+      if (item.mode) {
+        const mode = doc.createElement('span');
+        mode.className = 'mode';
+        mode.textContent = item.mode;
+        dd.append(' ', mode);
+      }
       dl.append(dt, dd);
     }
     panel.append(h3, dl);

@@ -190,7 +190,7 @@ export function completion(n) {
 
 // The branch of `n` ticked (`done` true) or unticked: unticking takes a
 // task at 100% back to 0, since it would be done still.
-function set_branch(n, done) {
+export function set_branch(n, done) {
   const children = n.children.length ? branch_list(n.children, done) : n.children;
   const progress = !done && n.progress >= 100 ? 0 : n.progress;
   if (children === n.children && n.done === done && progress === n.progress) return n;
@@ -579,16 +579,17 @@ export const text_matches = (n, needle) => needle !== '' && folded_text(n).inclu
 // is the task with key `keep` (the one being edited); collapsed branches open
 // while filtering so that every match shows. With `within`, the key of a task
 // (zoomed into), only its subtasks show, from depth 1, and `counts` are
-// theirs; paths still run from `roots`. `counts`: the figures of what the rows
+// theirs; paths still run from `roots`. With `done_last`, done tasks show
+// after the open ones of their list. `counts`: the figures of what the rows
 // are drawn from; `top`: the list the top rows belong to; `base`: the path of
 // the task zoomed into ([] without).
-export function flatten(roots, { filter = '', hide_done = false, keep = null, within = null } = {}) {
+export function flatten(roots, { filter = '', hide_done = false, keep = null, within = null, done_last = false } = {}) {
   const needle = filter_needle(filter);
   const base = within === null ? null : locate(roots, within);
   const top = base ? node_at(roots, base).children : roots;
   const rows = [];
   if (!needle) {
-    add_rows(rows, top, 1, null, base ? within : null, hide_done);
+    add_rows(rows, top, 1, null, base ? within : null, hide_done, done_last);
     return { rows, counts: list_counts(top), top, base: base || [] };
   }
   const matches = new Map();
@@ -604,7 +605,9 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
     return m;
   };
   const walk = (list, depth, parent_key, up) => {
-    for (let i = 0; i < list.length; i++) {
+    const order = done_last ? shown_order(list) : null;
+    for (let j = 0; j < list.length; j++) {
+      const i = order ? order[j] : j;
       const n = list[i];
       if (hide_done && is_done(n)) continue;
       if (!match(n)) continue;
@@ -621,14 +624,27 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
 // the tasks being at `depth` below the row `up` (null: at the top, below the
 // task with key `parent_key` or none). Done tasks are left out with
 // `hide_done`.
-export function add_rows(rows, list, depth, up, parent_key, hide_done) {
-  for (let i = 0; i < list.length; i++) {
+// With `done_last`, done tasks come after the open ones of their list (the
+// display alone: the tree keeps its order).
+export function add_rows(rows, list, depth, up, parent_key, hide_done, done_last = false) {
+  const order = done_last ? shown_order(list) : null;
+  for (let j = 0; j < list.length; j++) {
+    const i = order ? order[j] : j;
     const n = list[i];
     if (hide_done && is_done(n)) continue;
     const row = { node: n, key: n[KEY], depth, parent_key, up, at: i };
     rows.push(row);
-    if (n.children.length && !n.collapsed) add_rows(rows, n.children, depth + 1, row, row.key, hide_done);
+    if (n.children.length && !n.collapsed) add_rows(rows, n.children, depth + 1, row, row.key, hide_done, done_last);
   }
+}
+
+// The indexes of `list` with its open tasks first, then its done ones, each
+// in their order.
+export function shown_order(list) {
+  const open = [];
+  const done = [];
+  for (let i = 0; i < list.length; i++) (is_done(list[i]) ? done : open).push(i);
+  return open.concat(done);
 }
 
 // Where `row` of a flatten result `{ top }` stands among its siblings:

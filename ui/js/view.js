@@ -8,6 +8,7 @@ import { completion, is_done, percent_done, subtree_counts } from './tree.js';
 import { find_all_loose } from './fuzzy.js';
 import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
+import { note_parts } from './task_note.js';
 
 const OVERSCAN = 8;
 
@@ -43,7 +44,24 @@ function make_row(doc) {
   const marks = doc.createElement('div');
   marks.className = 'marks';
   marks.setAttribute('aria-hidden', 'true');
-  text_box.append(text, marks);
+  // A text with a note, not being edited: its first line and its note as
+  // they show (task_note.js), over the field, whose own text is then unseen.
+  const face = doc.createElement('div');
+  face.className = 'face';
+  face.setAttribute('aria-hidden', 'true');
+  const face_first = doc.createElement('span');
+  face_first.className = 'first';
+  const face_note = doc.createElement('span');
+  face_note.className = 'note';
+  const note_text = doc.createElement('span');
+  note_text.className = 'note-text';
+  const more = doc.createElement('span');
+  more.className = 'more';
+  more.textContent = '…';
+  more.title = 'More lines: select the task to see them';
+  face_note.append(note_text, more);
+  face.append(face_first, face_note);
+  text_box.append(text, face, marks);
 
   const rollup = doc.createElement('span');
   rollup.className = 'rollup';
@@ -72,7 +90,7 @@ function make_row(doc) {
   grip.title = 'Drag to move';
 
   row.append(twisty, check, text_box, rollup, progress, grip);
-  row._parts = { twisty, check, text, text_box, marks, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
+  row._parts = { twisty, check, text, text_box, marks, face, face_first, note_text, more, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
   row._state = {};
   return row;
 }
@@ -162,8 +180,9 @@ export class ListView {
     else if (bottom > this.list.scrollTop + view_h) this.list.scrollTop = Math.max(0, bottom - view_h);
   }
 
-  // Draws the rows in view. `ctx`: { cursor, mode, filtering, index }
-  // (index: the RowList the rows come from, which finds a task's row).
+  // Draws the rows in view. `ctx`: { cursor, mode, filtering, index,
+  // selected } (index: the RowList the rows come from, which finds a task's
+  // row; selected: { from, to }, the rows selected together, or null).
   render(rows, ctx) {
     if (rows !== this.rows || ctx.index.version !== this.version) this.place_all(rows, ctx.index);
     this.rows = rows;
@@ -272,13 +291,25 @@ export class ListView {
       el.setAttribute('aria-level', String(row.depth));
       s.depth = row.depth;
     }
+    const is_cursor = row.key === ctx.cursor;
+    // Selected (highlighted, no caret) or being edited (framed, its caret
+    // in it): one task edited, one or a run of them selected.
+    const sel = ctx.selected;
+    const selected = sel ? index >= sel.from && index <= sel.to : is_cursor && ctx.mode === 'row';
+    const editing = is_cursor && ctx.mode === 'edit';
+    if (s.selected !== selected || s.editing !== editing) {
+      el.classList.toggle('selected', selected);
+      el.classList.toggle('editing', editing);
+      el.setAttribute('aria-selected', String(selected || editing));
+      s.selected = selected;
+      s.editing = editing;
+    }
     const has_children = n.children.length > 0;
     const expanded = has_children && (!n.collapsed || ctx.filtering);
     if (s.node !== n || s.filtering !== ctx.filtering) {
       if (s.text !== n.text) {
         const shown = shown_text(n.text);
         if (p.text.value !== shown) p.text.value = shown;
-        p.text_box.dataset.value = shown;
         s.text = n.text;
       }
       const done = is_done(n);
@@ -319,10 +350,11 @@ export class ListView {
       s.node = n;
       s.filtering = ctx.filtering;
     }
+    this.show_note(el, n.text, editing ? 'edit' : selected ? 'whole' : 'cut');
     const query = ctx.query || '';
-    if (s.marked !== n.text || s.query !== query) {
-      mark_matches(p.marks, shown_text(n.text), query);
-      s.marked = n.text;
+    if (s.marked !== s.laid_out || s.query !== query) {
+      mark_matches(p.marks, s.laid_out, query);
+      s.marked = s.laid_out;
       s.query = query;
     }
     const read_only = ctx.read_only === true || is_cut(n.text);
@@ -330,10 +362,8 @@ export class ListView {
       p.text.readOnly = read_only;
       s.read_only = read_only;
     }
-    const is_cursor = row.key === ctx.cursor;
     if (s.cursor !== is_cursor || s.mode !== ctx.mode) {
       el.classList.toggle('cursor', is_cursor);
-      el.setAttribute('aria-selected', String(is_cursor));
       // One way into the tree from the keyboard: the cursor's text in edit
       // mode, its row otherwise.
       el.tabIndex = is_cursor && ctx.mode === 'row' ? 0 : -1;
@@ -341,5 +371,31 @@ export class ListView {
       s.cursor = is_cursor;
       s.mode = ctx.mode;
     }
+  }
+
+  // Shows the text of task `text` in row `el` for `how`: 'edit' (the field
+  // alone, whole), 'whole' (the first line and the whole note, quieter) or
+  // 'cut' (the first line and the note's first line, marked when there is
+  // more). The box takes the height of what shows; the filter's marks are
+  // laid over it (`laid_out`).
+  show_note(el, text, how) {
+    const s = el._state;
+    const p = el._parts;
+    if (s.note_of === text && s.note_how === how) return;
+    const shown = shown_text(text);
+    const parts = how === 'edit' ? null : note_parts(shown, how === 'cut');
+    const noted = parts !== null && shown.indexOf('\n') >= 0;
+    el.classList.toggle('noted', noted);
+    if (noted) {
+      p.face_first.textContent = parts.first;
+      p.note_text.textContent = parts.note;
+      p.more.hidden = !parts.more;
+      el.classList.toggle('cut-note', how === 'cut');
+    }
+    // A cut note is one line: the box is as tall as the first line and one.
+    s.laid_out = noted && how === 'cut' ? `${parts.first}\n${parts.note}` : shown;
+    p.text_box.dataset.value = noted && how === 'cut' ? `${parts.first}\n.` : shown;
+    s.note_of = text;
+    s.note_how = how;
   }
 }

@@ -1,4 +1,5 @@
-// The view left on each checklist: whether done tasks were hidden, how far
+// The view left on each checklist: whether done tasks were hidden or shown
+// after the open ones, how far
 // the list was scrolled and which task was selected, kept in browser storage
 // by the checklist's path (never in the file nor in the program's settings),
 // for the next time it shows, in this run or a later one. The zoom is kept
@@ -13,14 +14,14 @@ const REMEMBERED = 50; // checklists whose view is kept
 const read_all = (storage) => read_by_path(storage, VIEW_STORAGE_KEY);
 const write_all = (storage, all) => write_by_path(storage, VIEW_STORAGE_KEY, all, REMEMBERED);
 
-// Remembers `view` ({ hide_done, scroll, cursor: a mark as zoom_mark gives,
-// or null }) for the checklist at `path`.
+// Remembers `view` ({ hide_done, done_last, scroll, cursor: a mark as
+// zoom_mark gives, or null }) for the checklist at `path`.
 export function remember_view(storage, path, view) {
   if (!path) return;
   const all = read_all(storage);
   delete all[path];
   all[path] = { hide_done: view.hide_done === true, scroll: Math.max(0, Math.round(view.scroll) || 0),
-                cursor: view.cursor || null };
+                cursor: view.cursor || null, done_last: view.done_last === true };
   write_all(storage, all);
 }
 
@@ -29,7 +30,7 @@ export function recall_view(storage, path) {
   const v = read_all(storage)[path];
   if (!v || typeof v !== 'object') return null;
   return { hide_done: v.hide_done === true, scroll: Number.isFinite(v.scroll) ? v.scroll : 0,
-           cursor: v.cursor && typeof v.cursor === 'object' ? v.cursor : null };
+           cursor: v.cursor && typeof v.cursor === 'object' ? v.cursor : null, done_last: v.done_last === true };
 }
 
 // A checklist renamed: its view follows it to its new path.

@@ -31,8 +31,12 @@ test('the same key does what its place says', () => {
     ['Space', 'edit', null],           // typing a space
     ['Tab', 'edit', 'indent'],
     ['Tab', 'row', 'indent'],          // a selected task indents as one being edited
-    ['Ctrl+C', 'row', 'copy_markdown'],
-    ['Ctrl+C', 'edit', null],          // copying the selected text
+    ['Ctrl+C', 'row', 'copy'],
+    ['Ctrl+C', 'edit', 'copy'],        // the task's own, or (text selected) the text's: clipboard.js
+    ['Ctrl+X', 'edit', null],
+    ['Shift+ArrowDown', 'edit', 'select_down'],
+    ['Ctrl+A', 'row', 'select_all'],
+    ['Ctrl+A', 'edit', null],
     ['Ctrl+Z', 'edit', 'undo'],
     ['Ctrl+Z', 'field', null],         // the filter's own undo
     ['Ctrl+F', 'field', 'filter'],

@@ -34,9 +34,10 @@ test('line breaks from a file stay through edits, and Shift+Enter adds one', asy
   const b = await stacked(page);
   assert.equal(b[1].text, 'line1\nline2\nline3');
   const line = await page.evaluate(() => parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--line-h')));
-  assert.equal(b[1].h, b[0].h + 2 * line, 'three lines tall');
+  assert.equal(b[1].h, b[0].h + line, 'not edited: its first line and one line of its note');
 
   await page.keyboard.press('ArrowDown');      // into the task, the caret at its end
+  assert.equal((await stacked(page))[1].h, b[0].h + 2 * line, 'edited: three lines tall');
   await page.keyboard.type('!');
   assert.equal((await saved(page)).tasks[1].text, 'line1\nline2\r\nline3!', 'only the typed character changed');
   await page.keyboard.press('Shift+Enter');

@@ -32,3 +32,15 @@ export function tasks_from_outline(src) {
   };
   return list();
 }
+
+// The task records an outline with marks describes ("+a%40^(b)": a done,
+// at 40%, collapsed); each task's id is its text without the marks.
+export function tasks_from_marked_outline(src) {
+  const mark = (t) => {
+    const m = /^(\+?)(.*?)(?:%(\d+))?(\^?)$/.exec(t.text);
+    const out = { ...t, id: m[2], text: m[2], done: m[1] === '+', progress: m[3] ? Number(m[3]) : 0,
+                  collapsed: m[4] === '^', children: t.children.map(mark) };
+    return out;
+  };
+  return tasks_from_outline(src).map(mark);
+}

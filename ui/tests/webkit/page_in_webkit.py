@@ -214,11 +214,13 @@ def multi_line_texts(url, results):
               "children": []}]
     page = Page(url, {"state": {"tasks": tasks, "welcomeHintShown": True}})
     page.wait_for("document.documentElement.dataset.ready === 'true'", "the page")
-    check_settled(results, page, "a text of three lines makes a row three lines tall",
-                  "(() => { const r = document.querySelectorAll('#list .row');"
-                  " const line = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--line-h'));"
-                  " return r[1].offsetHeight - r[0].offsetHeight - 2 * line; })()", 0)
+    taller = ("(() => { const r = document.querySelectorAll('#list .row');"
+              " const line = parseFloat(getComputedStyle(document.documentElement).getPropertyValue('--line-h'));"
+              " return (r[1].offsetHeight - r[0].offsetHeight) / line; })()")
+    check_settled(results, page, "a text of three lines, not edited: its first line and one of its note",
+                  taller, 1)
     keys("Down")
+    check_settled(results, page, "edited, its row is three lines tall", taller, 2)
     type_text("!")
     keys("shift+Return")
     type_text("four")

@@ -138,6 +138,8 @@ Json ChecklistApi::duplicate_checklist(const Json* path, const Json* as_template
   return library_.duplicate(path, as_template);
 }
 
+Json ChecklistApi::add_checklist(const Json* name) { return library_.add(name); }
+
 std::vector<TrashedFile> ChecklistApi::list_trashed_checklists() { return library_.trashed(); }
 
 Json ChecklistApi::restore_checklist(const Json* path) { return library_.restore(path); }

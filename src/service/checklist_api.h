@@ -145,6 +145,11 @@ class ChecklistApi {
   // {"ok": true, "path", "name"}. Throws as append_tasks does, or naming the
   // new file when it cannot be written.
   Json duplicate_checklist(const Json* path, const Json* as_template);
+  // Makes a new empty checklist of the name `name` (normalised and numbered
+  // as create_checklist does) in the checklists folder without opening it,
+  // as the place a move takes tasks to: {"ok": true, "path", "name"}. Throws
+  // std::runtime_error naming the path when it cannot be written.
+  Json add_checklist(const Json* name);
   // The checklist files in the desktop's trash, the latest deleted first.
   // Never fails.
   std::vector<TrashedFile> list_trashed_checklists();

@@ -40,6 +40,7 @@ class Library {
   Json append_tasks(const Json* path, const Json* tasks);
   Json remove_tasks(const Json* path, const Json* ids);
   Json duplicate(const Json* path, const Json* as_template);
+  Json add(const Json* name);
   // ChecklistApi::list_trashed_checklists and restore_checklist
   // (library_transfer.cc).
   std::vector<TrashedFile> trashed();

@@ -169,6 +169,19 @@ Json Library::duplicate(const Json* path_value, const Json* as_template) {
   return result;
 }
 
+Json Library::add(const Json* name_value) {
+  const std::string normalized = normalize_checklist_name(name_value);
+  const fs::path path = unique_checklist_path(normalized);
+  const Json name(name_for_file_stem(normalized, path_text(path.stem())));
+  const Document document =
+      sanitize_document_parts(&name, nullptr, nullptr, nullptr, {}, env_.now_ms());
+  write_document_file(path, document);
+  Json result = ok();
+  result["path"] = path_text(path);
+  result["name"] = document.name;
+  return result;
+}
+
 std::vector<TrashedFile> Library::trashed() {
   std::vector<TrashedFile> files;
   for (TrashedFile& file : env_.list_trash()) {

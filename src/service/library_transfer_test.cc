@@ -180,6 +180,14 @@ TEST_F(TransferTest, AMoveWritesTheTargetFirstSoAFailedSecondWriteLosesNothing) 
   EXPECT_EQ(0, remove(api, at("C/Target.tkwl"), Json::array({"id-go"})).value("removed", -1));
   EXPECT_EQ(target, testing::read_text(at("C/Target.tkwl")));
   EXPECT_THROW(remove(api, at("C/Target.tkwl"), Json::array({1})), std::runtime_error);
+
+  // A target of a new name is made first, numbered, and the window stays.
+  const Json name("Target");
+  const Json made = api.add_checklist(&name);
+  EXPECT_EQ((Json{{"ok", true}, {"path", at("C/Target 1.tkwl").string()}, {"name", "Target 1"}}),
+            made);
+  EXPECT_TRUE(read(at("C/Target 1.tkwl")).tasks.empty());
+  EXPECT_EQ(at("C/Source.tkwl"), api.current_document_path());
 }
 
 TEST_F(TransferTest, DuplicateAndTemplateMakeANumberedCopyWithNewIds) {

@@ -147,6 +147,8 @@ std::string ChecklistApi::answer_call(std::string_view operation, std::string_vi
        [](ChecklistApi& api, const Arguments& a) {
          return api.duplicate_checklist(a[0], a[1]).dump();
        }},
+      {"add_checklist",
+       [](ChecklistApi& api, const Arguments& a) { return api.add_checklist(a[0]).dump(); }},
       {"list_trashed_checklists",
        [](ChecklistApi& api, const Arguments&) {
          Json list = Json::array();

@@ -28,6 +28,7 @@ const std::vector<PageOperation>& page_operations() {
       {"append_tasks"},
       {"remove_tasks"},
       {"duplicate_checklist"},
+      {"add_checklist"},
       {"list_trashed_checklists"},
       {"restore_checklist"},
   };

@@ -144,8 +144,8 @@ export class Switcher {
       rows.push({ option: { kind: 'create', name }, content: label(`Create '${name}'`) });
     }
     if (this.mode === 'open') {
-      rows.push({ option: { kind: 'file' }, content: label('Open file…') });
       rows.push({ option: { kind: 'trash' }, content: label('Checklists in the trash…') });
+      rows.push({ option: { kind: 'file' }, content: label('Open file…') });
     }
     this.picker.show(rows);
     this.choose_listed(found);

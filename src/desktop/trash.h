@@ -17,9 +17,9 @@ void move_to_trash(const std::filesystem::path& path);
 
 // A file in the trash: where it came from and when it went.
 struct TrashedFile {
-  std::string id;                    // names it in the trash (its file there)
-  std::filesystem::path original;    // where it was, and goes back to
-  std::int64_t deleted_at_ms = 0;    // epoch ms; 0 when the trash does not say
+  std::string id;                  // names it in the trash (its file there)
+  std::filesystem::path original;  // where it was, and goes back to
+  std::int64_t deleted_at_ms = 0;  // epoch ms; 0 when the trash does not say
   bool operator==(const TrashedFile&) const = default;
 };
 

@@ -80,8 +80,7 @@ Json ok() {
 }  // namespace
 
 Json Library::append_tasks(const Json* path_value, const Json* tasks_value) {
-  const fs::path path =
-      writable_checklist(path_value, "append_tasks", "cannot add tasks to ");
+  const fs::path path = writable_checklist(path_value, "append_tasks", "cannot add tasks to ");
   const std::string failed = "cannot add tasks to " + path_text(path) + ": ";
   if (tasks_value == nullptr || !tasks_value->is_array()) {
     throw std::runtime_error(failed + "append_tasks needs a list of tasks");
@@ -92,7 +91,8 @@ Json Library::append_tasks(const Json* path_value, const Json* tasks_value) {
   std::set<std::string> seen;
   for (const std::string& id : ids) {
     if (id.empty()) throw std::runtime_error(failed + "a task has no id");
-    if (!seen.insert(id).second) throw std::runtime_error(failed + "the id " + id + " is given twice");
+    if (!seen.insert(id).second)
+      throw std::runtime_error(failed + "the id " + id + " is given twice");
   }
   if (tasks.empty()) return ok();
 
@@ -115,8 +115,7 @@ Json Library::append_tasks(const Json* path_value, const Json* tasks_value) {
 }
 
 Json Library::remove_tasks(const Json* path_value, const Json* ids_value) {
-  const fs::path path =
-      writable_checklist(path_value, "remove_tasks", "cannot take tasks out of ");
+  const fs::path path = writable_checklist(path_value, "remove_tasks", "cannot take tasks out of ");
   const std::string failed = "cannot take tasks out of " + path_text(path) + ": ";
   std::set<std::string> ids;
   if (ids_value != nullptr && ids_value->is_array()) {
@@ -143,7 +142,8 @@ Json Library::remove_tasks(const Json* path_value, const Json* ids_value) {
 }
 
 Json Library::duplicate(const Json* path_value, const Json* as_template) {
-  const bool clear = as_template != nullptr && as_template->is_boolean() && as_template->get<bool>();
+  const bool clear =
+      as_template != nullptr && as_template->is_boolean() && as_template->get<bool>();
   const fs::path source =
       writable_checklist(path_value, "duplicate_checklist", "cannot make a copy of ");
   DocumentSync sync(env_);

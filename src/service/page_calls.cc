@@ -136,13 +136,9 @@ std::string ChecklistApi::answer_call(std::string_view operation, std::string_vi
          return api.set_task_done(a[0], a[1], a[2]).dump();
        }},
       {"append_tasks",
-       [](ChecklistApi& api, const Arguments& a) {
-         return api.append_tasks(a[0], a[1]).dump();
-       }},
+       [](ChecklistApi& api, const Arguments& a) { return api.append_tasks(a[0], a[1]).dump(); }},
       {"remove_tasks",
-       [](ChecklistApi& api, const Arguments& a) {
-         return api.remove_tasks(a[0], a[1]).dump();
-       }},
+       [](ChecklistApi& api, const Arguments& a) { return api.remove_tasks(a[0], a[1]).dump(); }},
       {"duplicate_checklist",
        [](ChecklistApi& api, const Arguments& a) {
          return api.duplicate_checklist(a[0], a[1]).dump();

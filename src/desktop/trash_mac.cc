@@ -55,4 +55,13 @@ void move_to_trash(const std::filesystem::path& path) {
   }
 }
 
+// Listing and restoring go through the desktop's own trash window here:
+// the program lists nothing and restores nothing.
+std::vector<TrashedFile> list_trash() { return {}; }
+
+void restore_from_trash(const TrashedFile& file) {
+  throw std::runtime_error("cannot restore " + file.id +
+                           " from the trash: restore it from the desktop's trash");
+}
+
 }  // namespace tickwell

@@ -126,6 +126,24 @@ Json ChecklistApi::set_task_done(const Json* path, const Json* id, const Json* d
   return library_.set_task_done(path, id, done);
 }
 
+Json ChecklistApi::append_tasks(const Json* path, const Json* tasks) {
+  return library_.append_tasks(path, tasks);
+}
+
+Json ChecklistApi::remove_tasks(const Json* path, const Json* ids) {
+  return library_.remove_tasks(path, ids);
+}
+
+Json ChecklistApi::duplicate_checklist(const Json* path, const Json* as_template) {
+  return library_.duplicate(path, as_template);
+}
+
+Json ChecklistApi::add_checklist(const Json* name) { return library_.add(name); }
+
+std::vector<TrashedFile> ChecklistApi::list_trashed_checklists() { return library_.trashed(); }
+
+Json ChecklistApi::restore_checklist(const Json* path) { return library_.restore(path); }
+
 std::optional<ClientState> ChecklistApi::choose_checklist_file() {
   if (window_ == nullptr) throw std::runtime_error("cannot show the file chooser: no window");
   const std::optional<std::string> chosen =

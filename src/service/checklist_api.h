@@ -124,6 +124,40 @@ class ChecklistApi {
   // naming the path or the id when the arguments are wrong, the file is out
   // of reach, not a checklist this program may write, or has no such task.
   Json set_task_done(const Json* path, const Json* id, const Json* done);
+  // Adds `tasks` (an array of task records, with their ids and creation
+  // times as given) to the end of the checklist at `path`, one
+  // list_checklists lists, written as every save is; the window holding that
+  // checklist hears of it as of a change made elsewhere. {"ok": true}.
+  // Throws std::runtime_error naming the path, and writes nothing, when the
+  // arguments are wrong, a task has no id or one given twice, the checklist
+  // already has a task of one of the ids (naming it), or the file is out of
+  // reach or not a checklist this program may write.
+  Json append_tasks(const Json* path, const Json* tasks);
+  // Takes the tasks whose ids are in `ids` (an array of strings), with their
+  // subtasks, out of the checklist at `path`, written as append_tasks
+  // writes: {"ok": true, "removed": how many were found}. Ids it does not
+  // hold are passed over. Throws as append_tasks does.
+  Json remove_tasks(const Json* path, const Json* ids);
+  // Makes a copy of the checklist at `path` (one list_checklists lists) in
+  // the checklists folder, named as a new checklist of its name would be
+  // ("Groceries 1"), its tasks with new ids; `as_template` true: every task
+  // unticked, its progress cleared, made now. The current checklist stays.
+  // {"ok": true, "path", "name"}. Throws as append_tasks does, or naming the
+  // new file when it cannot be written.
+  Json duplicate_checklist(const Json* path, const Json* as_template);
+  // Makes a new empty checklist of the name `name` (normalised and numbered
+  // as create_checklist does) in the checklists folder without opening it,
+  // as the place a move takes tasks to: {"ok": true, "path", "name"}. Throws
+  // std::runtime_error naming the path when it cannot be written.
+  Json add_checklist(const Json* name);
+  // The checklist files in the desktop's trash, the latest deleted first.
+  // Never fails.
+  std::vector<TrashedFile> list_trashed_checklists();
+  // Puts the checklist last moved to the trash from `path` back there (and
+  // among the recent documents when that is outside the checklists folder):
+  // {"ok": true, "path"}. Throws std::runtime_error naming the path when
+  // none from there is in the trash or it cannot be put back.
+  Json restore_checklist(const Json* path);
   // Asks for a checklist file with the window's file chooser and opens it as
   // open_checklist does; nullopt when the user cancels. Throws
   // std::runtime_error when no window is bound, no chooser can be shown, or

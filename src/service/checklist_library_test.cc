@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "desktop/trash.h"
@@ -228,6 +229,31 @@ TEST_F(LibraryTest, DeleteMovesToTheTrashAndShowsWhatComesNext) {
   EXPECT_TRUE(fs::exists(at("C/Checklist.tkwl")));
   EXPECT_TRUE(fs::exists(at("C/Broken.tkwl")));  // an unreadable file is never opened
   EXPECT_EQ(at("C/Checklist.tkwl").string(), stored_settings().recent_files.front());
+
+  // The trash lists each with where it was, and puts one back there.
+  const std::vector<TrashedFile> in_trash = list_trash();
+  const auto trashed = [&](const fs::path& original) {
+    const auto found = std::find_if(in_trash.begin(), in_trash.end(),
+                                    [&](const TrashedFile& f) { return f.original == original; });
+    if (found == in_trash.end()) throw std::runtime_error("not in the trash: " + original.string());
+    return *found;
+  };
+  const TrashedFile old = trashed(at("C/Old.tkwl"));
+  EXPECT_GT(old.deleted_at_ms, 0);
+  restore_from_trash(old);
+  EXPECT_NE(std::string::npos, testing::read_text(at("C/Old.tkwl")).find("\"old\""));
+  EXPECT_FALSE(fs::exists(trash / "info" / "Old.tkwl.trashinfo"));
+  EXPECT_THROW(restore_from_trash(old), std::runtime_error);
+  // A file made at its place since stays, and the trash keeps the other.
+  write_document(at("C/Newer.tkwl"), 9'000, {task("made since")});
+  try {
+    restore_from_trash(trashed(at("C/Newer.tkwl")));
+    ADD_FAILURE() << "restored over a file";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string::npos, std::string(e.what()).find("already there")) << e.what();
+  }
+  EXPECT_NE(std::string::npos, testing::read_text(at("C/Newer.tkwl")).find("made since"));
+  EXPECT_TRUE(fs::exists(trash / "files" / "Newer.tkwl"));
 }
 
 TEST_F(LibraryTest, DeleteRefusesAndKeepsTheFile) {

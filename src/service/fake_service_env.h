@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -41,10 +44,16 @@ class FakeEnv : public ServiceEnv {
                                     const std::filesystem::path& to, std::error_code& ec)>;
   // How a file is renamed; nullptr: std::filesystem::rename.
   Rename rename;
-  // How a file goes to the trash; nullptr: it is taken away (removed) and
-  // its path recorded in `trashed`.
+  // How a file goes to the trash; nullptr: it is taken away (its content
+  // kept in `trash_bin`, so that it can be restored) and its path recorded
+  // in `trashed`.
   std::function<void(const std::filesystem::path&)> trash;
   std::vector<std::filesystem::path> trashed;
+  struct Binned {
+    TrashedFile file;
+    std::string bytes;
+  };
+  std::vector<Binned> trash_bin;
   // The platform whose rules decide what is announced, and the shell that
   // hears it (on Windows only, as announce_recent_document does).
   Platform platform = Platform::other;
@@ -72,8 +81,34 @@ class FakeEnv : public ServiceEnv {
   }
   void move_to_trash(const std::filesystem::path& path) override {
     if (trash) return trash(path);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    in.close();
     std::filesystem::remove(path);
     trashed.push_back(path);
+    const std::string id = path_text(path.filename()) + "." + std::to_string(trash_bin.size());
+    trash_bin.push_back({{id, path, now_ms()}, bytes.str()});
+  }
+  std::vector<TrashedFile> list_trash() override {
+    std::vector<TrashedFile> files;
+    for (const Binned& binned : trash_bin) files.push_back(binned.file);
+    return files;
+  }
+  void restore_from_trash(const TrashedFile& file) override {
+    for (auto it = trash_bin.begin(); it != trash_bin.end(); ++it) {
+      if (it->file != file) continue;
+      if (path_exists(file.original)) {
+        throw std::runtime_error("cannot restore " + path_text(file.original) +
+                                 " from the trash: a file is already there");
+      }
+      std::ofstream out(file.original, std::ios::binary);
+      out << it->bytes;
+      trash_bin.erase(it);
+      return;
+    }
+    throw std::runtime_error("cannot restore " + path_text(file.original) +
+                             " from the trash: it is no longer in the trash");
   }
   void announce_recent_document(const std::filesystem::path& path) override {
     tickwell::announce_recent_document(platform, path, &shell);

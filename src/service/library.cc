@@ -138,12 +138,10 @@ bool Library::move_to_trash(const Json* path_value) {
 
 std::vector<DatedTask> Library::dated_tasks() { return summaries_.dated_tasks(list()); }
 
-Json Library::set_task_done(const Json* path_value, const Json* id, const Json* done) {
-  const fs::path path = checklist_path_argument(path_value, "set_task_done");
-  if (id == nullptr || !id->is_string() || done == nullptr || !done->is_boolean()) {
-    throw std::runtime_error("set_task_done needs a path, a task id and true or false");
-  }
-  const std::string failed = "cannot tick a task in " + path_text(path) + ": ";
+fs::path Library::writable_checklist(const Json* path_value, const char* operation,
+                                     const std::string& failed_start) {
+  const fs::path path = checklist_path_argument(path_value, operation);
+  const std::string failed = failed_start + path_text(path) + ": ";
   if (const auto problem = not_a_checklist_file(path)) throw std::runtime_error(failed + *problem);
   bool within_reach = false;
   for (const fs::path& listed : paths()) within_reach = within_reach || same_file(listed, path);
@@ -157,6 +155,16 @@ Json Library::set_task_done(const Json* path_value, const Json* id, const Json* 
       throw std::runtime_error("Tickwell will not write " + path_text(path) + ": " + kind.reason);
     }
   }
+  return path;
+}
+
+Json Library::set_task_done(const Json* path_value, const Json* id, const Json* done) {
+  if (id == nullptr || !id->is_string() || done == nullptr || !done->is_boolean()) {
+    checklist_path_argument(path_value, "set_task_done");
+    throw std::runtime_error("set_task_done needs a path, a task id and true or false");
+  }
+  const fs::path path = writable_checklist(path_value, "set_task_done", "cannot tick a task in ");
+  const std::string failed = "cannot tick a task in " + path_text(path) + ": ";
   // Written as every save is: another writer's change that lands meanwhile
   // (the window holding this checklist, too) is merged, never replaced; that
   // window hears of it as of any change made elsewhere.

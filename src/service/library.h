@@ -35,8 +35,23 @@ class Library {
   // ChecklistApi::list_dated_tasks and set_task_done.
   std::vector<DatedTask> dated_tasks();
   Json set_task_done(const Json* path, const Json* id, const Json* done);
+  // ChecklistApi::append_tasks, remove_tasks and duplicate_checklist
+  // (library_transfer.cc).
+  Json append_tasks(const Json* path, const Json* tasks);
+  Json remove_tasks(const Json* path, const Json* ids);
+  Json duplicate(const Json* path, const Json* as_template);
+  Json add(const Json* name);
+  // ChecklistApi::list_trashed_checklists and restore_checklist
+  // (library_transfer.cc).
+  std::vector<TrashedFile> trashed();
+  Json restore(const Json* path);
 
  private:
+  // The checklist file `path_value` names, checked for a change by
+  // `operation`: a checklist file within reach that this program may write.
+  // Throws std::runtime_error starting with `failed` and saying why.
+  std::filesystem::path writable_checklist(const Json* path_value, const char* operation,
+                                           const std::string& failed_start);
   // The checklist files list() summarises, each file once.
   std::vector<std::filesystem::path> paths() const;
   // list(), with the task texts kept for a search when `for_search`.

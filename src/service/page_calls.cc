@@ -135,6 +135,30 @@ std::string ChecklistApi::answer_call(std::string_view operation, std::string_vi
        [](ChecklistApi& api, const Arguments& a) {
          return api.set_task_done(a[0], a[1], a[2]).dump();
        }},
+      {"append_tasks",
+       [](ChecklistApi& api, const Arguments& a) { return api.append_tasks(a[0], a[1]).dump(); }},
+      {"remove_tasks",
+       [](ChecklistApi& api, const Arguments& a) { return api.remove_tasks(a[0], a[1]).dump(); }},
+      {"duplicate_checklist",
+       [](ChecklistApi& api, const Arguments& a) {
+         return api.duplicate_checklist(a[0], a[1]).dump();
+       }},
+      {"add_checklist",
+       [](ChecklistApi& api, const Arguments& a) { return api.add_checklist(a[0]).dump(); }},
+      {"list_trashed_checklists",
+       [](ChecklistApi& api, const Arguments&) {
+         Json list = Json::array();
+         for (const TrashedFile& file : api.list_trashed_checklists()) {
+           list.push_back({{"path", path_text(file.original)},
+                           {"name", path_text(file.original.stem())},
+                           {"deletedAt", file.deleted_at_ms}});
+         }
+         std::string text;
+         detail::append_compact(text, list);
+         return text;
+       }},
+      {"restore_checklist",
+       [](ChecklistApi& api, const Arguments& a) { return api.restore_checklist(a[0]).dump(); }},
       {"refresh_state",
        [](ChecklistApi& api, const Arguments&) { return api.refresh_state().dump(); }},
       {"list_history",

@@ -25,6 +25,12 @@ const std::vector<PageOperation>& page_operations() {
       {"restore_version"},
       {"list_dated_tasks"},
       {"set_task_done"},
+      {"append_tasks"},
+      {"remove_tasks"},
+      {"duplicate_checklist"},
+      {"add_checklist"},
+      {"list_trashed_checklists"},
+      {"restore_checklist"},
   };
   return operations;
 }

@@ -21,6 +21,8 @@ class RealServiceEnv final : public ServiceEnv {
     std::filesystem::rename(from, to, ec);
   }
   void move_to_trash(const std::filesystem::path& path) override { tickwell::move_to_trash(path); }
+  std::vector<TrashedFile> list_trash() override { return tickwell::list_trash(); }
+  void restore_from_trash(const TrashedFile& file) override { tickwell::restore_from_trash(file); }
   void announce_recent_document(const std::filesystem::path& path) override {
     tickwell::announce_recent_document(native_platform(), path, native_recent_documents_shell());
   }

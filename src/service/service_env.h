@@ -12,6 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <vector>
+
+#include "desktop/trash.h"
 
 namespace tickwell {
 
@@ -26,6 +29,12 @@ class ServiceEnv {
   // Moves the file at `path` to the desktop's trash (desktop/trash.h). Throws
   // std::runtime_error naming the path when it cannot; the file then stays.
   virtual void move_to_trash(const std::filesystem::path& path) = 0;
+  // The files in the desktop's trash (desktop/trash.h); never fails.
+  virtual std::vector<TrashedFile> list_trash() = 0;
+  // Puts a file list_trash gave back where it came from. Throws
+  // std::runtime_error naming the path when it cannot (gone from the trash,
+  // a file already at its place); the trash then keeps it.
+  virtual void restore_from_trash(const TrashedFile& file) = 0;
   // Tells the desktop's recent-documents list about `path` (on Windows; a
   // no-op elsewhere). Never fails.
   virtual void announce_recent_document(const std::filesystem::path& path) = 0;

@@ -10,6 +10,7 @@ import { next_status_theme } from './status_bar.js';
 import { display_text, stored_index } from './line_breaks.js';
 import { day_text, local_day, read_task_tokens, repeated_text } from './task_tokens.js';
 import { SELECTION_ACTIONS } from './selection_actions.js';
+import { tasks_to_move } from './move_tasks.js';
 
 // Ticks or unticks a task; a repeating one (rec:) ticked moves to its next
 // day instead, its branch unticked, and says when it comes back.
@@ -288,6 +289,11 @@ export const ACTIONS = {
   hide_done(app) { app.filter_bar.set_hide_done(!app.hide_done); return true; },
   new_checklist(app) { app.name_form.open('create'); return true; },
   switcher(app) { app.switcher.open(); return true; },
+  move_to(app) {
+    if (!app.editable()) return true;
+    app.switcher.open_move(tasks_to_move(app));
+    return true;
+  },
   search_all(app) { app.search.open(); return true; },
   agenda(app) { app.agenda.open(); return true; },
   version_history(app) { app.versions.open(); return true; },
@@ -297,6 +303,8 @@ export const ACTIONS = {
   pick_open: (app) => with_picker(app, (p) => p.act('pick_open')),
   pick_rename: (app) => with_picker(app, (p) => p.act('pick_rename')),
   pick_trash: (app) => with_picker(app, (p) => p.act('pick_trash')),
+  pick_duplicate: (app) => with_picker(app, (p) => p.act('pick_duplicate')),
+  pick_template: (app) => with_picker(app, (p) => p.act('pick_template')),
   pick_tick: (app) => with_picker(app, (p) => p.act('pick_tick')),
   pick_close: (app) => with_picker(app, (p) => p.close()),
   rename(app) { app.name_form.open('rename'); return true; },

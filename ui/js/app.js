@@ -22,6 +22,7 @@ import { Notices, message_of } from './notices.js';
 import { NameForm } from './name_form.js';
 import { Choice } from './choice.js';
 import { Switcher } from './switcher.js';
+import { move_tasks } from './move_tasks.js';
 import { SearchAll } from './search_all.js';
 import { Agenda } from './agenda.js';
 import { local_day, resolve_quick_days } from './task_tokens.js';
@@ -117,7 +118,8 @@ export class App {
       rename_shown: () => this.name_form.open('rename'),
       checklists_known: (known) => this.checklists_known(known),
       show_alert: (message) => this.show_alert(message),
-      flash: (message) => this.flash(message),
+      flash: (message, undo = null) => this.notices.flash(message, undo),
+      move_to: (ids, target) => move_tasks(this, ids, target),
     };
     this.switcher = new Switcher(this.pickers);
     this.search = new SearchAll(this);

@@ -27,6 +27,12 @@ export const OPERATIONS = [
   'restore_version',       // (id)
   'list_dated_tasks',      // (): [{path, checklistName, id, text, due, parents}], by due
   'set_task_done',         // (path, id, done): {ok, repeated?}
+  'append_tasks',          // (path, tasks): {ok}; refused naming an id the checklist holds
+  'remove_tasks',          // (path, ids): {ok, removed}
+  'add_checklist',         // (name): {ok, path, name}, not opened
+  'duplicate_checklist',   // (path, as_template): {ok, path, name}
+  'list_trashed_checklists', // (): [{path, name, deletedAt}], latest first
+  'restore_checklist',     // (path): {ok, path}
   'sync_window_layout',    // (show_shortcuts)
 ];
 

@@ -31,6 +31,7 @@ export const KEYMAP = [
   { group: 'Arrange', action: 'toggle_collapse', keys: ['Ctrl+.'], scope: 'task', label: 'Collapse or expand the task', menu: 'Collapse or expand' },
   { group: 'Arrange', action: 'toggle_all', keys: ['Ctrl+Shift+.'], scope: 'page', label: 'Collapse or expand all' },
   { group: 'Arrange', action: 'task_menu', keys: ['Shift+F10', 'ContextMenu'], scope: 'task', label: 'The task\'s menu' },
+  { group: 'Arrange', action: 'move_to', keys: ['Ctrl+M'], scope: 'task', label: 'Move the task to another checklist', menu: 'Move to…' },
   { group: 'Arrange', action: 'copy_markdown', keys: ['Ctrl+Shift+C'], scope: 'task', label: 'Copy the branch as a Markdown checklist', menu: 'Copy as Markdown' },
   { group: 'Arrange', action: 'duplicate', keys: [], scope: 'task', label: 'Duplicate the task with its subtasks, below itself', menu: 'Duplicate' },
   { group: 'Arrange', action: 'sort_branch', keys: ['Alt+S'], scope: 'task', label: 'Sort the subtasks: A–Z, open first, by due date or by priority', menu: 'Sort subtasks…' },
@@ -69,7 +70,7 @@ export const KEYMAP = [
   { group: 'Move around', action: 'hide_done', keys: ['Ctrl+H'], scope: 'global', label: 'Hide or show completed tasks' },
   { group: 'Move around', action: 'done_last', keys: ['Ctrl+Shift+D'], scope: 'page', label: 'Done tasks at the bottom (the view only: the file keeps its order)' },
 
-  { group: 'Checklists', action: 'switcher', keys: ['Ctrl+O', 'Ctrl+P'], scope: 'global', label: 'Open another checklist: type to find it, or to name a new one' },
+  { group: 'Checklists', action: 'switcher', keys: ['Ctrl+O'], scope: 'global', label: 'Open another checklist: type to find it, or to name a new one' },
   { group: 'Checklists', action: 'search_all', keys: ['Ctrl+Shift+F'], scope: 'global', label: 'Search the tasks of every checklist' },
   { group: 'Checklists', action: 'agenda', keys: ['Ctrl+Shift+A'], scope: 'global', label: 'Agenda: the tasks with a due day in every checklist' },
   { group: 'Checklists', action: 'version_history', keys: ['Ctrl+Shift+H'], scope: 'global', label: 'History: earlier versions of the checklist, to restore one' },
@@ -86,6 +87,8 @@ export const KEYMAP = [
   { group: 'Checklists', action: 'pick_restore', keys: ['Enter'], scope: 'picker', label: 'In the history: restore that version (Ctrl+Z takes it back)', hint: 'restores', in: ['history'], display_only: true },
   { group: 'Checklists', action: 'pick_rename', keys: ['F2'], scope: 'picker', label: 'In the switcher: rename the checklist', hint: 'renames', in: ['switcher'] },
   { group: 'Checklists', action: 'pick_trash', keys: ['Ctrl+Delete'], scope: 'picker', label: 'In the switcher: move the checklist to the trash', hint: 'moves to the trash', in: ['switcher'] },
+  { group: 'Checklists', action: 'pick_duplicate', keys: ['Ctrl+D'], scope: 'picker', label: 'In the switcher: duplicate the checklist', hint: 'duplicates', in: ['switcher'] },
+  { group: 'Checklists', action: 'pick_template', keys: ['Ctrl+T'], scope: 'picker', label: 'In the switcher: use the checklist as a template (a copy, all unticked)', hint: 'uses as template', in: ['switcher'] },
   { group: 'Checklists', action: 'pick_close', keys: ['Escape'], scope: 'picker', label: 'In the switcher, the search, the agenda or the history: close', hint: 'closes', in: ['switcher', 'search', 'agenda', 'history'] },
 
   { group: 'View', action: 'shortcuts', keys: ['Ctrl+/', 'F1'], scope: 'global', label: 'Show or hide these shortcuts' },

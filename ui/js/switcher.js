@@ -1,8 +1,11 @@
-// The quick switcher (Ctrl+O or Ctrl+P): every checklist within reach, found
-// by typing part of its name, most recently changed first, each with its
-// done and total count and when it last changed. Enter opens the one
-// chosen; the same list makes a checklist of the name typed, renames (F2),
-// moves one to the trash (Ctrl+Delete), and opens a file from anywhere.
+// The quick switcher (Ctrl+O): every checklist within reach, found by typing
+// part of its name, most recently changed first, each with its done and
+// total count and when it last changed. Enter opens the one chosen; the same
+// list makes a checklist of the name typed, renames (F2), copies one (Ctrl+D,
+// or Ctrl+T for a fresh start from it as a template), moves one to the trash
+// (Ctrl+Delete, with Undo), lists those in the trash to restore one, and
+// opens a file from anywhere. In "Move to" mode (Ctrl+M) Enter moves the
+// cursor's tasks to the checklist chosen, or to a new one of the name typed.
 
 import { Picker } from './picker.js';
 import { message_of } from './notices.js';
@@ -47,7 +50,8 @@ export class Switcher {
   // failed)` (the checklist `call` gives shown), `rename_shown()`,
   // `while_busy(work)` (no other change to the checklists meanwhile),
   // `checklists_known({ gone, listed })` (what is known of the checklists
-  // there are), `show_alert(message)` and `flash(message)`.
+  // there are), `show_alert(message)`, `flash(message, undo)` and
+  // `move_to(ids, target)` (move_tasks.js).
   constructor(page) {
     this.page = page;
     this.picker = new Picker(page, 'switcher', {
@@ -57,18 +61,30 @@ export class Switcher {
     this.entries = null;  // what list_checklists gave, or null while it is on its way
     this.asked = 0;       // the latest listing asked for
     this.open_when_listed = false;  // Enter came before the list
+    this.mode = 'open';  // or 'move' (the ids in `moving`) or 'trash'
+    this.moving = [];
+    this.then_choose = null;  // { index } or { path } to choose once listed
   }
 
   bind() {
     this.picker.bind();
   }
 
-  open() {
+  open(mode = 'open', moving = []) {
     if (this.page.busy()) return;
+    this.mode = mode;
+    this.moving = moving;
     this.entries = null;
     this.open_when_listed = false;
+    this.then_choose = null;
+    this.picker.input.placeholder = mode === 'move' ? 'Move to checklist…' : mode === 'trash' ? 'In the trash…' : 'Checklist name…';
     this.picker.open('');
     this.reload();
+  }
+
+  // "Move to": the checklists to move the tasks of `ids` to.
+  open_move(ids) {
+    if (ids.length) this.open('move', ids);
   }
 
   // Asks the program for the checklists again and shows them.
@@ -76,13 +92,15 @@ export class Switcher {
     const asked = ++this.asked;
     let entries;
     try {
-      entries = await this.page.program.list_checklists();
+      entries = this.mode === 'trash'
+        ? await this.page.program.list_trashed_checklists()
+        : await this.page.program.list_checklists();
     } catch (e) {
       this.picker.close();
       this.page.show_alert(`The checklists could not be listed: ${message_of(e)}`);
       return;
     }
-    if (Array.isArray(entries)) {
+    if (Array.isArray(entries) && this.mode !== 'trash') {
       this.page.checklists_known({ listed: entries.filter((e) => e && typeof e.path === 'string').map((e) => e.path) });
     }
     if (asked !== this.asked || !this.picker.is_open()) return;
@@ -97,30 +115,57 @@ export class Switcher {
   show(query) {
     if (this.entries === null) return;
     const doc = this.page.doc;
+    const label = (text) => {
+      const span = doc.createElement('span');
+      span.className = 'picker-main';
+      span.textContent = text;
+      return span;
+    };
     let entries = this.entries;
-    if (!query.trim()) {
+    // A move goes to another checklist that can be read.
+    if (this.mode === 'move') entries = entries.filter((e) => !e.current && !e.unreadable);
+    if (!query.trim() && this.mode === 'open') {
       const last = (e) => (e.current ? 2 : e.unreadable ? 1 : 0);
       entries = [...entries].sort((a, b) => last(a) - last(b));
     }
     const rows = rank(entries, query).map(({ item, marks }) => ({
-      option: { kind: 'checklist', entry: item },
+      option: { kind: this.mode === 'trash' ? 'trashed' : 'checklist', entry: item },
       content: this.entry_content(item, marks),
     }));
+    const found = rows.length;
     const name = query.trim();
-    if (name && !this.entries.some((e) => name_key(e.name) === name_key(name))) {
-      const label = doc.createElement('span');
-      label.className = 'picker-main';
-      label.textContent = `Create '${name}'`;
-      rows.push({ option: { kind: 'create', name }, content: label });
+    if (this.mode === 'move') {
+      const n = this.moving.length;
+      rows.unshift({ heading: `Move ${n === 1 ? 'the task' : `${n} tasks`} to…` });
+    } else if (this.mode === 'trash') {
+      rows.unshift({ heading: rows.length ? 'In the trash: Enter restores' : 'No checklist is in the trash' });
     }
-    const file = doc.createElement('span');
-    file.className = 'picker-main';
-    file.textContent = 'Open file…';
-    rows.push({ option: { kind: 'file' }, content: file });
+    if (this.mode !== 'trash' && name && !this.entries.some((e) => name_key(e.name) === name_key(name))) {
+      rows.push({ option: { kind: 'create', name }, content: label(`Create '${name}'`) });
+    }
+    if (this.mode === 'open') {
+      rows.push({ option: { kind: 'trash' }, content: label('Checklists in the trash…') });
+      rows.push({ option: { kind: 'file' }, content: label('Open file…') });
+    }
     this.picker.show(rows);
+    this.choose_listed(found);
     if (this.open_when_listed) {
       this.open_when_listed = false;
       this.act('pick_open', this.picker.current());
+    }
+  }
+
+  // After a delete, a copy or a restore: the choice goes to a neighbour of
+  // the checklist that went, or to the one made, never to "Create".
+  choose_listed(found) {
+    const wanted = this.then_choose;
+    this.then_choose = null;
+    if (!wanted) return;
+    if (wanted.path !== undefined) {
+      const i = this.picker.options.findIndex((o) => o.entry && o.entry.path === wanted.path);
+      if (i >= 0) this.picker.choose(i);
+    } else {
+      this.picker.choose(found ? Math.min(wanted.index, found - 1) : -1);
     }
   }
 
@@ -133,6 +178,12 @@ export class Switcher {
     const meta = doc.createElement('span');
     meta.className = 'picker-meta';
     const parts = [];
+    if (this.mode === 'trash') {
+      parts.push(`deleted ${entry.deletedAt ? when_changed(entry.deletedAt) : ''}`.trim());
+      meta.textContent = parts.join(' · ');
+      row.append(name, meta);
+      return row;
+    }
     if (entry.current) parts.push('open');
     if (entry.unreadable) parts.push('cannot be read');
     else parts.push(`${entry.done}/${entry.tasks}`);
@@ -149,9 +200,64 @@ export class Switcher {
       return;
     }
     if (!option) return;
-    if (name === 'pick_open') this.open_option(option);
-    else if (name === 'pick_trash' && option.kind === 'checklist') this.trash(option.entry);
-    else if (name === 'pick_rename' && option.kind === 'checklist') this.rename(option.entry);
+    if (name === 'pick_open' && this.mode === 'move') this.move_to(option);
+    else if (name === 'pick_open' && this.mode === 'trash') this.restore(option.entry);
+    else if (name === 'pick_open') this.open_option(option);
+    if (this.mode !== 'open' || option.kind !== 'checklist') return;
+    if (name === 'pick_trash') this.trash(option.entry);
+    else if (name === 'pick_rename') this.rename(option.entry);
+    else if (name === 'pick_duplicate') this.duplicate(option.entry, false);
+    else if (name === 'pick_template') this.duplicate(option.entry, true);
+  }
+
+  move_to(option) {
+    const target = option.kind === 'create' ? { create: option.name }
+      : option.kind === 'checklist' ? { path: option.entry.path, name: option.entry.name } : null;
+    if (!target) return;
+    this.picker.close(false);
+    this.page.move_to(this.moving, target);
+  }
+
+  // A copy of the checklist (`fresh`: unticked, as from a template), chosen
+  // in the list once made.
+  async duplicate(entry, fresh) {
+    const page = this.page;
+    await page.while_busy(async () => {
+      try {
+        const made = await page.program.duplicate_checklist(entry.path, fresh);
+        this.then_choose = { path: made.path };
+        page.flash(fresh ? `Made “${made.name}” from “${entry.name}”, all unticked` : `Made “${made.name}”, a copy of “${entry.name}”`);
+      } catch (e) {
+        page.show_alert(`The checklist could not be copied: ${message_of(e)}`);
+      }
+    });
+    if (this.picker.is_open()) {
+      this.picker.input.focus();
+      this.reload();
+    }
+  }
+
+  // Puts a checklist back from the trash; the list goes back to the
+  // checklists, with that one chosen.
+  async restore(entry) {
+    const page = this.page;
+    await page.while_busy(async () => {
+      try {
+        await page.program.restore_checklist(entry.path);
+        page.checklists_known({ listed: [entry.path] });
+        page.flash(`Restored “${entry.name}”`);
+        this.mode = 'open';
+        this.then_choose = { path: entry.path };
+        this.picker.input.placeholder = 'Checklist name…';
+        this.picker.input.value = '';
+      } catch (e) {
+        page.show_alert(`The checklist could not be restored: ${message_of(e)}`);
+      }
+    });
+    if (this.picker.is_open()) {
+      this.picker.input.focus();
+      this.reload();
+    }
   }
 
   open_option(option) {
@@ -168,6 +274,8 @@ export class Switcher {
       page.change_checklist(() => program.create_checklist(option.name), 'The new checklist could not be made');
     } else if (option.kind === 'file') {
       page.change_checklist(() => program.choose_checklist_file(), 'The file could not be opened');
+    } else if (option.kind === 'trash') {
+      this.open('trash');
     }
   }
 
@@ -186,21 +294,24 @@ export class Switcher {
   // program opens instead is shown; another goes at once.
   async trash(entry) {
     const page = this.page;
+    const undo = () => this.untrash(entry);
     if (entry.current) {
       this.picker.close(false);
       const next = await page.change_checklist(() => page.program.delete_checklist(entry.path),
         'The checklist could not be moved to the trash');
       if (next) {
         page.checklists_known({ gone: [entry.path] });
-        page.flash('Moved to trash');
+        page.flash(`Moved “${entry.name}” to the trash`, undo);
       }
       return;
     }
+    const index = this.picker.chosen;
     await page.while_busy(async () => {
       try {
         await page.program.delete_checklist(entry.path);
         page.checklists_known({ gone: [entry.path] });
-        page.flash('Moved to trash');
+        page.flash(`Moved “${entry.name}” to the trash`, undo);
+        this.then_choose = { index };
       } catch (e) {
         page.show_alert(`The checklist could not be moved to the trash: ${message_of(e)}`);
       }
@@ -209,5 +320,29 @@ export class Switcher {
       this.picker.input.focus();
       this.reload();
     }
+  }
+
+  // Undo of a move to the trash: the file comes back, and shows again when
+  // it was the one shown.
+  async untrash(entry) {
+    const page = this.page;
+    if (entry.current) {
+      await page.change_checklist(async () => {
+        await page.program.restore_checklist(entry.path);
+        return page.program.open_checklist(entry.path);
+      }, 'The checklist could not be restored');
+      page.checklists_known({ listed: [entry.path] });
+      return;
+    }
+    await page.while_busy(async () => {
+      try {
+        await page.program.restore_checklist(entry.path);
+        page.checklists_known({ listed: [entry.path] });
+        page.flash(`Restored “${entry.name}”`);
+      } catch (e) {
+        page.show_alert(`The checklist could not be restored: ${message_of(e)}`);
+      }
+    });
+    if (this.picker.is_open()) this.reload();
   }
 }

@@ -47,11 +47,11 @@ test('the switcher: most recent first with counts, found by typing, Enter saves 
   await page.waitForSelector('#switcher .picker-option');
   assert.deepEqual(await choices(page), [
     'Weekly plan1/2 · 5 min ago', 'Trip0/1 · 3 h ago', 'Brokencannot be read · 4 h ago',
-    'Groceriesopen · 0/1 · 1 h ago', 'Open file…',
+    'Groceriesopen · 0/1 · 1 h ago', 'Checklists in the trash…', 'Open file…',
   ]);
   assert.equal(await chosen(page), 'Weekly plan1/2 · 5 min ago', 'Enter goes to the one used before');
   await page.keyboard.type('trp');
-  assert.deepEqual(await choices(page), ['Trip0/1 · 3 h ago', "Create 'trp'", 'Open file…']);
+  assert.deepEqual(await choices(page), ['Trip0/1 · 3 h ago', "Create 'trp'", 'Checklists in the trash…', 'Open file…']);
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#switcher mark')].map((m) => m.textContent)),
     ['Tr', 'p']);
   await page.keyboard.press('Enter');
@@ -67,8 +67,8 @@ test('the switcher: most recent first with counts, found by typing, Enter saves 
   assert.equal(state.documentPath, at('Trip'));
   assert.equal(state.tasks[0].text, 'passport and visa');
 
-  // Ctrl+P opens it too; Escape closes it and gives the keyboard back.
-  await page.keyboard.press('Control+p');
+  // Escape closes it and gives the keyboard back.
+  await page.keyboard.press('Control+o');
   await page.waitForSelector('#switcher .picker-option');
   await page.keyboard.press('Escape');
   assert.equal(await page.isHidden('#switcher'), true);
@@ -94,7 +94,7 @@ test('the switcher makes, renames, moves to the trash, opens a file, and says wh
   // Another checklist goes to the trash; the list stays open without it.
   await switcher('trip');
   await page.keyboard.press('Control+Delete');
-  await page.waitForFunction(() => document.getElementById('copy-note').textContent === 'Moved to trash');
+  await page.waitForFunction(() => document.getElementById('copy-note').textContent === 'Moved “Trip” to the trash Undo');
   await page.waitForFunction(() => ![...document.querySelectorAll('#switcher .picker-option')].some((e) => e.textContent.startsWith('Trip')));
   assert.deepEqual(await page.evaluate(() => window.__fake.trash), [at('Trip')]);
   assert.equal(await page.title(), 'Camping - Tickwell');
@@ -104,7 +104,7 @@ test('the switcher makes, renames, moves to the trash, opens a file, and says wh
   await switcher('camping');
   await page.keyboard.press('Control+Delete');
   await title_is(page, 'Weekly plan - Tickwell');
-  assert.equal(await page.textContent('#copy-note'), 'Moved to trash');
+  assert.equal(await page.textContent('#copy-note'), 'Moved “Camping” to the trash Undo');
   assert.deepEqual(await page.evaluate(() => window.__fake.trash), [at('Trip'), at('Camping')]);
 
   // F2 renames the one chosen, opening it first.
@@ -253,10 +253,10 @@ test('a new checklist named as one that exists offers to open that one instead',
   // The shortcuts panel lists the new keys from the same table.
   await page.keyboard.press('F1');
   const panel = await page.textContent('#shortcuts');
-  for (const combo of ['Ctrl+O', 'Ctrl+P', 'Ctrl+Shift+F', 'Ctrl+Delete', 'Ctrl+Shift+M']) {
+  for (const combo of ['Ctrl+O', 'Ctrl+M', 'Ctrl+Shift+F', 'Ctrl+Delete', 'Ctrl+Shift+M']) {
     assert.ok(panel.includes(combo), `panel lists ${combo}`);
   }
-  assert.equal(await page.textContent('#switcher-keys'), 'Enter opens · F2 renames · Ctrl+Delete moves to the trash · Escape closes');
+  assert.equal(await page.textContent('#switcher-keys'), 'Enter opens · F2 renames · Ctrl+Delete moves to the trash · Ctrl+D duplicates · Ctrl+T uses as template · Escape closes');
   await clean(o);
 });
 

@@ -121,6 +121,8 @@ function installFakeBridge(config) {
     merge_on_save: null,
     files,
     trash: [],          // paths moved to the trash, in order
+    trashed: [],        // { path, file, deletedAt } still in the trash, to restore
+    fail_appends: config.fail_appends || null, // message to fail append_tasks with
     chosen_file: config.chosen_file || null, // what the file chooser gives: a path of `files`, or null
     status: config.document_status || { readOnly: false, message: '' },
     settings_saves: [], // every state passed to save_settings, as sent
@@ -361,6 +363,7 @@ function installFakeBridge(config) {
         if (!files.get(path).listed) {
           throw new Error(`cannot move ${path} to the trash: it is neither in the checklists folder ${folder} nor a recent checklist`);
         }
+        fake.trashed.push({ path, file: files.get(path), deletedAt: now() });
         files.delete(path);
         fake.trash.push(path);
         if (path !== fake.state.documentPath) return copy(fake.state);
@@ -446,6 +449,79 @@ function installFakeBridge(config) {
         const set = (t) => { t.done = done; t.progress = done ? 100 : 0; (t.children || []).forEach(set); };
         set(task);
         return { ok: true };
+      });
+    },
+    // Tasks added to the end of a listed checklist, refused (naming the id)
+    // when it holds one of their ids; the open checklist hears of it as of
+    // a change made elsewhere.
+    append_tasks(path, tasks) {
+      fake.calls.push(['append_tasks', path, copy(tasks)]);
+      return later(5, () => {
+        if (fake.fail_appends) throw new Error(fake.fail_appends);
+        const file = listed().find((f) => f.path === path);
+        if (!file || file.unreadable) throw new Error(`cannot add tasks to ${path}: it is neither in the checklists folder nor a recent checklist`);
+        const ids = (list, out = []) => { for (const t of list) { out.push(t.id); ids(t.children || [], out); } return out; };
+        const held = new Set(ids(path === fake.state.documentPath ? fake.state.tasks : file.tasks));
+        for (const id of ids(tasks)) {
+          if (held.has(id)) throw new Error(`cannot add tasks to ${path}: it already has a task ${id}`);
+        }
+        files.get(path).tasks.push(...copy(tasks));
+        files.get(path).updatedAt = now();
+        return { ok: true };
+      });
+    },
+    remove_tasks(path, ids) {
+      fake.calls.push(['remove_tasks', path, copy(ids)]);
+      return later(5, () => {
+        const file = files.get(path);
+        if (!file) throw new Error(`cannot take tasks out of ${path}: no such file`);
+        let removed = 0;
+        const take = (list) => list.filter((t) => {
+          if (ids.includes(t.id)) { removed++; return false; }
+          t.children = take(t.children || []);
+          return true;
+        });
+        file.tasks = take(file.tasks);
+        return { ok: true, removed };
+      });
+    },
+    add_checklist(name) {
+      fake.calls.push(['add_checklist', name]);
+      return later(5, () => {
+        const n = unique(name);
+        files.set(path_of(n), { name: n, tasks: [], updatedAt: now(), unreadable: false, listed: true });
+        return { ok: true, path: path_of(n), name: n };
+      });
+    },
+    duplicate_checklist(path, as_template) {
+      fake.calls.push(['duplicate_checklist', path, as_template]);
+      return later(5, () => {
+        const file = files.get(path);
+        if (!file || file.unreadable) throw new Error(`cannot make a copy of ${path}: no such file`);
+        const source = path === fake.state.documentPath ? fake.state.tasks : file.tasks;
+        let serial = 0;
+        const renew = (list) => list.map((t) => ({
+          ...t, id: `copy${++serial}-${now()}`, children: renew(t.children || []),
+          ...(as_template ? { done: false, progress: 0 } : {}),
+        }));
+        const n = unique(file.name);
+        files.set(path_of(n), { name: n, tasks: renew(copy(source)), updatedAt: now(), unreadable: false, listed: true });
+        return { ok: true, path: path_of(n), name: n };
+      });
+    },
+    list_trashed_checklists() {
+      fake.calls.push(['list_trashed_checklists']);
+      return later(fake.list_delay_ms, () => [...fake.trashed].reverse()
+        .map((t) => ({ path: t.path, name: t.file.name, deletedAt: t.deletedAt })));
+    },
+    restore_checklist(path) {
+      fake.calls.push(['restore_checklist', path]);
+      return later(5, () => {
+        const i = fake.trashed.map((t) => t.path).lastIndexOf(path);
+        if (i < 0) throw new Error(`cannot restore ${path} from the trash: no checklist from there is in the trash`);
+        if (files.has(path)) throw new Error(`cannot restore ${path} from the trash: a file is already there`);
+        files.set(path, fake.trashed.splice(i, 1)[0].file);
+        return { ok: true, path };
       });
     },
     list_history() {

@@ -87,8 +87,8 @@ TEST_F(TransferTest, AppendKeepsIdsTimesAndProgressAndMergesWithAWriterMeanwhile
   };
   EXPECT_EQ(Json({{"ok", true}}), append(api, at("C/Home.tkwl"), {moved, task("Gas")}));
   const Document home = read(at("C/Home.tkwl"));
-  EXPECT_EQ((Texts{"Bills", "theirs", "Plants", "  Water", "  Feed", "Gas"}), texts(home.tasks));
-  EXPECT_EQ(moved, home.tasks[2]);
+  EXPECT_EQ((Texts{"Bills", "Plants", "  Water", "  Feed", "Gas", "theirs"}), texts(home.tasks));
+  EXPECT_EQ(moved, home.tasks[1]);
   env.on_before_replace = nullptr;
 
   // The window's own checklist: the window hears of it as of a change made elsewhere.

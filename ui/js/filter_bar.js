@@ -75,8 +75,8 @@ export class FilterBar {
     const page = this.page;
     page.show_list({ filter: text });
     const count = this.$('filter-count');
-    if (text.trim()) {
-      const needle = filter_needle(text);
+    const needle = filter_needle(text);
+    if (needle) {
       const n = page.rows().filter((r) => text_matches(r.node, needle)).length;
       count.textContent = `${n} ${n === 1 ? 'match' : 'matches'}`;
     } else {

@@ -5,7 +5,7 @@
 // change size, and the list places every row from those heights.
 
 import { completion, is_done, percent_done, subtree_counts } from './tree.js';
-import { find_all_loose } from './fuzzy.js';
+import { find_marks } from './filter_query.js';
 import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
 
@@ -77,10 +77,10 @@ function make_row(doc) {
   return row;
 }
 
-// Fills `box` with `text`, the places where it holds `query` (any case, any
-// accents) as <mark>s; empty without a match.
+// Fills `box` with `text`, the places where it holds the words of the
+// filter `query` (any case, any accents) as <mark>s; empty without a match.
 function mark_matches(box, text, query) {
-  const found = query ? find_all_loose(text, query) : [];
+  const found = query ? find_marks(text, query) : [];
   box.replaceChildren();
   if (!found.length) return;
   let at = 0;

@@ -71,6 +71,16 @@ export class FilterBar {
     f.select();
   }
 
+  // Opens the bar showing the tasks that match `text` (a tag chip clicked).
+  open_with(text) {
+    this.cancel();
+    this.$('filter-bar').hidden = false;
+    const f = this.$('filter');
+    f.value = text;
+    this.set(text);
+    f.focus();
+  }
+
   set(text) {
     const page = this.page;
     page.show_list({ filter: text });

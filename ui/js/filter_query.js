@@ -35,7 +35,7 @@ export function parse_filter(text) {
       const close = s.indexOf('"', at + 1);
       const end = close < 0 ? s.length : close;
       const value = fold_loose(s.slice(at + 1, end));
-      if (value.trim()) terms.push({ kind: 'text', value, negated });
+      if (/[^ \t\n\r]/.test(value)) terms.push({ kind: 'text', value, negated });
       i = close < 0 ? s.length : close + 1;
       continue;
     }

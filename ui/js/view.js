@@ -8,6 +8,7 @@ import { completion, is_done, percent_done, subtree_counts } from './tree.js';
 import { find_marks } from './filter_query.js';
 import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
+import { make_chip_layer, show_chips } from './chips.js';
 
 const OVERSCAN = 8;
 
@@ -43,7 +44,8 @@ function make_row(doc) {
   const marks = doc.createElement('div');
   marks.className = 'marks';
   marks.setAttribute('aria-hidden', 'true');
-  text_box.append(text, marks);
+  const chips = make_chip_layer(doc);
+  text_box.append(text, marks, chips);
 
   const rollup = doc.createElement('span');
   rollup.className = 'rollup';
@@ -72,7 +74,7 @@ function make_row(doc) {
   grip.title = 'Drag to move';
 
   row.append(twisty, check, text_box, rollup, progress, grip);
-  row._parts = { twisty, check, text, text_box, marks, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
+  row._parts = { twisty, check, text, text_box, marks, chips, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
   row._state = {};
   return row;
 }
@@ -325,6 +327,8 @@ export class ListView {
       s.marked = n.text;
       s.query = query;
     }
+    const editing = row.key === ctx.cursor && ctx.mode === 'edit';
+    show_chips(el, p.chips, shown_text(n.text), { editing, done: el.classList.contains('done'), query });
     const read_only = ctx.read_only === true || is_cut(n.text);
     if (s.read_only !== read_only) {
       p.text.readOnly = read_only;

@@ -5,6 +5,7 @@
 // its own, and tells the program which state the page's next save rests on.
 
 import { message_of } from './notices.js';
+import { reveal_task_at } from './reveal_task.js';
 
 export class OutsideChanges {
   constructor(app) {
@@ -57,6 +58,8 @@ export class OutsideChanges {
   async heard(message) {
     if (!message || typeof message !== 'object') return;
     const app = this.app;
+    // Not a change: a reminder activated asks for its task.
+    if (message.reveal) return reveal_task_at(app, message.reveal);
     if (typeof message.notice === 'string') app.show_alert(message.notice);
     if (message.change === 'deleted') {
       this.deleted = true;

@@ -26,6 +26,24 @@ bool split_due(const std::string& due, Day& day, std::chrono::minutes& time) {
 
 constexpr std::size_t MISSED_LISTED = 5;
 
+// A task's text as a notification says it: without its day and repeat
+// tokens, which the notification says in its own words.
+std::string words_of(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t end = std::min(text.find_first_of(" \t\r\n", i), text.size());
+    const std::string_view word = text.substr(i, end - i);
+    if (!word.empty() && !word.starts_with("due:") && !word.starts_with("t:") &&
+        !word.starts_with("rec:")) {
+      if (!out.empty()) out += ' ';
+      out += word;
+    }
+    i = end + 1;
+  }
+  return out.empty() ? std::string(text) : out;
+}
+
 }  // namespace
 
 std::int64_t local_time_ms(Day day, std::chrono::minutes time) {
@@ -80,8 +98,8 @@ ReminderStep step_reminders(const std::vector<Reminder>& all, ReminderMemory& me
 std::vector<ReminderNotice> reminder_notices(const ReminderStep& step) {
   std::vector<ReminderNotice> out;
   for (const Reminder& r : step.now) {
-    out.push_back({r.task.text, r.task.checklist_name + " · " + r.task.due.substr(11), r.task.path,
-                   r.task.id});
+    out.push_back({words_of(r.task.text), r.task.checklist_name + " · " + r.task.due.substr(11),
+                   r.task.path, r.task.id});
   }
   if (!step.missed.empty()) {
     const std::size_t n = step.missed.size();
@@ -89,7 +107,7 @@ std::vector<ReminderNotice> reminder_notices(const ReminderStep& step) {
     notice.title = n == 1 ? "1 missed reminder" : std::to_string(n) + " missed reminders";
     for (std::size_t i = 0; i < n && i < MISSED_LISTED; ++i) {
       if (i) notice.body += "\n";
-      notice.body += step.missed[i].task.text;
+      notice.body += words_of(step.missed[i].task.text);
     }
     if (n > MISSED_LISTED) notice.body += "\nand " + std::to_string(n - MISSED_LISTED) + " more";
     notice.path = step.missed.front().task.path;

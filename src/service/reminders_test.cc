@@ -100,13 +100,14 @@ TEST(Reminders, ARepeatingTaskMovedToItsNextTimeIsToldAgain) {
 TEST(Reminders, NoticesSayWhatAndGatherTheMissed) {
   ReminderStep step;
   step.now = timed_reminders({dated("a", "2026-12-18T09:30")}, utc_ms);
+  step.now[0].task.text = "Task a  due:2026-12-18T09:30 rec:1d #work";  // said without its days
   for (int i = 0; i < 7; ++i) {
     step.missed.push_back(
         timed_reminders({dated(std::to_string(i).c_str(), "2026-12-18T08:00")}, utc_ms)[0]);
   }
   const std::vector<ReminderNotice> notices = reminder_notices(step);
   ASSERT_EQ(2u, notices.size());
-  EXPECT_EQ("Task a", notices[0].title);
+  EXPECT_EQ("Task a #work", notices[0].title);
   EXPECT_EQ("Work · 09:30", notices[0].body);
   EXPECT_EQ("a", notices[0].id);
   EXPECT_EQ("7 missed reminders", notices[1].title);

@@ -327,7 +327,8 @@ export class ListView {
       s.marked = n.text;
       s.query = query;
     }
-    const editing = row.key === ctx.cursor && ctx.mode === 'edit';
+    // Editing: the cursor's text taking keys (not while the filter field has them).
+    const editing = row.key === ctx.cursor && ctx.mode === 'edit' && this.doc.activeElement === p.text;
     show_chips(el, p.chips, shown_text(n.text), { editing, done: el.classList.contains('done'), query });
     const read_only = ctx.read_only === true || is_cut(n.text);
     if (s.read_only !== read_only) {

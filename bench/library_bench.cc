@@ -124,6 +124,13 @@ void register_figures(const fs::path& opened) {
     api->list_dated_tasks();
     for (auto _ : s) benchmark::DoNotOptimize(api->call("list_dated_tasks", "[]"));
   }));
+  // The same without the page's JSON form: what the service's part costs.
+  configure(
+      benchmark::RegisterBenchmark("list_dated_records_200x1k", [opened](benchmark::State& s) {
+        auto api = started(opened);
+        api->list_dated_tasks();
+        for (auto _ : s) benchmark::DoNotOptimize(api->list_dated_tasks());
+      }));
   // A query with every kind of term: tokens read where the words match.
   const Json query = "passport -visa due:week #travel";
   const std::string queried = "[" + query.dump() + "]";

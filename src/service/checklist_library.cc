@@ -14,6 +14,7 @@
 #include "records/checklist.h"
 #include "records/completion.h"
 #include "records/filter_query.h"
+#include "records/json_writer.h"
 #include "records/task_tokens.h"
 #include "service/checklist_files.h"
 #include "storage/paths.h"
@@ -242,6 +243,38 @@ Json dated_tasks_to_json(const std::vector<DatedTask>& tasks) {
     item["parents"] = task.parents;
     out.push_back(std::move(item));
   }
+  return out;
+}
+
+std::string dated_tasks_text(const std::vector<DatedTask>& tasks) {
+  std::string out = "[";
+  out.reserve(tasks.size() * 160);
+  std::string path;  // the last path's text: most tasks share theirs with a neighbour
+  const std::filesystem::path* last = nullptr;
+  for (const DatedTask& task : tasks) {
+    if (last == nullptr || task.path != *last) {
+      path.clear();
+      detail::append_compact_string(path, path_text(task.path));
+      last = &task.path;
+    }
+    out += out.size() == 1 ? "{\"path\":" : ",{\"path\":";
+    out += path;
+    out += ",\"checklistName\":";
+    detail::append_compact_string(out, task.checklist_name);
+    out += ",\"id\":";
+    detail::append_compact_string(out, task.id);
+    out += ",\"text\":";
+    detail::append_compact_string(out, task.text);
+    out += ",\"due\":";
+    detail::append_compact_string(out, task.due);
+    out += ",\"parents\":[";
+    for (std::size_t i = 0; i < task.parents.size(); ++i) {
+      if (i) out += ',';
+      detail::append_compact_string(out, task.parents[i]);
+    }
+    out += "]}";
+  }
+  out += ']';
   return out;
 }
 

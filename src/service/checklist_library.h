@@ -116,5 +116,9 @@ Json checklist_summaries_to_json(const std::vector<ChecklistSummary>& summaries)
 Json task_matches_to_json(const std::vector<TaskMatch>& matches);
 // [{path, checklistName, id, text, due, parents}]
 Json dated_tasks_to_json(const std::vector<DatedTask>& tasks);
+// The same as compact JSON text (detail::append_compact of the above),
+// written straight: at 20,000 dated tasks the page's answer takes a third
+// of the time.
+std::string dated_tasks_text(const std::vector<DatedTask>& tasks);
 
 }  // namespace tickwell

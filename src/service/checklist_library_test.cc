@@ -376,6 +376,26 @@ TEST_F(LibraryTest, SearchStopsAtItsLimit) {
   EXPECT_EQ("item 199", matches.back().text);
 }
 
+TEST(DatedTasksText, IsTheCompactFormOfTheJson) {
+  const std::vector<DatedTask> tasks = {
+      {"/c/A \"1\".tkwl", "A \"1\"", "id-1", "Quote \" slash \\ line\nbreak", "2026-12-20", {}},
+      {"/c/A \"1\".tkwl",
+       "A \"1\"",
+       "id-2",
+       "Odd \xed\xa0\x80 \xff \xe2\x80\xa8 caf\xc3\xa9",
+       "2026-12-20T09:30",
+       {"Top", "Mid\tdle"}},
+      {"/c/B.tkwl", "B", "id-3", "", "2026-12-21", {"Only"}},
+  };
+  for (std::size_t n = 0; n <= tasks.size(); ++n) {
+    const std::vector<DatedTask> some(tasks.begin(),
+                                      tasks.begin() + static_cast<std::ptrdiff_t>(n));
+    std::string want;
+    detail::append_compact(want, dated_tasks_to_json(some));
+    EXPECT_EQ(want, dated_tasks_text(some)) << n << " tasks";
+  }
+}
+
 // A window whose file chooser answers with `chosen`.
 class ChoosingWindow : public FakeHostWindow {
  public:

@@ -62,12 +62,15 @@ void ReminderWatch::run_check(State& state, bool at_start) {
 }
 
 void ReminderWatch::start() {
-  check(true);
   ticker_ = std::thread([this] {
     std::unique_lock lock(mutex_);
-    while (!wake_.wait_for(lock, PERIOD, [this] { return stopping_; })) {
+    // The first check reads every checklist within reach: not while the
+    // page's first calls, which share its thread, are on their way.
+    bool first = true;
+    while (!wake_.wait_for(lock, first ? START_DELAY : PERIOD, [this] { return stopping_; })) {
       lock.unlock();
-      check(false);
+      check(first);
+      first = false;
       lock.lock();
     }
   });

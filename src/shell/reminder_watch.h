@@ -1,6 +1,6 @@
-// Tells reminders while the program runs: once at the start (what was missed
-// while it was closed, as one notification) and then every half minute
-// (what came due since). The choice is step_reminders' (service/reminders.h);
+// Tells reminders while the program runs: once soon after the start (what was
+// missed while it was closed, as one notification) and then every half
+// minute (what came due since). The choice is step_reminders' (service/reminders.h);
 // this only carries it between the threads and keeps the memory file.
 #pragma once
 
@@ -31,7 +31,8 @@ class ReminderWatch {
     Post to_loop;   // onto the main loop, where `notifier` lives
     DesktopNotifier* notifier = nullptr;
   };
-  // The period of the checks while running.
+  // The wait before the first check, and the period of the checks after it.
+  static constexpr std::chrono::seconds START_DELAY{3};
   static constexpr std::chrono::seconds PERIOD{30};
 
   explicit ReminderWatch(Parts parts) : state_(std::make_shared<State>(std::move(parts))) {}
@@ -41,7 +42,7 @@ class ReminderWatch {
 
   // Checks once now: `at_start` for the first check of a run.
   void check(bool at_start);
-  // Checks at once as a start, then every PERIOD until destroyed.
+  // Checks as a start after START_DELAY, then every PERIOD until destroyed.
   void start();
 
   // The notices' targets: the checklist's path and the task's id.

@@ -1,7 +1,8 @@
 // The checklists within reach: listing and searching 200 checklists of 1,000
 // tasks each, the first time (every file read) and again (files unchanged).
 // The checklists are copies of the generated doc_1000.json, each with its own
-// update time, in a temporary checklists folder; the data folder comes from
+// update time and a due day on every tenth task (every other of them with a
+// time), in a temporary checklists folder; the data folder comes from
 // TICKWELL_BENCH_DATA, which bench/run sets.
 #include <benchmark/benchmark.h>
 
@@ -25,11 +26,25 @@ namespace fs = std::filesystem;
 
 constexpr int CHECKLISTS = 200;
 
+// Every tenth task of `tasks` (counting on from `count`) given a due day
+// in December, every other of them with a time.
+void add_due_days(std::vector<Task>& tasks, int& count) {
+  for (Task& task : tasks) {
+    if (count++ % 10 == 0) {
+      const int day = 1 + count / 10 % 28;
+      task.text += std::string(" due:2026-12-") + (day < 10 ? "0" : "") + std::to_string(day) +
+                   (count % 20 < 10 ? "T09:30" : "");
+    }
+    add_due_days(task.children, count);
+  }
+}
+
 // 200 checklists in the checklists folder; the first one is returned, to open.
 fs::path make_library(const fs::path& data) {
-  const std::optional<Document> source =
-      parse_document_text(bench::must_read(data / "doc_1000.json"));
+  std::optional<Document> source = parse_document_text(bench::must_read(data / "doc_1000.json"));
   if (!source) throw std::runtime_error("cannot read doc_1000.json");
+  int count = 0;
+  add_due_days(source->tasks, count);
   fs::path first;
   for (int i = 0; i < CHECKLISTS; ++i) {
     Document document = *source;
@@ -94,6 +109,36 @@ void register_figures(const fs::path& opened) {
           s.SkipWithError("the word is not common enough");
         }
         for (auto _ : s) benchmark::DoNotOptimize(api->call("search_checklists", common));
+      }));
+  // The agenda's tasks: the open dated tasks of every checklist, sorted.
+  configure(benchmark::RegisterBenchmark("list_dated_cold_200x1k", [opened](benchmark::State& s) {
+    for (auto _ : s) {
+      s.PauseTiming();
+      auto api = started(opened);
+      s.ResumeTiming();
+      if (api->list_dated_tasks().empty()) s.SkipWithError("no dated task");
+    }
+  }));
+  configure(benchmark::RegisterBenchmark("list_dated_200x1k", [opened](benchmark::State& s) {
+    auto api = started(opened);
+    api->list_dated_tasks();
+    for (auto _ : s) benchmark::DoNotOptimize(api->call("list_dated_tasks", "[]"));
+  }));
+  // The same without the page's JSON form: what the service's part costs.
+  configure(
+      benchmark::RegisterBenchmark("list_dated_records_200x1k", [opened](benchmark::State& s) {
+        auto api = started(opened);
+        api->list_dated_tasks();
+        for (auto _ : s) benchmark::DoNotOptimize(api->list_dated_tasks());
+      }));
+  // A query with every kind of term: tokens read where the words match.
+  const Json query = "passport -visa due:week #travel";
+  const std::string queried = "[" + query.dump() + "]";
+  configure(
+      benchmark::RegisterBenchmark("search_query_200x1k", [opened, queried](benchmark::State& s) {
+        auto api = started(opened);
+        benchmark::DoNotOptimize(api->call("search_checklists", queried));
+        for (auto _ : s) benchmark::DoNotOptimize(api->call("search_checklists", queried));
       }));
 }
 

@@ -222,6 +222,14 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
     });
   }
 
+  void present() override {
+    run_on_loop([alive = std::weak_ptr<GtkHostWindow*>(self_)] {
+      const std::shared_ptr<GtkHostWindow*> window = alive.lock();
+      if (!window || (*window)->window_ == nullptr) return;
+      gtk_window_present(GTK_WINDOW((*window)->window_));
+    });
+  }
+
   // Queues `task` behind the page's calls on their thread.
   void post_call(std::function<void()> task) { calls_.post(std::move(task)); }
 

@@ -27,6 +27,10 @@ class HostWindow {
   // one showing another page, drops it.
   virtual void send_to_page(std::string_view /*message_json*/) {}
 
+  // Brings the window to the front and gives it the keyboard, as far as the
+  // desktop lets a program do that. Called from any thread.
+  virtual void present() {}
+
   // What the system's file chooser offers when asked for a file to open.
   struct FileChoice {
     std::string title;

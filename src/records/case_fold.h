@@ -21,4 +21,11 @@ bool is_case_folded(std::string_view text);
 // Never fails.
 std::string case_fold_utf8(std::string_view text);
 
+// The filter's folding: case_fold_utf8, then each character in its canonical
+// decomposition without the combining diacritical marks (U+0300-036F,
+// U+1AB0-1AFF, U+1DC0-1DFF, U+20D0-20FF, U+FE20-FE2F), so that "belem" is
+// found in "Belém" and "ete" in "ÉTÉ". The page folds alike (fuzzy.js,
+// fold_loose). ASCII text comes back in lower case. Never fails.
+std::string fold_loose(std::string_view text);
+
 }  // namespace tickwell

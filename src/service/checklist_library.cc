@@ -13,6 +13,8 @@
 #include "records/case_fold.h"
 #include "records/checklist.h"
 #include "records/completion.h"
+#include "records/filter_query.h"
+#include "records/json_writer.h"
 #include "records/task_tokens.h"
 #include "service/checklist_files.h"
 #include "storage/paths.h"
@@ -42,20 +44,6 @@ bool count_tasks(const std::vector<Task>& tasks, Counts& counts) {
   return all_done;
 }
 
-// Whether `text`, with its ASCII letters taken in lower case, contains
-// `query`, which is folded.
-bool contains_ascii_folded(std::string_view text, std::string_view query) {
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-  if (query.size() > text.size()) return false;
-  for (std::size_t i = 0; i + query.size() <= text.size(); ++i) {
-    if (lower(text[i]) != query[0]) continue;
-    std::size_t j = 1;
-    while (j < query.size() && lower(text[i + j]) == query[j]) ++j;
-    if (j == query.size()) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 ChecklistLibrary::SearchTexts ChecklistLibrary::search_texts(const std::vector<Task>& tasks,
@@ -78,8 +66,9 @@ ChecklistLibrary::SearchTexts ChecklistLibrary::search_texts(const std::vector<T
     item.text = offset();
     texts.bytes += task.text;
     item.folded = offset();
+    item.done = is_done(task);
     if (!is_case_folded(task.text)) {
-      const std::string folded = case_fold_utf8(task.text);
+      const std::string folded = fold_loose(task.text);
       // An ASCII text's folding is its lower case, which a search makes as it goes.
       if (folded.size() != task.text.size() ||
           !std::equal(folded.begin(), folded.end(), task.text.begin(), [](char f, char t) {
@@ -160,10 +149,12 @@ std::vector<ChecklistSummary> ChecklistLibrary::summarize(const std::vector<fs::
 }
 
 std::vector<TaskMatch> ChecklistLibrary::search(const std::vector<ChecklistSummary>& checklists,
-                                                std::string_view query, std::size_t limit) {
+                                                std::string_view query, Day today,
+                                                std::size_t limit) {
   std::vector<TaskMatch> matches;
-  const std::string wanted = case_fold_utf8(query);
-  if (wanted.empty()) return matches;
+  const std::vector<FilterTerm> terms = parse_filter_query(query);
+  if (terms.empty()) return matches;
+  std::string lower;  // an ASCII text in lower case, which is its folding
   for (const ChecklistSummary& checklist : checklists) {
     if (matches.size() >= limit) break;
     if (checklist.unreadable) continue;
@@ -173,11 +164,15 @@ std::vector<TaskMatch> ChecklistLibrary::search(const std::vector<ChecklistSumma
     const std::string_view bytes = texts.bytes;
     for (const SearchTexts::Item& item : texts.items) {
       const std::string_view text = bytes.substr(item.text, item.folded - item.text);
-      const bool found =
-          item.folded == item.end
-              ? contains_ascii_folded(text, wanted)
-              : bytes.substr(item.folded, item.end - item.folded).find(wanted) != std::string::npos;
-      if (!found) continue;
+      std::string_view folded = bytes.substr(item.folded, item.end - item.folded);
+      if (item.folded == item.end) {
+        lower.assign(text);
+        for (char& c : lower) {
+          if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        folded = lower;
+      }
+      if (!filter_matches(terms, text, folded, item.done, today)) continue;
       matches.push_back({checklist.path, entry->summary.name,
                          std::string(bytes.substr(item.id, item.text - item.id)),
                          std::string(text)});
@@ -248,6 +243,38 @@ Json dated_tasks_to_json(const std::vector<DatedTask>& tasks) {
     item["parents"] = task.parents;
     out.push_back(std::move(item));
   }
+  return out;
+}
+
+std::string dated_tasks_text(const std::vector<DatedTask>& tasks) {
+  std::string out = "[";
+  out.reserve(tasks.size() * 160);
+  std::string path;  // the last path's text: most tasks share theirs with a neighbour
+  const std::filesystem::path* last = nullptr;
+  for (const DatedTask& task : tasks) {
+    if (last == nullptr || task.path != *last) {
+      path.clear();
+      detail::append_compact_string(path, path_text(task.path));
+      last = &task.path;
+    }
+    out += out.size() == 1 ? "{\"path\":" : ",{\"path\":";
+    out += path;
+    out += ",\"checklistName\":";
+    detail::append_compact_string(out, task.checklist_name);
+    out += ",\"id\":";
+    detail::append_compact_string(out, task.id);
+    out += ",\"text\":";
+    detail::append_compact_string(out, task.text);
+    out += ",\"due\":";
+    detail::append_compact_string(out, task.due);
+    out += ",\"parents\":[";
+    for (std::size_t i = 0; i < task.parents.size(); ++i) {
+      if (i) out += ',';
+      detail::append_compact_string(out, task.parents[i]);
+    }
+    out += "]}";
+  }
+  out += ']';
   return out;
 }
 

@@ -13,6 +13,7 @@
 
 #include "records/checklist.h"
 #include "records/record_file.h"
+#include "records/task_tokens.h"
 
 namespace tickwell {
 
@@ -58,12 +59,14 @@ class ChecklistLibrary {
                                           bool for_search = false);
 
   // The tasks of the readable checklists of `checklists` (as `summarize`
-  // gave them) whose case-folded text contains the case-folded `query`, in
-  // the order of `checklists` and then in tree order, at most `limit`. An
-  // empty query matches nothing. Reads a file again when it changed since
-  // `summarize`. Never fails.
+  // gave them) that match the filter query `query` (filter_query.h: words,
+  // phrases, tags, days, in any case and accents) on the local day `today`,
+  // in the order of `checklists` and then in tree order, at most `limit`. A
+  // query of spaces only matches nothing. Reads a file again when it changed
+  // since `summarize`. Never fails.
   std::vector<TaskMatch> search(const std::vector<ChecklistSummary>& checklists,
-                                std::string_view query, std::size_t limit = MAX_SEARCH_MATCHES);
+                                std::string_view query, Day today,
+                                std::size_t limit = MAX_SEARCH_MATCHES);
 
   // The open tasks (completion.h) with a valid due day (task_tokens.h) of the
   // readable checklists of `checklists`, sorted by due day and time (a day
@@ -73,12 +76,13 @@ class ChecklistLibrary {
   std::vector<DatedTask> dated_tasks(const std::vector<ChecklistSummary>& checklists);
 
  private:
-  // Every task's id and text, in tree order, and its folded text where that
-  // is more than the text with ASCII letters in lower case, back to back in
-  // one string: about a fifth of the memory of three strings a task.
+  // Every task's id and text, in tree order, and its folded text (fold_loose)
+  // where that is more than the text with ASCII letters in lower case, back to
+  // back in one string: about a fifth of the memory of three strings a task.
   struct SearchTexts {
     struct Item {
       std::uint32_t id, text, folded, end;  // offsets in `bytes`; folded == end: none
+      bool done = false;                    // by the completion rule
     };
     std::string bytes;
     std::vector<Item> items;
@@ -112,5 +116,9 @@ Json checklist_summaries_to_json(const std::vector<ChecklistSummary>& summaries)
 Json task_matches_to_json(const std::vector<TaskMatch>& matches);
 // [{path, checklistName, id, text, due, parents}]
 Json dated_tasks_to_json(const std::vector<DatedTask>& tasks);
+// The same as compact JSON text (detail::append_compact of the above),
+// written straight: at 20,000 dated tasks the page's answer takes a third
+// of the time.
+std::string dated_tasks_text(const std::vector<DatedTask>& tasks);
 
 }  // namespace tickwell

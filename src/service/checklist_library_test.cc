@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <stdexcept>
 
 #include "desktop/trash.h"
@@ -314,7 +315,7 @@ TEST_F(LibraryTest, CountsDoneTasksByTheCompletionRuleAsThePageDoes) {
   EXPECT_EQ(3, listed[0].done);  // "open parent", "a" and "at 100"
 }
 
-TEST_F(LibraryTest, SearchMatchesCaseFoldedTextInListAndTreeOrder) {
+TEST_F(LibraryTest, SearchMatchesFoldedTextInListAndTreeOrder) {
   write_document(at("C/Old.tkwl"), 1'000, {task("Straße fegen"), task("Café au LAIT")});
   write_document(at("C/New.tkwl"), 2'000,
                  {task("STRASSE", {task("grosse strasse"), task("nothing")}), task("strasse 2")});
@@ -330,7 +331,7 @@ TEST_F(LibraryTest, SearchMatchesCaseFoldedTextInListAndTreeOrder) {
       {"ße f", {"Old:Straße fegen"}},
       {"GROSSE", {"New:grosse strasse"}},
       {"CAFÉ au lait", {"Old:Café au LAIT"}},
-      {"É", {"Old:Café au LAIT"}},
+      {"cafe AU", {"Old:Café au LAIT"}},  // accents do not count either
       {"absent", {}},
       {"", {}},
   };
@@ -353,6 +354,41 @@ TEST_F(LibraryTest, SearchMatchesCaseFoldedTextInListAndTreeOrder) {
   EXPECT_EQ("Hauptstrasse", after[0].text);
 }
 
+TEST_F(LibraryTest, SearchReadsTheFilterQueryOnTheLocalDay) {
+  std::tm noon{};
+  noon.tm_year = 2026 - 1900;
+  noon.tm_mon = 11;
+  noon.tm_mday = 18;
+  noon.tm_hour = 12;
+  noon.tm_isdst = -1;
+  const std::int64_t at_noon = static_cast<std::int64_t>(std::mktime(&noon)) * 1000;
+  env.clock = [at_noon] { return at_noon; };
+  write_document(
+      at("C/Trip.tkwl"), 2'000,
+      {task("Belém tower #travel/lisbon due:2026-12-20"), task("Ferry #travel due:2026-12-17"),
+       task("+Visa #travel due:2026-12-01"), task("Pack @home due:2026-12-18T09:30")});
+  write_document(at("C/Work.tkwl"), 1'000, {task("Report #work due:2026-12-17")});
+  auto api = opened(at("C/Trip.tkwl"));
+  struct Case {
+    const char* query;
+    std::vector<std::string> want;  // texts
+  };
+  const Case cases[] = {
+      {"BELEM", {"Belém tower #travel/lisbon due:2026-12-20"}},
+      {"#travel -ferry -visa", {"Belém tower #travel/lisbon due:2026-12-20"}},
+      {"due:overdue", {"Ferry #travel due:2026-12-17", "Report #work due:2026-12-17"}},
+      {"due:today @HOME", {"Pack @home due:2026-12-18T09:30"}},
+      {"due:week \"tower #travel\"", {"Belém tower #travel/lisbon due:2026-12-20"}},
+      {"#trav", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    std::vector<std::string> got;
+    for (const TaskMatch& m : search(*api, c.query)) got.push_back(m.text);
+    EXPECT_EQ(c.want, got);
+  }
+}
+
 TEST_F(LibraryTest, SearchStopsAtItsLimit) {
   std::vector<Task> tasks;
   for (int i = 0; i < 300; ++i) tasks.push_back(task("item " + std::to_string(i)));
@@ -364,6 +400,26 @@ TEST_F(LibraryTest, SearchStopsAtItsLimit) {
   EXPECT_EQ("A", matches.front().name);
   EXPECT_EQ("B", matches.back().name);
   EXPECT_EQ("item 199", matches.back().text);
+}
+
+TEST(DatedTasksText, IsTheCompactFormOfTheJson) {
+  const std::vector<DatedTask> tasks = {
+      {"/c/A \"1\".tkwl", "A \"1\"", "id-1", "Quote \" slash \\ line\nbreak", "2026-12-20", {}},
+      {"/c/A \"1\".tkwl",
+       "A \"1\"",
+       "id-2",
+       "Odd \xed\xa0\x80 \xff \xe2\x80\xa8 caf\xc3\xa9",
+       "2026-12-20T09:30",
+       {"Top", "Mid\tdle"}},
+      {"/c/B.tkwl", "B", "id-3", "", "2026-12-21", {"Only"}},
+  };
+  for (std::size_t n = 0; n <= tasks.size(); ++n) {
+    const std::vector<DatedTask> some(tasks.begin(),
+                                      tasks.begin() + static_cast<std::ptrdiff_t>(n));
+    std::string want;
+    detail::append_compact(want, dated_tasks_to_json(some));
+    EXPECT_EQ(want, dated_tasks_text(some)) << n << " tasks";
+  }
 }
 
 // A window whose file chooser answers with `chosen`.

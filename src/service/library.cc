@@ -188,7 +188,8 @@ std::vector<TaskMatch> Library::search(const Json* query) {
   if (query == nullptr || !query->is_string()) {
     throw std::runtime_error("search_checklists needs the text to look for");
   }
-  return summaries_.search(list(true), query->get_ref<const std::string&>());
+  return summaries_.search(list(true), query->get_ref<const std::string&>(),
+                           local_day(env_.now_ms()));
 }
 
 }  // namespace tickwell

@@ -127,9 +127,7 @@ std::string ChecklistApi::answer_call(std::string_view operation, std::string_vi
        }},
       {"list_dated_tasks",
        [](ChecklistApi& api, const Arguments&) {
-         std::string text;
-         detail::append_compact(text, dated_tasks_to_json(api.list_dated_tasks()));
-         return text;
+         return dated_tasks_text(api.list_dated_tasks());
        }},
       {"set_task_done",
        [](ChecklistApi& api, const Arguments& a) {

@@ -8,15 +8,18 @@
 
 #include "desktop/app_identity.h"
 #include "desktop/file_watch.h"
+#include "desktop/notifications.h"
 #include "desktop/window_icon.h"
 #include "host/bridge_script.h"
 #include "host/web_view_host.h"
+#include "records/clock.h"
 #include "server/local_ui_server.h"
 #include "service/checklist_api.h"
 #include "service/page_operations.h"
 #include "shell/latest_save.h"
 #include "shell/outside_changes.h"
 #include "shell/process_memory.h"
+#include "shell/reminder_watch.h"
 #include "storage/locations.h"
 
 namespace tickwell {
@@ -95,6 +98,26 @@ int run_application(WebViewHost& host, Platform platform,
   if (platform == Platform::windows) {
     host.on_shown(window, [](HostWindow& shown) { apply_windows_window_icon(shown); });
   }
+
+  // Reminders of tasks due at a time: a notification activated brings the
+  // window forward at its task.
+  const std::unique_ptr<DesktopNotifier> notifier =
+      make_desktop_notifier(APP_NAME, [&window](const std::string& target) {
+        std::string path;
+        std::string id;
+        if (!ReminderWatch::split_target(target, path, id)) return;
+        window.present();
+        Json message = Json::object();
+        message["reveal"] = {{"path", path}, {"id", id}};
+        window.send_to_page(message.dump(-1, ' ', true, Json::error_handler_t::replace));
+      });
+  ReminderWatch reminders(
+      {[&api] { return api.list_dated_tasks(); }, [] { return now_ms(); },
+       settings_path().parent_path() / "reminders.json",
+       [&host](std::function<void()> task) { host.post_to_calls(std::move(task)); },
+       [&host](std::function<void()> task) { host.post_to_loop(std::move(task)); },
+       notifier.get()});
+  reminders.start();
 
   LoopOptions options;
   options.debug = false;

@@ -31,6 +31,7 @@ import { FilterBar, read_hide_done } from './filter_bar.js';
 import { Clipboard } from './clipboard.js';
 import { ContextMenu } from './context_menu.js';
 import { bind_pointer } from './pointer.js';
+import { bind_chip_clicks } from './chips.js';
 import { draw_shortcuts } from './shortcuts_panel.js';
 import { settings_from, show_settings } from './settings.js';
 import { Breadcrumb, find_mark, move_zoom, recall_zoom, remember_zoom, zoom_mark } from './zoom.js';
@@ -1116,6 +1117,7 @@ export class App {
     });
     bind_pointer(this, list);
     bind_shift_click(this, list);
+    bind_chip_clicks(list, (query) => this.filter_bar.open_with(query));
     this.clipboard.bind();
     this.menu.bind();
     this.sort_menu.bind();

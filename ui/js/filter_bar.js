@@ -71,12 +71,22 @@ export class FilterBar {
     f.select();
   }
 
+  // Opens the bar showing the tasks that match `text` (a tag chip clicked).
+  open_with(text) {
+    this.cancel();
+    this.$('filter-bar').hidden = false;
+    const f = this.$('filter');
+    f.value = text;
+    this.set(text);
+    f.focus();
+  }
+
   set(text) {
     const page = this.page;
     page.show_list({ filter: text });
     const count = this.$('filter-count');
-    if (text.trim()) {
-      const needle = filter_needle(text);
+    const needle = filter_needle(text);
+    if (needle) {
       const n = page.rows().filter((r) => text_matches(r.node, needle)).length;
       count.textContent = `${n} ${n === 1 ? 'match' : 'matches'}`;
     } else {

@@ -6,6 +6,7 @@
 // (saver.js).
 
 import { message_of } from './notices.js';
+import { reveal_task_at } from './reveal_task.js';
 
 export class OutsideChanges {
   constructor(app) {
@@ -51,6 +52,8 @@ export class OutsideChanges {
   async heard(message) {
     if (!message || typeof message !== 'object') return;
     const app = this.app;
+    // Not a change: a reminder activated asks for its task.
+    if (message.reveal) return reveal_task_at(app, message.reveal);
     if (typeof message.notice === 'string') app.show_alert(message.notice);
     if (message.change === 'deleted') {
       this.deleted = true;

@@ -1,11 +1,12 @@
 // The search across checklists (Ctrl+Shift+F): the tasks of every checklist
-// whose text holds what is typed, in any case, grouped by checklist with the
-// match marked. Enter opens that checklist with the task selected and in
+// that match what is typed (the filter's query language, filter_query.js:
+// words, -word, "a phrase", #tag, @context, due:today …; any case and
+// accents), grouped by checklist with the words marked. Enter opens that checklist with the task selected and in
 // view, its ancestors expanded.
 
 import { Picker } from './picker.js';
 import { message_of } from './notices.js';
-import { find_folded } from './fuzzy.js';
+import { find_marks } from './filter_query.js';
 import { marked } from './switcher.js';
 
 // The tasks found that the list shows: drawing the program's 500 took the
@@ -86,8 +87,7 @@ export class SearchAll {
         rows.push({ heading: String(match.name) });
       }
       const text = String(match.text);
-      const found = find_folded(text, query);
-      const content = marked(doc, text, found ? [found] : []);
+      const content = marked(doc, text, find_marks(text, query));
       content.className = 'picker-main';
       rows.push({ option: match, content });
     }

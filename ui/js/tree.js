@@ -1,4 +1,6 @@
 import { fold_loose } from './fuzzy.js';
+import { filter_matches, parse_filter } from './filter_query.js';
+import { local_day } from './task_tokens.js';
 
 // The task tree as immutable values: every operation returns new roots and
 // shares the untouched branches with the old ones, so undo keeps old roots
@@ -564,18 +566,23 @@ function folded_text(n) {
   return f;
 }
 
-// The filter text as tasks are compared with it ('' for none).
-export const filter_needle = (filter) => fold_loose(filter.trim());
+// The filter text as tasks are compared with it (filter_query.js), on
+// `today`; null for none.
+export function filter_needle(filter, today = local_day()) {
+  const terms = parse_filter(filter);
+  return terms.length ? { terms, today } : null;
+}
 
-// Whether task `n`'s own text holds `needle` (filter_needle).
-export const text_matches = (n, needle) => needle !== '' && folded_text(n).includes(needle);
+// Whether task `n`'s own text matches `needle` (filter_needle).
+export const text_matches = (n, needle) =>
+  needle !== null && filter_matches(needle.terms, n.text, folded_text(n), () => is_done(n), needle.today);
 
 // The rows on screen, top to bottom. Each row: { node, key, depth,
 // parent_key, up, at } (up: the parent's row, null for none; at: its place
 // among its siblings as last seen, which `place` checks and renews). A
 // collapsed task hides its children. With `hide_done`, done tasks and their
 // subtrees are left out (`counts` says how many). With a `filter` text, a task
-// shows when its text holds it (ignoring case and accents) or a descendant's does, or it
+// shows when its text matches it (filter_query.js: words, tags, days, in any case and accents) or a descendant's does, or it
 // is the task with key `keep` (the one being edited); collapsed branches open
 // while filtering so that every match shows. With `within`, the key of a task
 // (zoomed into), only its subtasks show, from depth 1, and `counts` are
@@ -596,7 +603,7 @@ export function flatten(roots, { filter = '', hide_done = false, keep = null, wi
   const match = (n) => {
     let m = matches.get(n);
     if (m !== undefined) return m;
-    m = n[KEY] === keep || folded_text(n).includes(needle);
+    m = n[KEY] === keep || text_matches(n, needle);
     for (const c of n.children) {
       if (hide_done && is_done(c)) continue;
       if (match(c)) m = true;

@@ -5,10 +5,11 @@
 // change size, and the list places every row from those heights.
 
 import { completion, is_done, percent_done, subtree_counts } from './tree.js';
-import { find_all_loose } from './fuzzy.js';
+import { find_marks } from './filter_query.js';
 import { is_cut, shown_text } from './line_breaks.js';
 import { RowOffsets } from './row_offsets.js';
 import { note_parts } from './task_note.js';
+import { make_chip_layer, show_chips } from './chips.js';
 
 const OVERSCAN = 8;
 
@@ -61,7 +62,8 @@ function make_row(doc) {
   more.title = 'More lines: select the task to see them';
   face_note.append(note_text, more);
   face.append(face_first, face_note);
-  text_box.append(text, face, marks);
+  const chips = make_chip_layer(doc);
+  text_box.append(text, face, marks, chips);
 
   const rollup = doc.createElement('span');
   rollup.className = 'rollup';
@@ -90,15 +92,15 @@ function make_row(doc) {
   grip.title = 'Drag to move';
 
   row.append(twisty, check, text_box, rollup, progress, grip);
-  row._parts = { twisty, check, text, text_box, marks, face, face_first, note_text, more, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
+  row._parts = { twisty, check, text, text_box, marks, face, face_first, note_text, more, chips, rollup, rollup_label, rollup_fill, progress, bar, fill, pct };
   row._state = {};
   return row;
 }
 
-// Fills `box` with `text`, the places where it holds `query` (any case, any
-// accents) as <mark>s; empty without a match.
+// Fills `box` with `text`, the places where it holds the words of the
+// filter `query` (any case, any accents) as <mark>s; empty without a match.
 function mark_matches(box, text, query) {
-  const found = query ? find_all_loose(text, query) : [];
+  const found = query ? find_marks(text, query) : [];
   box.replaceChildren();
   if (!found.length) return;
   let at = 0;
@@ -357,6 +359,13 @@ export class ListView {
       s.marked = s.laid_out;
       s.query = query;
     }
+    // Raw text while the cursor's text takes keys (not while the filter
+    // field has them). A task with a note shows its first line's chips; the
+    // note stays under it.
+    const typing = editing && this.doc.activeElement === p.text;
+    const whole = shown_text(n.text);
+    const chip_text = el.classList.contains('noted') ? whole.slice(0, whole.indexOf('\n')) : whole;
+    show_chips(el, p.chips, chip_text, { editing: typing, done: el.classList.contains('done'), query });
     const read_only = ctx.read_only === true || is_cut(n.text);
     if (s.read_only !== read_only) {
       p.text.readOnly = read_only;

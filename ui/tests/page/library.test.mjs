@@ -289,3 +289,18 @@ test('the agenda lists dated tasks of every checklist by day; Space ticks, Enter
                'the task is selected, its parent expanded');
   await clean(o);
 });
+
+test('a reminder activated shows its task: its checklist opened, the task selected', async () => {
+  const config = library();
+  config.library[1].tasks = [T('t0', 'Plan', { collapsed: true }, [T('t1', 'passport'), T('t2', 'Check in online')])];
+  const o = await open(config);
+  const { page } = o;
+  await page.evaluate((path) => window.__fake.outside(null, { reveal: { path, id: 't2' } }), at('Trip'));
+  await title_is(page, 'Trip - Tickwell');
+  await page.waitForFunction(() => document.querySelector('#list .row.cursor .text')?.value === 'Check in online');
+  // In the checklist already open, the task is selected there.
+  await page.evaluate((path) => window.__fake.outside(null, { reveal: { path, id: 't1' } }), at('Trip'));
+  await page.waitForFunction(() => document.querySelector('#list .row.cursor .text')?.value === 'passport');
+  assert.equal(await page.title(), 'Trip - Tickwell');
+  await clean(o);
+});

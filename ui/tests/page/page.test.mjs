@@ -569,10 +569,10 @@ test('a rename keeps the cursor, the scroll and the filter', async () => {
   assert.equal(state.tasks[199].text, 'task 199!');
 
   await page.keyboard.press('Control+f');
-  await page.keyboard.type('task 19');
+  await page.keyboard.type('"task 19"'); // as a phrase: the words alone also find "task 119"
   await page.waitForFunction(() => document.querySelectorAll('#list .row:not([hidden])').length === 11);
   await rename('Holiday');
-  assert.equal(await page.inputValue('#filter'), 'task 19');
+  assert.equal(await page.inputValue('#filter'), '"task 19"');
   assert.equal((await rows(page)).length, 11);
   await clean(o);
 });

@@ -79,8 +79,6 @@ function installFakeBridge(config) {
     if (!files.has(path_of(name))) return name;
     for (let i = 1; ; i++) if (!files.has(path_of(`${name} ${i}`))) return `${name} ${i}`;
   };
-  // Case folding as the program's search does it (ß, ẞ and SS alike).
-  const fold = (text) => [...String(text)].map((c) => c.toLowerCase().toUpperCase().toLowerCase()).join('');
   const count = (tasks) => tasks.reduce((n, t) => {
     const below = count(t.children || []);
     return { tasks: n.tasks + 1 + below.tasks, done: n.done + (t.done ? 1 : 0) + below.done };
@@ -379,12 +377,15 @@ function installFakeBridge(config) {
       const go = fake.hold_searches ? new Promise((resolve) => fake.held_searches.push(resolve)) : Promise.resolve();
       return go.then(() => later(fake.list_delay_ms, () => {
         if (typeof query !== 'string') throw new Error('search_checklists needs the text to look for');
-        const wanted = fold(query);
+        // The program's query language, as the page reads it (done by the
+        // stored flag: the fake's checklists keep the completion rule).
+        const terms = filter_lib.parse_filter(query);
+        const today = filter_lib.local_day();
         const found = [];
-        if (!wanted) return found;
+        if (!terms.length) return found;
         const walk = (file, tasks) => {
           for (const t of tasks) {
-            if (found.length < 500 && fold(t.text).includes(wanted)) {
+            if (found.length < 500 && filter_lib.filter_matches(terms, t.text, filter_lib.fold_loose(t.text), t.done, today)) {
               found.push({ path: file.path, name: file.name, id: t.id, text: t.text });
             }
             walk(file, t.children || []);

@@ -659,8 +659,10 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
   }
 
   void report_unsaved(const std::string& reason) override {
-    g_printerr("%s: the window was closed from outside before the latest changes were saved: %s\n",
-               g_get_prgname(), reason.c_str());
+    g_printerr(
+        "tickwell: the window was closed from outside before the latest changes were saved: "
+        "%s\n",
+        reason.c_str());
   }
 
   void ask_page() override {
@@ -906,8 +908,9 @@ class GtkWebViewHost : public WebViewHost {
     std::setlocale(LC_ALL, "");
     std::setlocale(LC_NUMERIC, "C");
     // The program name is the window class and Wayland application id that
-    // desktops match with tickwell.desktop and its icon.
-    if (g_get_prgname() == nullptr) g_set_prgname("tickwell");
+    // desktops match with the desktop entry and its icon, named alike
+    // (assets/app.tickwell.Tickwell.desktop).
+    if (g_get_prgname() == nullptr) g_set_prgname("app.tickwell.Tickwell");
     if (!app_name.empty()) g_set_application_name(app_name.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
       const char* x11 = g_getenv("DISPLAY");

@@ -4,6 +4,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
@@ -11,6 +12,7 @@
 
 #include "records/utf8.h"
 #include "records/values.h"
+#include "storage/file_names.h"
 #include "storage/locations.h"
 #include "storage/paths.h"
 
@@ -35,23 +37,6 @@ std::string collapse_white_space(std::string_view text) {
     i += length;
   }
   return out;
-}
-
-bool is_invalid_file_name_char(char c) {
-  switch (c) {
-    case '<':
-    case '>':
-    case ':':
-    case '"':
-    case '/':
-    case '\\':
-    case '|':
-    case '?':
-    case '*':
-      return true;
-    default:
-      return static_cast<unsigned char>(c) < 0x20;
-  }
 }
 
 // The largest cut of `text` at most `limit` bytes in that ends a grapheme
@@ -110,25 +95,57 @@ std::string normalize_checklist_name(const Json* value) {
   return normalize_checklist_name(coerce_text(*value));
 }
 
-std::string safe_checklist_filename(std::string_view name) {
+std::string safe_checklist_filename(PathStyle style, std::string_view name) {
   std::string text = normalize_checklist_name(name);
   // Every invalid character is ASCII, so bytes can be replaced one by one.
   for (char& c : text) {
-    if (is_invalid_file_name_char(c)) c = ' ';
+    if (is_forbidden_file_name_char(PathStyle::windows, c)) c = ' ';
   }
   text = collapse_white_space(text);
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
-  return text.empty() ? DEFAULT_CHECKLIST_NAME : text;
+  if (text.empty()) return DEFAULT_CHECKLIST_NAME;
+  if (is_reserved_file_name(style, text)) {
+    // After the device's word, before any spaces and the first full stop.
+    std::size_t end = std::min(text.find('.'), text.size());
+    while (end > 0 && text[end - 1] == ' ') --end;
+    text.insert(end, "_");
+  }
+  return text;
+}
+
+std::string safe_checklist_filename(std::string_view name) {
+  return safe_checklist_filename(native_path_style(), name);
 }
 
 namespace {
 
+// The longest beginning of `text` in bytes that takes at most `units`
+// UTF-16 units and ends where a code point ends.
+std::size_t bytes_within_units(std::string_view text, std::size_t units) {
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = detail::decode_wtf8(text, i).second;
+    used += utf16_length(text.substr(i, length));
+    if (used > units) return i;
+    i += length;
+  }
+  return text.size();
+}
+
 // The stem resolve_unique_checklist_path composes from a safe name and a
-// duplicate suffix ("" or " n").
-std::string candidate_stem(std::string_view base, std::string_view suffix) {
+// duplicate suffix ("" or " n"), for a file name that may take `units`
+// UTF-16 units (see file_name_room).
+std::string candidate_stem(std::string_view base, std::string_view suffix, std::size_t units) {
   const std::size_t extension = std::string_view(CHECKLIST_EXTENSION).size();
-  return fit_file_name_stem(base, MAX_FILE_NAME_BYTES - extension - suffix.size()) +
-         std::string(suffix);
+  std::size_t room = MAX_FILE_NAME_BYTES - extension - suffix.size();
+  const std::size_t fixed = extension + suffix.size();  // ASCII: one unit a byte
+  room = std::min(room, bytes_within_units(base, units > fixed ? units - fixed : 0));
+  return fit_file_name_stem(base, room) + std::string(suffix);
+}
+
+// The UTF-16 units a file name may take in `folder` under `style`.
+std::size_t name_room(PathStyle style, const std::filesystem::path& folder) {
+  return file_name_room(style, path_text(resolved_path(folder)));
 }
 
 }  // namespace
@@ -142,8 +159,13 @@ std::string name_for_file_stem(std::string_view name, std::string_view stem) {
       stem.find_first_not_of("0123456789", space + 1) == std::string_view::npos) {
     suffix = stem.substr(space);
   }
+  // A base cut to fit (the file name's limit, or the room the folder's path
+  // left) is a beginning of it that ends where a character ends.
   for (const std::string_view s : {std::string_view(), suffix}) {
-    if (candidate_stem(base, s) == stem) return base + std::string(s);
+    const std::string_view cut = stem.substr(0, stem.size() - s.size());
+    if (!cut.empty() && base.starts_with(cut) && fit_file_name_stem(base, cut.size()) == cut) {
+      return base + std::string(s);
+    }
   }
   return std::string(stem);
 }
@@ -152,11 +174,12 @@ std::filesystem::path resolve_unique_checklist_path(
     PathStyle style, const std::filesystem::path& folder, std::string_view name,
     const std::optional<std::filesystem::path>& current_path) {
   create_folders(folder);
-  const std::string base = safe_checklist_filename(name);
+  const std::string base = safe_checklist_filename(style, name);
+  const std::size_t units = name_room(style, folder);
   std::optional<std::string> current;
   if (current_path) current = path_text(resolved_path(*current_path));
   for (unsigned long long n = 0;; ++n) {
-    std::string file_name = candidate_stem(base, n > 0 ? " " + std::to_string(n) : "");
+    std::string file_name = candidate_stem(base, n > 0 ? " " + std::to_string(n) : "", units);
     file_name += CHECKLIST_EXTENSION;
     std::filesystem::path candidate = folder / path_from_text(file_name);
     if (current && paths_equal(style, path_text(resolved_path(candidate)), *current)) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/file_names.h"
 #include "storage/locations.h"
 #include "storage/test_support.h"
 
@@ -65,7 +66,42 @@ TEST(SafeChecklistFilename, ReplacesAndTrims) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.want, safe_checklist_filename(c.name));
+    EXPECT_EQ(c.want, safe_checklist_filename(PathStyle::posix, c.name));
+    EXPECT_EQ(c.want, safe_checklist_filename(PathStyle::windows, c.name));
   }
+}
+
+// A name Windows keeps for a device would open the device, not a file: it
+// gets a "_" after the device's word there, and only there.
+TEST(SafeChecklistFilename, DeviceNamesOnWindows) {
+  struct Case {
+    const char* name;
+    const char* windows;
+    const char* posix;
+  };
+  const Case cases[] = {
+      {"CON", "CON_", "CON"},
+      {"con", "con_", "con"},
+      {"nul.txt", "nul_.txt", "nul.txt"},
+      {"Aux .plan", "Aux_ .plan", "Aux .plan"},
+      {"COM1", "COM1_", "COM1"},
+      {"lpt9.", "lpt9_", "lpt9"},
+      {"  PRN  ", "PRN_", "PRN"},
+      {"CON: notes", "CON notes", "CON notes"},  // no longer a device's name
+      {"Console", "Console", "Console"},
+      {"COM10", "COM10", "COM10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string windows = safe_checklist_filename(PathStyle::windows, c.name);
+    EXPECT_EQ(c.windows, windows);
+    EXPECT_EQ("", file_name_problem(PathStyle::windows, windows + CHECKLIST_EXTENSION));
+    EXPECT_EQ(c.posix, safe_checklist_filename(PathStyle::posix, c.name));
+  }
+  TempDir tmp;
+  const auto path = resolve_unique_checklist_path(PathStyle::windows, tmp.path(), "con", {});
+  EXPECT_EQ("con_.tkwl", path_text(path.filename()));
+  EXPECT_EQ("con_", name_for_file_stem("con", "con_"));
 }
 
 TEST(FitFileNameStem, CutsWhereACharacterEnds) {
@@ -106,7 +142,11 @@ TEST(ResolveUniqueChecklistPath, LongNamesAreCutToFit) {
     const auto first = resolve_unique_checklist_path(tmp.path(), name);
     const std::string file = path_text(first.filename());
     EXPECT_LE(file.size(), MAX_FILE_NAME_BYTES);
-    EXPECT_GT(file.size(), MAX_FILE_NAME_BYTES - 3);
+    // On Windows the whole path stays within its limit too.
+    const std::size_t room =
+        file_name_room(native_path_style(), path_text(resolved_path(tmp.path())));
+    EXPECT_LE(utf16_length(file), room);
+    EXPECT_TRUE(file.size() > MAX_FILE_NAME_BYTES - 3 || utf16_length(file) + 3 > room) << file;
     EXPECT_EQ(0u, name.rfind(path_text(first.stem()), 0)) << "not a beginning of the name";
     testing::put_file(first, "{}");
     ASSERT_TRUE(std::filesystem::exists(first));
@@ -123,6 +163,41 @@ TEST(ResolveUniqueChecklistPath, LongNamesAreCutToFit) {
   // A name that fits takes its file's stem, as before.
   EXPECT_EQ("Q3 plans 2", name_for_file_stem("Q3: plans?", "Q3 plans 2"));
   EXPECT_EQ("Q3 plans", name_for_file_stem("Q3: plans?", "Q3 plans"));
+}
+
+// On Windows a path longer than its limit cannot be opened by most programs
+// (nor, without a setting most systems lack, by this one): a name is cut
+// shorter where the folder leaves less room, and keeps the whole name.
+TEST(ResolveUniqueChecklistPath, WindowsPathsStayWithinTheirLimit) {
+  TempDir tmp;
+  const std::filesystem::path deep = tmp.path() / std::string(60, 'f') / std::string(60, 'g');
+  const std::string folder = path_text(resolved_path(tmp.path())) + "/" + std::string(60, 'f') +
+                             "/" + std::string(60, 'g');
+  const std::size_t room = file_name_room(PathStyle::windows, folder);
+  ASSERT_LT(room, 130u) << "the temporary folder's path is too short to show the limit";
+  ASSERT_GT(room, 20u) << "the temporary folder's path is too long for this test";
+  std::string rockets;  // two UTF-16 units each
+  for (int i = 0; i < 80; ++i) rockets += "ð";
+  for (const std::string& name : {std::string(300, 'a'), rockets}) {
+    SCOPED_TRACE(name.substr(0, 4));
+    const auto first = resolve_unique_checklist_path(PathStyle::windows, deep, name, {});
+    const std::string file = path_text(first.filename());
+    EXPECT_LE(utf16_length(file), room);
+    EXPECT_GE(utf16_length(file) + 2, room) << "cut shorter than it had to be";
+    EXPECT_EQ(name, name_for_file_stem(name, path_text(first.stem())));
+    testing::put_file(first, "{}");
+    const auto second = resolve_unique_checklist_path(PathStyle::windows, deep, name, {});
+    EXPECT_LE(utf16_length(path_text(second.filename())), room);
+    EXPECT_TRUE(path_text(second.stem()).ends_with(" 1")) << second;
+    EXPECT_EQ(name + " 1", name_for_file_stem(name, path_text(second.stem())));
+  }
+  // Elsewhere only the file name's own limit counts (a path that a real
+  // Windows would refuse is not made there).
+  if (native_platform() != Platform::windows) {
+    const auto posix =
+        resolve_unique_checklist_path(PathStyle::posix, deep, std::string(300, 'b'), {});
+    EXPECT_EQ(MAX_FILE_NAME_BYTES, path_text(posix.filename()).size());
+  }
 }
 
 TEST(ResolveUniqueChecklistPath, LowestFreeIndex) {

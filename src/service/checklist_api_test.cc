@@ -348,10 +348,10 @@ TEST_F(ChecklistApiTest, NamesTooLongForAFileNameAreKeptWhole) {
   const Json asked(name);
 
   const ClientState renamed = api.rename_checklist(&asked);
-  const fs::path target(renamed.document_path);
+  const fs::path target = path_from_text(renamed.document_path);
   EXPECT_EQ(checklists(), target.parent_path());
-  EXPECT_LE(target.filename().string().size(), 255u);
-  EXPECT_EQ(0u, name.rfind(target.stem().string(), 0)) << target;
+  EXPECT_LE(path_text(target.filename()).size(), 255u);
+  EXPECT_EQ(0u, name.rfind(path_text(target.stem()), 0)) << renamed.document_path;
   EXPECT_EQ(name, renamed.checklist_name);
   EXPECT_EQ(name, stored(target)["name"]);
   EXPECT_EQ(std::vector<std::string>{"t"}, task_texts(renamed.tasks));
@@ -359,9 +359,12 @@ TEST_F(ChecklistApiTest, NamesTooLongForAFileNameAreKeptWhole) {
 
   const ClientState created = api.create_checklist(&asked);
   EXPECT_EQ(name + " 1", created.checklist_name);
-  EXPECT_EQ(target.stem().string().substr(0, 240),
-            fs::path(created.document_path).stem().string().substr(0, 240));
-  EXPECT_TRUE(fs::path(created.document_path).stem().string().ends_with(" 1"));
+  // The same cut (shorter on Windows, where the whole path has a limit too)
+  // with the index after it.
+  const std::string created_stem = path_text(path_from_text(created.document_path).stem());
+  ASSERT_TRUE(created_stem.ends_with(" 1")) << created.document_path;
+  EXPECT_EQ(0u, name.rfind(created_stem.substr(0, created_stem.size() - 2), 0));
+  EXPECT_GT(created_stem.size(), 150u);
   EXPECT_EQ(name + " 1", stored(created.document_path)["name"]);
 }
 

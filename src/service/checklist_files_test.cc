@@ -51,7 +51,10 @@ TEST_F(ChecklistFilesTest, ListsChecklistFilesOfAnyKind) {
     names.push_back(path_text(p.filename()));
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ((std::vector<std::string>{"a.tkwl", "folder.tkwl"}), names);
+  // The ending's letter case counts except on Windows.
+  std::vector<std::string> want = {"a.tkwl", "folder.tkwl"};
+  if (is_checklist_file_name(native_platform(), "b.TKWL")) want.insert(want.begin() + 1, "b.TKWL");
+  EXPECT_EQ(want, names);
 }
 
 TEST_F(ChecklistFilesTest, NewestFirstKeepsTiesAndPutsMissingLast) {

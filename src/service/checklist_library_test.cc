@@ -463,11 +463,13 @@ TEST_F(LibraryTest, PageCallsAnswerInThePagesForms) {
   const std::string path = at("C/A.tkwl").string();
   const std::optional<Json> listed = parse_record_text(api->call("list_checklists", "[]"));
   ASSERT_TRUE(listed);
-  EXPECT_EQ(Json::parse(R"([{"path": ")" + path +
-                        R"(", "name": "A", "updatedAt": 1000, "tasks": 1, "done": 0,
+  // The path as a JSON string: Windows' backslashes are escaped.
+  const std::string path_json = Json(path).dump();
+  EXPECT_EQ(Json::parse(R"([{"path": )" + path_json +
+                        R"(, "name": "A", "updatedAt": 1000, "tasks": 1, "done": 0,
                             "unreadable": false, "current": true}])"),
             *listed);
-  EXPECT_EQ(R"([{"path":")" + path + R"(","name":"A","id":"id-a\ud800","text":"a\ud800"}])",
+  EXPECT_EQ(R"([{"path":)" + path_json + R"(,"name":"A","id":"id-a\ud800","text":"a\ud800"}])",
             api->call("search_checklists", R"(["A"])"));
   ChoosingWindow cancelled(std::nullopt);
   api->bind_window(&cancelled);

@@ -8,6 +8,7 @@
 #include "records/client_state.h"
 #include "service/checklist_api.h"
 #include "service/service_test_support.h"
+#include "storage/file_names.h"
 #include "storage/locations.h"
 
 namespace tickwell {
@@ -172,6 +173,11 @@ TEST_F(LegacyMigrationTest, FolderMove) {
     std::vector<const char*> moved;                   // files that arrive
     std::vector<const char*> want_recent;             // empty: settings untouched
   };
+  // Two stems that come to the same file name: through characters Windows
+  // refuses in names where the system takes them, through white space there.
+  const bool any_character = file_name_problem(native_path_style(), "a?b.tkwl").empty();
+  const char* later = any_character ? "L/a?b.tkwl" : "L/a  b.tkwl";
+  const char* first = any_character ? "L/a:b.tkwl" : "L/ a b.tkwl";
   const Case cases[] = {
       {"two files, the legacy one in the recent list",
        {{"L/b.tkwl", 1}, {"L/a.tkwl", 2}},
@@ -186,9 +192,9 @@ TEST_F(LegacyMigrationTest, FolderMove) {
        {"C/x 1.tkwl"},
        {"C/x 1.tkwl", "C/x.tkwl"}},
       {"stems that come to the same file name",
-       {{"L/a?b.tkwl", 1}, {"L/a:b.tkwl", 2}},
+       {{later, 1}, {first, 2}},
        {},
-       {"L/a?b.tkwl", "L/a:b.tkwl"},
+       {later, first},
        {"C/a b.tkwl", "C/a b 1.tkwl"},
        {"C/a b.tkwl", "C/a b 1.tkwl"}},
       {"no checklist file in the legacy folder",

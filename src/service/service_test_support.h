@@ -132,10 +132,15 @@ class ServiceTest : public ::testing::Test {
   fs::path checklists() const { return checklist_documents_dir(); }
   // A place named in a test table: "C/x" lies in the checklists folder, "L/x"
   // in the legacy checklists folder, anything else below the test's root.
+  // The place is taken in the system's path form ("\\" on Windows), as the
+  // service holds paths.
   fs::path at(std::string_view where) const {
-    if (where.starts_with("C/")) return checklists() / where.substr(2);
-    if (where.starts_with("L/")) return legacy() / where.substr(2);
-    return root / where;
+    const auto native = [](std::string_view text) {
+      return path_from_text(normalize_path_text(native_path_style(), text));
+    };
+    if (where.starts_with("C/")) return checklists() / native(where.substr(2));
+    if (where.starts_with("L/")) return legacy() / native(where.substr(2));
+    return root / native(where);
   }
   fs::path legacy() const { return legacy_checklist_documents_dir(); }
   Settings stored_settings() const { return load_settings_file(settings_path()); }
@@ -177,18 +182,23 @@ class ServiceTest : public ::testing::Test {
 #ifdef _WIN32
 class FolderLog {
  public:
+  // One watch over the tree of the folders' common ancestor: a watch per
+  // folder gives each folder's changes in order, but not the order between
+  // folders.
   explicit FolderLog(const std::vector<fs::path>& folders) {
     for (const fs::path& folder : folders) {
       fs::create_directories(folder);
-      auto watch = std::make_unique<Watch>();
-      watch->folder =
-          ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
-      if (watch->folder == INVALID_HANDLE_VALUE || !watch->start()) {
-        throw std::runtime_error("cannot watch " + path_text(folder));
-      }
-      watches_.push_back(std::move(watch));
+      folders_.push_back(path_text(resolved_path(folder)));
+    }
+    base_ = resolved_path(folders.front());
+    for (const fs::path& folder : folders) {
+      while (!is_within(resolved_path(folder), base_)) base_ = base_.parent_path();
+    }
+    watch_.folder = ::CreateFileW(
+        base_.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr);
+    if (watch_.folder == INVALID_HANDLE_VALUE || !watch_.start()) {
+      throw std::runtime_error("cannot watch " + path_text(base_));
     }
   }
   FolderLog(const FolderLog&) = delete;
@@ -198,43 +208,58 @@ class FolderLog {
   // Windows as the other's removal and a new name: one write, as elsewhere.
   std::vector<std::string> take() {
     std::vector<std::string> log;
-    for (const auto& watch : watches_) {
-      DWORD got = 0;
-      while (::GetOverlappedResult(watch->folder, &watch->pending, &got, FALSE)) {
-        for (DWORD at = 0; got > 0;) {
-          const auto* event = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch->buffer + at);
-          const std::string name = path_text(
-              fs::path(std::wstring(event->FileName, event->FileNameLength / sizeof(wchar_t))));
-          if (!name.empty() && !(name.starts_with(".") && name.ends_with(".tmp"))) {
-            if (event->Action == FILE_ACTION_REMOVED) {
-              log.push_back("delete " + name);
-            } else if (event->Action == FILE_ACTION_ADDED ||
-                       event->Action == FILE_ACTION_RENAMED_NEW_NAME) {
-              if (!log.empty() && log.back() == "delete " + name) log.pop_back();
-              log.push_back("write " + name);
-            } else if (event->Action == FILE_ACTION_MODIFIED &&
-                       (log.empty() || log.back() != "write " + name)) {
-              // A write in place; the system may tell of one write several times.
-              log.push_back("write " + name);
-            }
+    DWORD got = 0;
+    while (::GetOverlappedResult(watch_.folder, &watch_.pending, &got, FALSE)) {
+      for (DWORD at = 0; got > 0;) {
+        const auto* event = reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(watch_.buffer + at);
+        const fs::path changed =
+            base_ /
+            fs::path(std::wstring(event->FileName, event->FileNameLength / sizeof(wchar_t)));
+        const std::string name = path_text(changed.filename());
+        if (watched(changed) && !name.empty() &&
+            !(name.starts_with(".") && name.ends_with(".tmp"))) {
+          if (event->Action == FILE_ACTION_REMOVED) {
+            log.push_back("delete " + name);
+          } else if (event->Action == FILE_ACTION_ADDED ||
+                     event->Action == FILE_ACTION_RENAMED_NEW_NAME) {
+            if (!log.empty() && log.back() == "delete " + name) log.pop_back();
+            log.push_back("write " + name);
+          } else if (event->Action == FILE_ACTION_MODIFIED && !fs::is_directory(changed) &&
+                     (log.empty() || log.back() != "write " + name)) {
+            // A write in place; the system may tell of one write several times.
+            log.push_back("write " + name);
           }
-          if (event->NextEntryOffset == 0) break;
-          at += event->NextEntryOffset;
         }
-        if (!watch->start()) break;
+        if (event->NextEntryOffset == 0) break;
+        at += event->NextEntryOffset;
       }
+      if (!watch_.start()) break;
     }
     return log;
   }
 
  private:
+  static bool is_within(const fs::path& path, const fs::path& folder) {
+    const std::string inner = path_text(path);
+    const std::string outer = path_text(folder);
+    return paths_equal(PathStyle::windows, inner, outer) ||
+           paths_equal(PathStyle::windows, inner.substr(0, outer.size() + 1), outer + "\\");
+  }
+  // Whether `path` lies directly in one of the folders.
+  bool watched(const fs::path& path) const {
+    const std::string parent = path_text(path.parent_path());
+    return std::any_of(folders_.begin(), folders_.end(), [&](const std::string& folder) {
+      return paths_equal(PathStyle::windows, parent, folder);
+    });
+  }
+
   struct Watch {
     HANDLE folder = INVALID_HANDLE_VALUE;
     OVERLAPPED pending{};
     alignas(DWORD) char buffer[64 * 1024];
     bool start() {
       pending = OVERLAPPED{};
-      return ::ReadDirectoryChangesW(folder, buffer, sizeof buffer, FALSE,
+      return ::ReadDirectoryChangesW(folder, buffer, sizeof buffer, TRUE,
                                      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE,
                                      nullptr, &pending, nullptr) != 0;
     }
@@ -244,7 +269,9 @@ class FolderLog {
       ::CloseHandle(folder);
     }
   };
-  std::vector<std::unique_ptr<Watch>> watches_;
+  std::vector<std::string> folders_;
+  fs::path base_;
+  Watch watch_;
 };
 #else
 class FolderLog {

@@ -58,7 +58,7 @@ def main(cmake, build):
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
-        entry.read(share / "applications" / "tickwell.desktop", encoding="utf-8")
+        entry.read(share / "applications" / "app.tickwell.Tickwell.desktop", encoding="utf-8")
         desktop = entry["Desktop Entry"]
         check(desktop.get("Type") == "Application", "desktop entry: Type")
         check(desktop.get("Name") == "Tickwell", "desktop entry: Name")

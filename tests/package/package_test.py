@@ -19,9 +19,8 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window"))
 import xsession  # noqa: E402
 
-# The metainfo id is the program's name, as the desktop entry's is: Tickwell
-# has no domain of its own to give it a reverse-DNS one.
-APPSTREAM_OVERRIDES = "cid-desktopapp-is-not-rdns=info"
+# The one reverse-DNS name of the metainfo id, the desktop entry and the icon.
+APP_ID = "app.tickwell.Tickwell"
 
 
 def check(condition, message):
@@ -68,7 +67,7 @@ def check_lintian(deb):
 def check_contents(root, source_dir):
     usr = root / "usr"
     for path in ("bin/tickwell", "share/tickwell/ui/index.html", "share/tickwell/assets/tickwell.ico",
-                 "share/applications/tickwell.desktop", "share/metainfo/tickwell.metainfo.xml",
+                 "share/applications/%s.desktop" % APP_ID, "share/metainfo/%s.metainfo.xml" % APP_ID,
                  "share/man/man1/tickwell.1.gz", "share/doc/tickwell/copyright",
                  "share/doc/tickwell/changelog.Debian.gz"):
         check((usr / path).is_file(), "the package lacks usr/%s" % path)
@@ -77,8 +76,8 @@ def check_contents(root, source_dir):
     for path in usr.rglob("*"):
         if path.is_file() and not path.is_symlink():
             check(needle not in path.read_bytes(), "%s holds the source path %s" % (path, needle))
-    result = run(["appstreamcli", "validate", "--no-net", "--override=" + APPSTREAM_OVERRIDES,
-                  str(usr / "share" / "metainfo" / "tickwell.metainfo.xml")])
+    result = run(["appstreamcli", "validate", "--no-net",
+                  str(usr / "share" / "metainfo" / ("%s.metainfo.xml" % APP_ID))])
     check(result.returncode == 0, "appstreamcli validate:\n%s%s" % (result.stdout, result.stderr))
 
 

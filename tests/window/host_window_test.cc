@@ -352,10 +352,12 @@ TEST_F(HostWindowTest, BridgeCarriesCallsResultsAndFailuresOneAtATime) {
   EXPECT_FALSE(run.reentered);
   const json& r = run.report;
   ASSERT_TRUE(r.is_object()) << "no report from the page";
-  EXPECT_EQ(json::parse(R"(["choose_checklist_file","create_checklist","delete_checklist",
-                            "document_status","list_checklists","list_dated_tasks","list_history",
-                            "load_preview","load_state","open_checklist","refresh_state",
-                            "rename_checklist","restore_version","save_as_new_checklist",
+  EXPECT_EQ(json::parse(R"(["add_checklist","append_tasks","choose_checklist_file",
+                            "create_checklist","delete_checklist","document_status",
+                            "duplicate_checklist","list_checklists","list_dated_tasks",
+                            "list_history","list_trashed_checklists","load_preview","load_state",
+                            "open_checklist","refresh_state","remove_tasks","rename_checklist",
+                            "restore_checklist","restore_version","save_as_new_checklist",
                             "save_changes","save_settings","save_state","search_checklists",
                             "set_task_done","sync_window_layout"])"),
             r["methods"]);

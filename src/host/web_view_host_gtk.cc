@@ -21,7 +21,6 @@
 
 #include "host/bridge_messages.h"
 #include "host/bridge_script.h"
-#include "host/call_worker.h"
 #include "host/close_handshake.h"
 #include "host/crash_reload.h"
 #include "host/host_messages.h"
@@ -30,6 +29,7 @@
 #include "host/page_load_retry.h"
 #include "host/web_engine_switches.h"
 #include "host/web_view_host.h"
+#include "work/background_queue.h"
 
 namespace tickwell {
 
@@ -231,7 +231,7 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
   }
 
   // Queues `task` behind the page's calls on their thread.
-  void post_call(std::function<void()> task) { calls_.post(std::move(task)); }
+  void post_call(std::function<void()> task) { calls_.run(std::move(task)); }
 
   void add_shown_handler(std::function<void(HostWindow&)> handler) {
     shown_handlers_.push_back(std::move(handler));
@@ -426,7 +426,7 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
                                  {},
                                  std::nullopt};
     ++calls_in_flight_;
-    calls_.post([call] {
+    calls_.run([call] {
       try {
         call->result = call->window->params_.bridge(call->operation, call->arguments);
       } catch (const std::exception& error) {
@@ -823,7 +823,7 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
   // once it is gone (main thread only).
   std::shared_ptr<GtkHostWindow*> self_ = std::make_shared<GtkHostWindow*>(this);
   // Last, so that it goes first: its thread ends before what the calls use.
-  CallWorker calls_;
+  BackgroundQueue calls_;
 };
 
 class GtkWebViewHost : public WebViewHost {

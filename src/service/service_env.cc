@@ -7,8 +7,8 @@
 #include "desktop/recent_documents.h"
 #include "desktop/trash.h"
 #include "records/clock.h"
-#include "service/background_queue.h"
 #include "storage/platform.h"
+#include "work/background_queue.h"
 
 namespace tickwell {
 

@@ -1,4 +1,4 @@
-#include "service/background_queue.h"
+#include "work/background_queue.h"
 
 #include <utility>
 

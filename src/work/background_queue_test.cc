@@ -1,10 +1,11 @@
-#include "service/background_queue.h"
+#include "work/background_queue.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <future>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tickwell {
@@ -40,6 +41,29 @@ TEST(BackgroundQueueTest, WhatIsLeftRunsBeforeTheQueueGoes) {
   EXPECT_EQ(10, ran);
   BackgroundQueue unused;
   unused.wait();  // nothing handed in: returns at once
+}
+
+TEST(BackgroundQueueTest, RunsJobsInOrderOneAtATimeOffTheCallersThread) {
+  std::vector<int> ran;
+  std::atomic<int> running{0};
+  bool overlapped = false;
+  bool on_caller = false;
+  const std::thread::id caller = std::this_thread::get_id();
+  {
+    BackgroundQueue worker;
+    for (int i = 0; i < 200; ++i) {
+      worker.run([&, i] {
+        if (running.fetch_add(1) != 0) overlapped = true;
+        if (std::this_thread::get_id() == caller) on_caller = true;
+        ran.push_back(i);  // only the worker touches it until it has gone
+        running.fetch_sub(1);
+      });
+    }
+  }  // the destructor runs what is still queued
+  ASSERT_EQ(200u, ran.size());
+  for (int i = 0; i < 200; ++i) EXPECT_EQ(i, ran[static_cast<std::size_t>(i)]);
+  EXPECT_FALSE(overlapped);
+  EXPECT_FALSE(on_caller);
 }
 
 }  // namespace

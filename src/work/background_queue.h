@@ -1,7 +1,8 @@
-// Work that need not hold up the page's calls, run one piece at a time in
-// the order handed in, on a thread of its own: what a save does once the
-// file is written (keeping the version in the history). The thread starts
-// with the first piece of work; destroying the queue runs what is left.
+// Work run one piece at a time, in the order handed in, on a thread of its
+// own: the page's calls, so that a save's disk writes never hold up the
+// window's drawing and keys (the host), and what a save does once its answer
+// has gone, keeping the version in the history (the service). The thread
+// starts with the first piece; destroying the queue runs what is left.
 #pragma once
 
 #include <condition_variable>

@@ -6,11 +6,17 @@ if(NODE_EXECUTABLE)
   add_test(NAME page_logic
            COMMAND ${NODE_EXECUTABLE} --test ui/tests/logic/
            WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  add_test(NAME page_browser
-           COMMAND ${NODE_EXECUTABLE} --test ui/tests/page/
-           WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(page_logic page_browser PROPERTIES LABELS page)
-  set_tests_properties(page_browser PROPERTIES TIMEOUT 300)
+  set_tests_properties(page_logic PROPERTIES LABELS page)
+  # One test per file of page tests, so that they run side by side and each
+  # has the whole timeout to itself.
+  file(GLOB page_test_files CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/ui/tests/page/*.test.mjs")
+  foreach(file IN LISTS page_test_files)
+    get_filename_component(page_test "${file}" NAME_WE)
+    add_test(NAME page_browser.${page_test}
+             COMMAND ${NODE_EXECUTABLE} --test "${file}"
+             WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+    set_tests_properties(page_browser.${page_test} PROPERTIES LABELS page TIMEOUT 300)
+  endforeach()
 else()
   message(WARNING "node was not found: the page tests are not registered (scripts/setup installs it)")
 endif()

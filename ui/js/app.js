@@ -69,6 +69,34 @@ function without_tasks(state) {
   return rest;
 }
 
+// Where the task with `key` stands in `roots`, by its neighbours: the task
+// before it, its parent and the task after it, as marks that find them in
+// another version of the tree.
+function anchor_of(roots, key) {
+  const path = tree.locate(roots, key);
+  const list = path.length > 1 ? tree.node_at(roots, path.slice(0, -1)).children : roots;
+  const i = path[path.length - 1];
+  const mark = (node) => (node ? zoom_mark(roots, node[KEY]) : null);
+  return {
+    before: mark(list[i - 1]),
+    parent: path.length > 1 ? zoom_mark(roots, tree.node_at(roots, path.slice(0, -1))[KEY]) : null,
+    after: mark(list[i + 1]),
+  };
+}
+
+// Where a task anchored by anchor_of goes back in `roots`: after the task
+// before it, else first under its parent, else before the task after it,
+// else at the end.
+function place_of(roots, anchor) {
+  const before = find_mark(roots, anchor.before);
+  if (before !== null) return { key: before, where: 'after' };
+  const parent = find_mark(roots, anchor.parent);
+  if (parent !== null) return { key: parent, where: 'first' };
+  const after = find_mark(roots, anchor.after);
+  if (after !== null) return { key: after, where: 'before' };
+  return { key: null, where: 'last' };
+}
+
 export class App {
   // `program`: the page's port to the program (checklist_client.js), or
   // null when the page is not connected to it (`not_connected` says why).
@@ -576,7 +604,8 @@ export class App {
   // the caret, the zoom, the scroll and the page's own settings. The undo
   // history goes: undoing would take back the other side's changes as if
   // they were this window's. `revision` names the tree for the next save,
-  // when the program gave one with the state.
+  // when the program gave one with the state. True when the task being
+  // typed in was not in it (deleted elsewhere) and was kept.
   take_state(state, revision = null, rebased = null) {
     const list = this.$('list');
     const scroll = list.scrollTop;
@@ -584,6 +613,10 @@ export class App {
     const input = this.cursor === null ? null : this.view.text_input(this.cursor);
     const caret = input && this.doc.activeElement === input ? input.selectionStart : 'end';
     const cursor_mark = this.cursor === null ? null : zoom_mark(this.roots, this.cursor);
+    // The task whose text has the keys, and where it stands: kept should the
+    // state taken not hold it (deleted elsewhere while being typed in).
+    const typed_in = input && this.doc.activeElement === input ? this.cursor_node() : null;
+    const typed_at = typed_in ? anchor_of(this.roots, this.cursor) : null;
     const before = this.cursor === null ? 0 : (this.index.get(this.cursor) ?? 0);
     const from = this.client.documentPath;
     this.client = without_tasks(state);
@@ -596,11 +629,21 @@ export class App {
     this.add_draft_if_empty();
     this.change({ cursor: cursor_mark ? find_mark(this.roots, cursor_mark) : null });
     this.refresh();
+    const lost = typed_in !== null && this.cursor === null;
     if (this.cursor === null && this.rows.length) this.change({ cursor: this.rows[Math.min(before, this.rows.length - 1)].key });
     this.name_form.show_name();
     list.scrollTop = scroll;
     this.render();
-    if (had_focus) this.focus_cursor(caret);
+    if (lost) {
+      // The edit wins over the delete, as in the program's merge: the task
+      // comes back where it stood, as one step Ctrl+Z takes back, and the
+      // keys go on into it, never into another task.
+      const { key, where } = place_of(this.roots, typed_at);
+      this.commit(tree.insert(this.roots, key, where, [typed_in]), { cursor: typed_in[KEY], mode: 'edit', caret });
+    } else if (had_focus) {
+      this.focus_cursor(caret);
+    }
+    return lost;
   }
 
   // Takes the checklist as merged with changes made elsewhere by a save of

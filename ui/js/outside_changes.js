@@ -80,7 +80,8 @@ export class OutsideChanges {
   take(result, changed) {
     const app = this.app;
     const renamed = result.state.documentPath !== app.client.documentPath;
-    app.take_state(result.state, result.revision);
-    app.flash(renamed ? `Renamed elsewhere: now “${result.state.checklistName}”.` : changed);
+    const lost = app.take_state(result.state, result.revision);
+    app.flash(lost ? 'The task you were typing in was deleted elsewhere; it is kept. Ctrl+Z deletes it.'
+      : renamed ? `Renamed elsewhere: now “${result.state.checklistName}”.` : changed);
   }
 }

@@ -156,3 +156,24 @@ test('a read-only checklist emptied elsewhere shows no blank task to type into',
   assert.deepEqual(await rows(page), []);
   await clean(o);
 });
+
+test('the task being typed in, deleted elsewhere, is kept: the keys never go into another task', async () => {
+  const o = await open({ state: { tasks: [T('a', 'Tomatoes'), T('b', 'Coffee beans x6')] } });
+  const { page } = o;
+  await click_task(page, 'Tomatoes');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ripe');
+  await saved(page);
+
+  await page.evaluate(() => window.__fake.outside((state) => {
+    state.tasks = state.tasks.filter((t) => t.id !== 'a');
+    return state;
+  }));
+  await page.waitForFunction(() => document.getElementById('copy-note').textContent
+    === 'The task you were typing in was deleted elsewhere; it is kept. Ctrl+Z deletes it.');
+  await page.keyboard.type('zz');
+  await page.waitForFunction(() => window.__fake.state.tasks.some((t) => t.text === 'Tomatoes ripezz'));
+  assert.deepEqual(await rows(page), ['Tomatoes ripezz@1', 'Coffee beans x6@1']);
+  assert.equal(outline((await saved(page)).tasks), 'Tomatoes ripezz,Coffee beans x6');
+  await clean(o);
+});

@@ -87,7 +87,7 @@ test('the view of a checklist moved to the trash or gone from the folder is forg
   await page.waitForSelector('#switcher .picker-option');
   await page.keyboard.type('Groceries');
   await page.keyboard.press('Control+Delete');
-  await page.waitForFunction(() => /Moved to trash/.test(document.getElementById('copy-note').textContent));
+  await page.waitForFunction(() => /Moved “Groceries” to the trash/.test(document.getElementById('copy-note').textContent));
   assert.deepEqual(await remembered(), ['Checklist.tkwl', 'Trip.tkwl']);
   await page.keyboard.press('Escape');
 

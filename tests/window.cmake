@@ -13,7 +13,8 @@ if(TICKWELL_BUILD_TESTS)
     foreach(case window_size expanded_size bridge large_checklist switch two_windows replaced_while_idle
                  interrupt settings_unwritable hostile_clients read_only failure_interrupted
                  failure_in_terminal conflict_copy history typing_then_close
-                 destroyed_from_outside ticks_and_close_keys repeating_task select_several)
+                 destroyed_from_outside ticks_and_close_keys repeating_task select_several
+                 print)
       add_test(NAME window.${case}
                COMMAND python3 "${CMAKE_CURRENT_SOURCE_DIR}/window/app_window_test.py"
                        $<TARGET_FILE:tickwell> ${case})

@@ -51,6 +51,10 @@ int on_x_error(Display* display, XErrorEvent* error) {
 constexpr char CLOSE_CHECK[] =
     "return typeof window.tickwellCloseCheck === 'function' ? window.tickwellCloseCheck() : null;";
 
+// The variable naming a PDF file that the page prints to, without the print
+// dialog (the window's tests).
+constexpr char PRINT_TO_FILE_VARIABLE[] = "TICKWELL_PRINT_TO_FILE";
+
 // How a message the page did not ask for reaches it (see bridge.js).
 constexpr char NOTICE[] =
     "if (typeof window.tickwellNotice === 'function') window.tickwellNotice(text);";
@@ -282,6 +286,7 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
     g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(view_, "close", G_CALLBACK(on_page_close), this);
+    g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "notify::title", G_CALLBACK(on_title_changed), this);
     g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed),
@@ -539,6 +544,45 @@ class GtkHostWindow : public HostWindow, private CloseHandshake::Window {
   // its close button would, through the close handshake.
   static void on_page_close(WebKitWebView*, gpointer data) {
     static_cast<GtkHostWindow*>(data)->close();
+  }
+
+  // The page asked to print itself (window.print(): Ctrl+P): the system's
+  // print dialog over the window, the page waiting until it is done. With
+  // TICKWELL_PRINT_TO_FILE naming a file, the page goes to that PDF file
+  // without the dialog, as the window's tests print.
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+    auto* self = static_cast<GtkHostWindow*>(data);
+    if (self->window_ == nullptr) return TRUE;
+    g_signal_connect(operation, "failed", G_CALLBACK(on_print_failed), nullptr);
+    const char* file = g_getenv(PRINT_TO_FILE_VARIABLE);
+    if (file != nullptr && file[0] != '\0') {
+      print_to_file(operation, file);
+    } else {
+      webkit_print_operation_run_dialog(operation, GTK_WINDOW(self->window_));
+    }
+    return TRUE;
+  }
+
+  static void print_to_file(WebKitPrintOperation* operation, const char* file) {
+    GError* error = nullptr;
+    gchar* uri = g_filename_to_uri(file, nullptr, &error);
+    if (uri == nullptr) {
+      g_printerr("tickwell: cannot print to %s: %s\n", file, error->message);
+      g_error_free(error);
+      return;
+    }
+    GtkPrintSettings* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_print(operation);
+    g_object_unref(settings);
+    g_free(uri);
+  }
+
+  static void on_print_failed(WebKitPrintOperation*, GError* error, gpointer) {
+    g_printerr("tickwell: the checklist could not be printed: %s\n", error->message);
   }
 
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,

@@ -13,6 +13,7 @@ import pty
 import re
 import resource
 import socket
+import shutil
 import signal
 import subprocess
 import sys
@@ -56,12 +57,13 @@ class App:
         self.settings = self.app_dir / "settings.json"
         self.process = None
 
-    def start(self, args=(), file_limit=None, bound_by_permissions=False, terminal=False):
+    def start(self, args=(), file_limit=None, bound_by_permissions=False, terminal=False, env=None):
         """`bound_by_permissions`: the program runs without the power to pass
         over files' permissions, which root otherwise has (util-linux's
         setpriv drops it, as the program starts, from what root may hold).
         `terminal`: its standard input, output and error are a terminal (a
-        pseudo-terminal; read_terminal gives what it wrote there)."""
+        pseudo-terminal; read_terminal gives what it wrote there). `env`:
+        more environment variables for the program."""
         def before_exec():
             if file_limit:
                 resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, file_limit))
@@ -71,6 +73,7 @@ class App:
             "HOME": str(self.home),
             "XDG_DATA_HOME": str(self.data),
             "LANG": "C.UTF-8",
+            **(env or {}),
         })
         command = [EXE] + list(args)
         if bound_by_permissions and os.geteuid() == 0:
@@ -550,6 +553,50 @@ def case_ticks_and_close_keys(app):
     app.ends_cleanly(port)
 
 
+def case_print(app):
+    """Ctrl+P prints the whole checklist: with TICKWELL_PRINT_TO_FILE the
+    window prints to that PDF file without the dialog. The page's print view
+    holds the tasks typed, a note under its task; the page is as it was
+    after, and the window closes cleanly."""
+    pdf = app.root / "printed.pdf"
+    app.start(env={"TICKWELL_PRINT_TO_FILE": str(pdf)})
+    window = app.window()
+    app.ready(window)
+    port = app.server_port()
+    app.display.type(window, "Buy milk")
+    app.display.keys(window, "Return")
+    app.display.type(window, "Call the plumber")
+    app.display.keys(window, "shift+Return")
+    app.display.type(window, "after nine")
+    check(poll(lambda: checklist_with_task(app, "Call the plumber\nafter nine")),
+          "the typed tasks never reached the file: %s" % app.checklists())
+    app.display.keys(window, "ctrl+p")
+
+    def printed():
+        try:
+            data = pdf.read_bytes()
+        except OSError:
+            return None
+        # Written whole: a PDF ends with its %%EOF mark.
+        return data if data.startswith(b"%PDF") and b"%%EOF" in data[-1024:] else None
+
+    data = poll(printed, timeout=60)
+    check(data, "no PDF was printed to %s" % pdf)
+    if shutil.which("pdftotext"):
+        text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True,
+                              text=True, check=True).stdout
+        for expected in ("Checklist", "Buy milk", "Call the plumber", "after nine", "0 of 2 done"):
+            check(expected in text, "%r is not in the printed text: %r" % (expected, text))
+        check("Hide done" not in text and "Saved" not in text,
+              "the toolbar or the status bar was printed: %r" % text)
+    # The page takes keys as before: a third task reaches the file.
+    app.display.keys(window, "Return")
+    app.display.type(window, "Sweep")
+    check(poll(lambda: checklist_with_task(app, "Sweep")), "a task typed after printing was lost")
+    app.display.keys(window, "ctrl+q")
+    app.ends_cleanly(port)
+
+
 def case_select_several(app):
     """Real keys: Shift+Down twice from the first task selects three tasks,
     Space ticks all three in the file (one step: Ctrl+Z unticks them), and
@@ -935,6 +982,7 @@ CASES = {
     "repeating_task": case_repeating_task,
     "ticks_and_close_keys": case_ticks_and_close_keys,
     "select_several": case_select_several,
+    "print": case_print,
 }
 
 

@@ -11,6 +11,7 @@ import { display_text, stored_index } from './line_breaks.js';
 import { day_text, local_day, read_task_tokens, repeated_text } from './task_tokens.js';
 import { SELECTION_ACTIONS } from './selection_actions.js';
 import { tasks_to_move } from './move_tasks.js';
+import { print_checklist } from './print_view.js';
 
 // Ticks or unticks a task; a repeating one (rec:) ticked moves to its next
 // day instead, its branch unticked, and says when it comes back.
@@ -297,6 +298,7 @@ export const ACTIONS = {
   search_all(app) { app.search.open(); return true; },
   agenda(app) { app.agenda.open(); return true; },
   version_history(app) { app.versions.open(); return true; },
+  print(app) { return print_checklist(app); },
   // The keys of an open switcher, search or history (picker.js).
   pick_next: (app) => with_picker(app, (p) => p.move(1)),
   pick_previous: (app) => with_picker(app, (p) => p.move(-1)),

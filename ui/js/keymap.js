@@ -75,6 +75,7 @@ export const KEYMAP = [
   { group: 'Checklists', action: 'agenda', keys: ['Ctrl+Shift+A'], scope: 'global', label: 'Agenda: the tasks with a due day in every checklist' },
   { group: 'Checklists', action: 'version_history', keys: ['Ctrl+Shift+H'], scope: 'global', label: 'History: earlier versions of the checklist, to restore one' },
   { group: 'Checklists', action: 'new_checklist', keys: ['Ctrl+N'], scope: 'global', label: 'New checklist' },
+  { group: 'Checklists', action: 'print', keys: ['Ctrl+P'], scope: 'global', label: 'Print the checklist as the list shows it' },
   { group: 'Checklists', action: 'rename', keys: ['F2'], scope: 'global', label: 'Rename the checklist' },
   { group: 'Checklists', action: 'close_window', keys: ['Ctrl+Q', 'Ctrl+W'], scope: 'global', label: 'Close the window, as its close button does' },
   // The keys of the switcher, the search and the history while one is open;

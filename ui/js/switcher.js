@@ -68,6 +68,8 @@ export class Switcher {
 
   bind() {
     this.picker.bind();
+    this.keys = this.page.$('switcher-keys');
+    this.open_keys = this.keys.textContent;
   }
 
   open(mode = 'open', moving = []) {
@@ -78,6 +80,10 @@ export class Switcher {
     this.open_when_listed = false;
     this.then_choose = null;
     this.picker.input.placeholder = mode === 'move' ? 'Move to checklist…' : mode === 'trash' ? 'In the trash…' : 'Checklist name…';
+    // The line of keys says what the keys do in this mode: moving and
+    // restoring take only Enter.
+    this.keys.textContent = mode === 'move' ? 'Enter moves the tasks there · Escape closes'
+      : mode === 'trash' ? 'Enter restores · Escape closes' : this.open_keys;
     this.picker.open('');
     this.reload();
   }

@@ -34,8 +34,10 @@ test('Ctrl+M moves the task to the checklist chosen, target first; Undo brings i
   await page.keyboard.press('ArrowDown');
   await page.keyboard.press('Control+m');
   await page.waitForSelector('#switcher .picker-option');
-  // Neither the open checklist nor an unreadable one is offered.
+  // Neither the open checklist nor an unreadable one is offered, and the
+  // line of keys speaks of moving only.
   assert.deepEqual((await options(page)).map((t) => t.split(/\d/)[0]), ['Work', 'Trip']);
+  assert.equal(await page.textContent('#switcher-keys'), 'Enter moves the tasks there · Escape closes');
   await page.keyboard.type('work');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => document.getElementById('copy-note').textContent.startsWith('Moved'));

@@ -271,6 +271,15 @@ TEST_F(ChecklistHistoryTest, TheVersionIsKeptAfterTheSaveAnswersAndListedOnceKep
   EXPECT_FALSE(env.background.empty());
   EXPECT_EQ(1u, testing::count_files(versions()));
   EXPECT_EQ((std::vector<std::string>{"version: a b (+1 -0 ~0)", "version: a"}), history());
+
+  // A history that falls behind keeps one version waiting, the newest: the
+  // saves do not pile up versions in memory.
+  save({"a", "b", "c"});
+  save({"a", "b", "c", "d"});
+  EXPECT_EQ(1u, env.background.size());
+  EXPECT_EQ((std::vector<std::string>{"version: a b c d (+2 -0 ~0)", "version: a b (+1 -0 ~0)",
+                                      "version: a"}),
+            history());
 }
 
 TEST_F(ChecklistHistoryTest, AHistoryThatCannotBeWrittenLeavesTheSaveDone) {

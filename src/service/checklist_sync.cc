@@ -13,8 +13,7 @@ Json OpenChecklist::store(const fs::path& path, Document document,
   DocumentSync::Written written = sync_.write(path, ours, revisions_.base_for(revision));
   // The version is kept once the answer has gone: the page's next key does
   // not wait for the history's copy of a large checklist.
-  env_.run_in_background([this, path = written.path, document = written.document,
-                          now = env_.now_ms()] { history_.record(path, document, now); });
+  keep_version(written.path, written.document);
   // The page's state is what its next save rests on, unless it takes the
   // state sent back below and names that state's revision.
   revisions_.rest_on(std::move(ours));

@@ -196,6 +196,26 @@ void OpenChecklist::switch_to(const fs::path& path, std::shared_ptr<const Docume
 
 OpenChecklist::~OpenChecklist() { env_.wait_for_background(); }
 
+void OpenChecklist::keep_version(const fs::path& path, std::shared_ptr<const Document> document) {
+  bool queued;
+  {
+    std::lock_guard<std::mutex> lock(waiting_mutex_);
+    queued = waiting_version_.has_value();
+    waiting_version_ = WaitingVersion{path, std::move(document), held_for_history_, env_.now_ms()};
+  }
+  if (queued) return;  // the work already handed in keeps this one instead
+  env_.run_in_background([this] {
+    std::optional<WaitingVersion> version;
+    {
+      std::lock_guard<std::mutex> lock(waiting_mutex_);
+      version.swap(waiting_version_);
+    }
+    if (!version) return;
+    history_.held(std::move(version->held));
+    history_.record(version->path, version->document, version->time);
+  });
+}
+
 void OpenChecklist::open_document(const fs::path& path, std::shared_ptr<const Document> document) {
   path_ = path;
   settings_.remember_recent(path);
@@ -207,7 +227,7 @@ void OpenChecklist::cache_document(const fs::path& path, std::shared_ptr<const D
   // The client state is built without the task tree, which stays the document's.
   const Document heading{document->name, document->created_at, document->updated_at, {}};
   state_ = build_client_state(settings_.settings(), path, heading);
-  env_.run_in_background([this, document] { history_.held(document); });
+  held_for_history_ = document;
   cached_document_ = std::move(document);
   revisions_.held_changed();
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -165,6 +166,19 @@ class OpenChecklist {
   std::shared_ptr<const Document> merge_copies_on_opening(const std::filesystem::path& path,
                                                           std::shared_ptr<const Document> document);
 
+  // Hands the version just written at `path` to the history, kept once the
+  // answer has gone (ServiceEnv::run_in_background). One version waits at
+  // most: should the history fall behind (a large checklist saved at every
+  // key), a later version takes the waiting one's place, so that neither
+  // memory nor the wait at close grows with the saves.
+  void keep_version(const std::filesystem::path& path, std::shared_ptr<const Document> document);
+  struct WaitingVersion {
+    std::filesystem::path path;
+    std::shared_ptr<const Document> document;
+    std::shared_ptr<const Document> held;  // what the service held before it
+    std::int64_t time = 0;
+  };
+
   ServiceEnv& env_;
   SettingsStore& settings_;
   std::optional<std::filesystem::path> path_;
@@ -177,6 +191,11 @@ class OpenChecklist {
   PageRevisions revisions_;
   DocumentSync sync_;
   ChecklistHistory history_;
+  // The checklist the service holds, as the history should know it at the
+  // next version (ChecklistHistory::held).
+  std::shared_ptr<const Document> held_for_history_;
+  std::mutex waiting_mutex_;
+  std::optional<WaitingVersion> waiting_version_;  // guarded by waiting_mutex_
   std::uintmax_t max_checklist_bytes_ = MAX_CHECKLIST_BYTES;
   // What the page hears after the call that merged copies it could not tell of.
   Json pending_change_;

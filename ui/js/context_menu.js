@@ -117,20 +117,27 @@ export class ContextMenu {
     this.app.run(action);
   }
 
-  // Keys inside the menu stay in it: Up and Down go through the items,
-  // Home and End to the ends, Escape or Tab close it; Enter and Space are
-  // the focused item's own click.
   on_key(e) {
-    const i = this.items.indexOf(this.app.doc.activeElement);
-    const n = this.items.length;
-    const go = { ArrowDown: i + 1, ArrowUp: i - 1 + n, Home: 0, End: n - 1 }[e.key];
-    e.stopPropagation();
-    if (go !== undefined) {
-      e.preventDefault();
-      this.items[go % n].focus();
-    } else if (e.key === 'Escape' || e.key === 'Tab') {
-      e.preventDefault();
-      this.close();
-    }
+    menu_key(e, this.items, this.app.doc.activeElement, () => this.close());
   }
+}
+
+// Keys inside a menu of `items` stay in it: Up and Down go through the
+// items, Home and End to the ends, Escape or Tab `close` it; Enter and Space
+// are the focused item's own click. False for a key it leaves to the menu.
+export function menu_key(e, items, focused, close) {
+  const i = items.indexOf(focused);
+  const n = items.length;
+  const go = { ArrowDown: i + 1, ArrowUp: i - 1 + n, Home: 0, End: n - 1 }[e.key];
+  e.stopPropagation();
+  if (go !== undefined) {
+    e.preventDefault();
+    items[go % n].focus();
+  } else if (e.key === 'Escape' || e.key === 'Tab') {
+    e.preventDefault();
+    close();
+  } else {
+    return false;
+  }
+  return true;
 }

@@ -4,6 +4,7 @@
 // is one step to undo.
 
 import { ORDERS, sort_branch } from './sort.js';
+import { menu_key } from './context_menu.js';
 
 export class SortMenu {
   constructor(app) {
@@ -88,18 +89,10 @@ export class SortMenu {
     else app.commit(roots, { cursor: app.cursor, mode: 'row' });
   }
 
+  // The menu's keys (menu_key), and a digit chooses that order.
   on_key(e) {
-    const i = this.items.indexOf(this.app.doc.activeElement);
-    const n = this.items.length;
-    const go = { ArrowDown: i + 1, ArrowUp: i - 1 + n, Home: 0, End: n - 1 }[e.key];
-    e.stopPropagation();
-    if (go !== undefined) {
-      e.preventDefault();
-      this.items[go % n].focus();
-    } else if (e.key === 'Escape' || e.key === 'Tab') {
-      e.preventDefault();
-      this.close();
-    } else if (/^[1-9]$/.test(e.key) && Number(e.key) <= n) {
+    if (menu_key(e, this.items, this.app.doc.activeElement, () => this.close())) return;
+    if (/^[1-9]$/.test(e.key) && Number(e.key) <= this.items.length) {
       e.preventDefault();
       this.choose(this.items[Number(e.key) - 1].dataset.order);
     }
